@@ -1,0 +1,66 @@
+#include "analysis/lines.h"
+
+#include <array>
+#include <cstdint>
+
+#include "common/message_log.h"
+
+namespace fluency {
+
+namespace {
+
+// Bytes that may start a line end in UTF-8: the one-byte ends, and the lead bytes of
+// U+0085 (C2 85) and U+2028/U+2029 (E2 80 A8/A9).
+constexpr std::array<bool, 256> kMayEndLine = [] {
+  std::array<bool, 256> table{};
+  for (const std::size_t c : {0x0AU, 0x0BU, 0x0CU, 0x0DU, 0x1CU, 0x1DU, 0x1EU, 0xC2U, 0xE2U}) {
+    table[c] = true;
+  }
+  return table;
+}();
+
+}  // namespace
+
+Lines splitLines(std::string_view text) {
+  Lines lines;
+  lines.reserve(text.size() / 24 + 1);
+  const char* const data = text.data();
+  const std::size_t n = text.size();
+  std::size_t lineStart = 0;
+  std::size_t i = 0;
+  while (i < n) {
+    const auto b = static_cast<std::uint8_t>(data[i]);
+    if (!kMayEndLine[b]) {
+      ++i;
+      continue;
+    }
+    std::size_t endLength = 0;
+    if (b == 0xC2) {
+      if (i + 1 < n && static_cast<std::uint8_t>(data[i + 1]) == 0x85) endLength = 2;
+    } else if (b == 0xE2) {
+      if (i + 2 < n && static_cast<std::uint8_t>(data[i + 1]) == 0x80) {
+        const auto third = static_cast<std::uint8_t>(data[i + 2]);
+        if (third == 0xA8 || third == 0xA9) endLength = 3;
+      }
+    } else if (b == 0x0D && i + 1 < n && data[i + 1] == '\n') {
+      endLength = 2;
+    } else {
+      endLength = 1;
+    }
+    if (endLength == 0) {
+      ++i;
+      continue;
+    }
+    lines.emplace_back(data + lineStart, i - lineStart);
+    i += endLength;
+    lineStart = i;
+  }
+  if (lineStart < n) lines.emplace_back(data + lineStart, n - lineStart);
+  return lines;
+}
+
+std::string_view fetchLine(const Lines& lines, std::size_t i) {
+  return i < lines.size() ? lines[i] : ERRSTR;
+}
+
+}  // namespace fluency

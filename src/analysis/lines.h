@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+#include <vector>
+
+namespace fluency {
+
+/// The lines of a decoded text, as views into it, without their line ends.
+using Lines = std::vector<std::string_view>;
+
+/// Splits UTF-8 text into lines at LF, CR LF, CR, VT, FF, U+001C to U+001E, U+0085, U+2028 and
+/// U+2029. An empty line between two line ends is a line; a line end at the very end of the
+/// text adds no empty line.
+Lines splitLines(std::string_view text);
+
+/// The line with index i, or ERRSTR ("***") when i is at or past the number of lines.
+std::string_view fetchLine(const Lines& lines, std::size_t i);
+
+}  // namespace fluency

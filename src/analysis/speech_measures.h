@@ -1,0 +1,45 @@
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "analysis/tier_reader.h"
+#include "common/measure_value.h"
+#include "common/message_log.h"
+
+namespace fluency {
+
+inline constexpr std::size_t kMeasureCount = 64;
+
+using Measures = std::array<MeasureValue, kMeasureCount>;
+
+/// Where a pause lies relative to the AS-units: inside a clause AS-unit, inside another
+/// AS-unit, or between them.
+enum class Placement { cin, in, out };
+
+/// The column titles of the 64 measures, in measure order.
+const std::array<std::string_view, kMeasureCount>& measureTitles();
+
+/// True when minv <= point <= maxv.
+bool inside(double point, const Interval& intvl);
+
+/// True when some sounding entry of the PAUS list contains point.
+bool withinSounding(double point, const std::vector<PauseEntry>& tier);
+
+/// True when some DYSF entry contains point.
+bool insideDYSFinterval(double point, const std::vector<Interval>& DYSF);
+
+/// True when the stretch int1 to int2 lies wholly within the AS-unit.
+bool isInside(double int1, double int2, const AsUnit& asunit);
+
+/// The placement of the stretch int1 to int2: decided by the first AS-unit in list order that
+/// holds it, "out" when none does.
+Placement inAS(double int1, double int2, const std::vector<AsUnit>& tier3);
+
+/// The 64 measures of one file, in measure order, or nullopt after writing
+/// " No AS-UNIT found." when the AS-units have no total length.
+std::optional<Measures> computeMeasures(const TierContents& tiers, MessageLog& log);
+
+}  // namespace fluency

@@ -1,0 +1,441 @@
+#include "analysis/tier_reader.h"
+
+#include <array>
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "analysis/text_decoding.h"
+
+namespace fluency {
+
+namespace {
+
+struct TierRule {
+  std::string_view name;
+  std::string_view itemWord;       // what every item header of the tier contains
+  std::string_view wrongKindWord;  // what the kind line must not contain
+  std::string_view notFoundDiagnostic;
+  std::string_view wrongKindDiagnostic;
+};
+
+enum TierIndex : std::size_t { kSyll, kPaus, kAsun, kDysf, kSent, kTierCount };
+
+constexpr std::array<TierRule, kTierCount> kTiers = {{
+    {"SYLL", "points", "intervals", " SYLL tier not found",
+     " SYLL tier should be a point tier, not interval"},
+    {"PAUS", "intervals", "points", " PAUS tier not found",
+     " PAUS tier should be an interval tier, not point"},
+    {"ASUN", "intervals", "points", " ASUN tier not found",
+     " ASUN tier should be an interval tier, not point"},
+    {"DYSF", "intervals", "points", " DYSF tier not found",
+     " DYSF tier should be an interval tier, not point"},
+    {"SENT", "intervals", "points", " SENT tier not found",
+     " SENT tier should be an interval tier, not point"},
+}};
+
+bool contains(std::string_view line, std::string_view word) {
+  return line.find(word) != std::string_view::npos;
+}
+
+/// The first line of each tier's name marker (name = "SYLL" and so on), in one pass over the
+/// lines. A tier counts as found only when its marker comes before the first line that reads
+/// exactly ERRSTR, which cannot be told from the end of the lines.
+std::array<std::optional<std::size_t>, kTierCount> locateTiers(const Lines& lines) {
+  static constexpr std::string_view kNameLead = "name = \"";
+  std::array<std::optional<std::size_t>, kTierCount> found{};
+  std::size_t missing = kTierCount;
+  for (std::size_t i = 0; i < lines.size() && missing > 0; ++i) {
+    const std::string_view line = lines[i];
+    if (line == ERRSTR) break;
+    for (std::size_t at = line.find(kNameLead); at != std::string_view::npos;
+         at = line.find(kNameLead, at + 1)) {
+      const std::string_view rest = line.substr(at + kNameLead.size());
+      for (std::size_t t = 0; t < kTierCount; ++t) {
+        if (!found[t] && rest.size() > kTiers[t].name.size() &&
+            rest.substr(0, kTiers[t].name.size()) == kTiers[t].name &&
+            rest[kTiers[t].name.size()] == '"') {
+          found[t] = i;
+          --missing;
+        }
+      }
+    }
+  }
+  return found;
+}
+
+enum class TimeError { none, notANumber, outOfRange };
+
+/// Reads a time written in plain decimal notation: an optional sign, digits with an optional
+/// point that has a digit on at least one side, an optional exponent. The value is the
+/// correctly rounded double; only a magnitude past the largest double is an error.
+TimeError parseTime(std::string_view s, double& value) {
+  std::size_t i = 0;
+  const auto digitsFrom = [&s](std::size_t at) {
+    std::size_t k = at;
+    while (k < s.size() && s[k] >= '0' && s[k] <= '9') ++k;
+    return k - at;
+  };
+  bool negative = false;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
+  const std::size_t intStart = i;
+  const std::size_t intDigits = digitsFrom(i);
+  i += intDigits;
+  std::size_t fracStart = i;
+  std::size_t fracDigits = 0;
+  if (i < s.size() && s[i] == '.') {
+    fracStart = ++i;
+    fracDigits = digitsFrom(i);
+    i += fracDigits;
+  }
+  if (intDigits + fracDigits == 0) return TimeError::notANumber;
+  long long exponent = 0;
+  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+    ++i;
+    bool negativeExponent = false;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) negativeExponent = s[i++] == '-';
+    const std::size_t expDigits = digitsFrom(i);
+    if (expDigits == 0) return TimeError::notANumber;
+    for (std::size_t k = i; k < i + expDigits; ++k) {
+      // Saturate: anything this far out is zero or past the largest double either way.
+      if (exponent < 1'000'000'000) exponent = exponent * 10 + (s[k] - '0');
+    }
+    if (negativeExponent) exponent = -exponent;
+    i += expDigits;
+  }
+  if (i != s.size()) return TimeError::notANumber;
+
+  // from_chars takes no "+" but a "-"; it also accepts "inf" and "nan", which the check above
+  // has already turned away.
+  const std::size_t from = (s[0] == '+') ? 1 : 0;
+  const auto result = std::from_chars(s.data() + from, s.data() + s.size(), value);
+  if (result.ec == std::errc() && result.ptr == s.data() + s.size()) return TimeError::none;
+  if (result.ec != std::errc::result_out_of_range) return TimeError::notANumber;
+
+  // Out of range is either past the largest double or so small that it rounds to zero:
+  // the decimal exponent of the first significant digit tells which.
+  long long firstDigitExponent = 0;
+  bool sawDigit = false;
+  for (std::size_t k = 0; k < intDigits && !sawDigit; ++k) {
+    if (s[intStart + k] != '0') {
+      firstDigitExponent = static_cast<long long>(intDigits - k) - 1;
+      sawDigit = true;
+    }
+  }
+  for (std::size_t k = 0; k < fracDigits && !sawDigit; ++k) {
+    if (s[fracStart + k] != '0') {
+      firstDigitExponent = -static_cast<long long>(k) - 1;
+      sawDigit = true;
+    }
+  }
+  if (sawDigit && firstDigitExponent + exponent > 0) return TimeError::outOfRange;
+  value = negative ? -0.0 : 0.0;
+  return TimeError::none;
+}
+
+std::string quoted(std::string_view text) {
+  constexpr std::size_t kMaxShown = 40;
+  std::string out = "\"";
+  if (text.size() <= kMaxShown) {
+    out += text;
+  } else {
+    std::size_t end = kMaxShown;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    out += text.substr(0, end);
+    out += "...";
+  }
+  out += '"';
+  return out;
+}
+
+class TierTextReader {
+ public:
+  TierTextReader(const Lines& lines, std::string_view fileName, MessageLog& log)
+      : lines_(lines), fileName_(fileName), log_(log) {}
+
+  std::optional<TierContents> read() {
+    const auto found = locateTiers(lines_);
+    std::array<std::size_t, kTierCount> runStart{};
+    for (std::size_t t = 0; t < kTierCount; ++t) {
+      if (!found[t]) return failWith(kTiers[t].notFoundDiagnostic);
+      // A kind line past the end reads as ERRSTR and so passes the test.
+      if (contains(fetchLine(lines_, *found[t] + 3), kTiers[t].wrongKindWord)) {
+        return failWith(kTiers[t].wrongKindDiagnostic);
+      }
+      runStart[t] = *found[t] + 4;
+    }
+    TierContents tiers;
+    if (!readSyllables(runStart[kSyll], *found[kSyll], tiers)) return std::nullopt;
+    if (!readPauses(runStart[kPaus], *found[kPaus], tiers)) return std::nullopt;
+    if (!readAsUnits(runStart[kAsun], *found[kAsun], tiers)) return std::nullopt;
+    if (!readDisfluencies(runStart[kDysf], *found[kDysf], tiers)) return std::nullopt;
+    if (!readSentences(runStart[kSent], *found[kSent], tiers)) return std::nullopt;
+    return tiers;
+  }
+
+ private:
+  std::nullopt_t failWith(std::string_view diagnostic) {
+    showDebug(log_, diagnostic);
+    return std::nullopt;
+  }
+
+  bool failAt(std::size_t lineIndex, std::string_view what) {
+    std::string text = " ";
+    text += fileName_;
+    text += ", line ";
+    text += std::to_string(lineIndex + 1);
+    text += ": ";
+    text += what;
+    showDebug(log_, text);
+    return false;
+  }
+
+  bool isItem(std::size_t h, const TierRule& tier) const {
+    return contains(fetchLine(lines_, h), tier.itemWord);
+  }
+
+  /// Line k of the item whose header is at h; false after a diagnostic when the file ends first.
+  bool itemLine(std::size_t h, std::size_t k, const TierRule& tier, std::string_view& line) {
+    if (k >= lines_.size()) {
+      std::string what = "the ";
+      what += tier.itemWord == "points" ? "point" : "interval";
+      what += " of the ";
+      what += tier.name;
+      what += " tier that starts here is cut short by the end of the file";
+      return failAt(h, what);
+    }
+    line = lines_[k];
+    return true;
+  }
+
+  bool readTime(std::size_t h, std::size_t k, const TierRule& tier, double& value) {
+    std::string_view line;
+    if (!itemLine(h, k, tier, line)) return false;
+    const std::size_t eq = line.find('=');
+    if (eq == std::string_view::npos) return failAt(k, "a time was expected after an equals sign");
+    std::string_view piece = line.substr(eq + 1);
+    piece = piece.substr(0, piece.find('='));
+    piece = trimWhiteSpace(piece);
+    switch (parseTime(piece, value)) {
+      case TimeError::none:
+        return true;
+      case TimeError::notANumber:
+        return failAt(k, "the time " + quoted(piece) + " is not a number");
+      case TimeError::outOfRange:
+        return failAt(k, "the time " + quoted(piece) + " is beyond the range of a double");
+    }
+    return false;
+  }
+
+  bool readInterval(std::size_t h, const TierRule& tier, Interval& interval,
+                    std::string_view& text) {
+    return readTime(h, h + 1, tier, interval.minv) && readTime(h, h + 2, tier, interval.maxv) &&
+           itemLine(h, h + 3, tier, text);
+  }
+
+  /// Checks the item count that the kind line declares ("intervals: size = 57"), when it
+  /// declares one: a label that spans lines shifts later items off their places and would
+  /// otherwise end the tier early without a word.
+  bool checkCount(std::size_t nameLine, const TierRule& tier, std::size_t itemsRead) {
+    const std::string_view kindLine = fetchLine(lines_, nameLine + 3);
+    const std::size_t eq = kindLine.rfind('=');
+    if (eq == std::string_view::npos) return true;
+    std::string_view declared = trimWhiteSpace(kindLine.substr(eq + 1));
+    if (declared.empty()) return true;
+    for (const char c : declared) {
+      if (c < '0' || c > '9') return true;
+    }
+    while (declared.size() > 1 && declared[0] == '0') declared.remove_prefix(1);
+    const std::string read = std::to_string(itemsRead);
+    if (declared == read) return true;
+    std::string text = " ";
+    text += fileName_;
+    text += ": ";
+    text += tier.name;
+    text += " tier declares ";
+    text += declared;
+    text += ' ';
+    text += tier.itemWord;
+    text += " but ";
+    text += read;
+    text += itemsRead == 1 ? " was" : " were";
+    text += " read; does a label span several lines?";
+    showDebug(log_, text);
+    return false;
+  }
+
+  bool readSyllables(std::size_t h, std::size_t nameLine, TierContents& tiers) {
+    const TierRule& tier = kTiers[kSyll];
+    std::size_t items = 0;
+    for (; isItem(h, tier); h += 3, ++items) {
+      double time = 0.0;
+      std::string_view mark;
+      if (!readTime(h, h + 1, tier, time) || !itemLine(h, h + 2, tier, mark)) return false;
+      tiers.SYLL.push_back(time);
+    }
+    return checkCount(nameLine, tier, items);
+  }
+
+  bool readPauses(std::size_t h, std::size_t nameLine, TierContents& tiers) {
+    static constexpr std::array<std::pair<std::string_view, PauseCategory>, 4> kWords = {{
+        {"sounding", PauseCategory::sounding},
+        {"silent", PauseCategory::silent},
+        {"fp", PauseCategory::fp},
+        {"dm", PauseCategory::dm},
+    }};
+    const TierRule& tier = kTiers[kPaus];
+    std::size_t items = 0;
+    for (; isItem(h, tier); h += 4, ++items) {
+      Interval interval;
+      std::string_view text;
+      if (!readInterval(h, tier, interval, text)) return false;
+      for (const auto& [word, category] : kWords) {
+        if (contains(text, word)) tiers.PAUS.push_back({interval.minv, interval.maxv, category});
+      }
+    }
+    return checkCount(nameLine, tier, items);
+  }
+
+  bool readAsUnits(std::size_t h, std::size_t nameLine, TierContents& tiers) {
+    const TierRule& tier = kTiers[kAsun];
+    std::size_t items = 0;
+    for (; isItem(h, tier); h += 4, ++items) {
+      Interval interval;
+      std::string_view text;
+      if (!readInterval(h, tier, interval, text)) return false;
+      // The label is what stands between the line's first double quote and the next one,
+      // once the line is trimmed and its last character (the closing quote) is dropped.
+      const std::string_view trimmed = trimWhiteSpace(text);
+      const std::string_view body =
+          trimmed.empty() ? trimmed
+                          : trimmed.substr(0, previousCodePointStart(trimmed, trimmed.size()));
+      const std::size_t open = body.find('"');
+      if (open == std::string_view::npos) {
+        return failAt(h + 3, "the AS-unit label is not in double quotes");
+      }
+      std::string_view label = body.substr(open + 1);
+      label = label.substr(0, label.find('"'));
+      if (label.empty()) continue;
+
+      std::size_t lastStart = previousCodePointStart(label, label.size());
+      const int digit = decimalDigitValue(nextCodePoint(label, lastStart));
+      if (digit >= 0) {
+        // only the label's last digit counts: "e-12" adds 2
+        tiers.calculate_complexity = true;
+        tiers.clause_count += digit;
+      }
+      std::size_t afterFirst = 0;
+      nextCodePoint(label, afterFirst);
+      const bool longerThanOne = afterFirst < label.size();
+      if (label[0] == 'e' || label[0] == 'E') {
+        tiers.ASUN.push_back({interval.minv, interval.maxv, longerThanOne ? 'Y' : 'N'});
+      }
+      if (contains(label, "-")) ++tiers.correct_ASunit_count;
+      if (contains(label, "+")) ++tiers.incorrect_ASunit_count;
+      if (longerThanOne) ++tiers.clause_ASunit_count;
+    }
+    return checkCount(nameLine, tier, items);
+  }
+
+  bool readDisfluencies(std::size_t h, std::size_t nameLine, TierContents& tiers) {
+    const TierRule& tier = kTiers[kDysf];
+    const std::array<std::tuple<std::string_view, std::vector<Interval>*, std::int64_t*>, 4>
+        codes = {{
+            {"SC", &tiers.SC, &tiers.SC_count},
+            {"RP", &tiers.RP, &tiers.RP_count},
+            {"RF", &tiers.RF, &tiers.RF_count},
+            {"ST", &tiers.ST, &tiers.ST_count},
+        }};
+    std::size_t items = 0;
+    for (; isItem(h, tier); h += 4, ++items) {
+      Interval interval;
+      std::string_view text;
+      if (!readInterval(h, tier, interval, text)) return false;
+      for (const auto& [code, list, count] : codes) {
+        if (contains(text, code)) {
+          list->push_back(interval);
+          tiers.DYSF.push_back(interval);
+          ++*count;
+        }
+      }
+    }
+    return checkCount(nameLine, tier, items);
+  }
+
+  bool readSentences(std::size_t h, std::size_t nameLine, TierContents& tiers) {
+    const TierRule& tier = kTiers[kSent];
+    std::size_t items = 0;
+    for (; isItem(h, tier); h += 4, ++items) {
+      // The times of this tier are never used, so they are not read.
+      std::string_view text;
+      if (!itemLine(h, h + 3, tier, text)) return false;
+      if (contains(text, "\"S\"") || contains(text, "\"s\"")) ++tiers.SENT_count;
+    }
+    return checkCount(nameLine, tier, items);
+  }
+
+  const Lines& lines_;
+  std::string_view fileName_;
+  MessageLog& log_;
+};
+
+std::string fileNameOf(const std::string& path) {
+  return std::filesystem::path(path).filename().string();
+}
+
+}  // namespace
+
+std::optional<TierContents> readTierText(std::string bytes, std::string_view fileName,
+                                         MessageLog& log) {
+  const std::string decodingError = decodeText(bytes);
+  if (!decodingError.empty()) {
+    std::string text = " ";
+    text += fileName;
+    text += ": ";
+    text += decodingError;
+    showDebug(log, text);
+    return std::nullopt;
+  }
+  const Lines lines = splitLines(bytes);
+  return TierTextReader(lines, fileName, log).read();
+}
+
+std::optional<TierContents> readTiers(const std::string& fn, MessageLog& log) {
+  const std::string name = fileNameOf(fn);
+  const auto fail = [&](std::string_view what) {
+    std::string text = " ";
+    text += name;
+    text += ": ";
+    text += what;
+    showDebug(log, text);
+    return std::nullopt;
+  };
+  std::error_code ec;
+  const auto status = std::filesystem::status(fn, ec);
+  if (!ec && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+    return fail("is not a regular file, so it cannot be read as a data file");
+  }
+  std::FILE* file = std::fopen(fn.c_str(), "rb");
+  if (file == nullptr) {
+    return fail(std::string("cannot be opened (") + std::strerror(errno) + ")");
+  }
+  std::string bytes;
+  if (!ec && std::filesystem::is_regular_file(status)) {
+    std::error_code sizeError;
+    const auto size = std::filesystem::file_size(fn, sizeError);
+    if (!sizeError) bytes.reserve(static_cast<std::size_t>(size));
+  }
+  char buffer[1 << 16];
+  std::size_t got = 0;
+  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, got);
+  const bool readError = std::ferror(file) != 0;
+  const int readErrno = errno;
+  std::fclose(file);
+  if (readError) return fail(std::string("cannot be read (") + std::strerror(readErrno) + ")");
+  return readTierText(std::move(bytes), name, log);
+}
+
+}  // namespace fluency

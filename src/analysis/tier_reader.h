@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "analysis/lines.h"
+#include "common/message_log.h"
+
+namespace fluency {
+
+/// A stretch of time in seconds; both ends count as inside.
+struct Interval {
+  double minv = 0.0;
+  double maxv = 0.0;
+};
+
+/// The category words of the PAUS tier, in the order in which a label is tested for them.
+enum class PauseCategory { sounding, silent, fp, dm };
+
+struct PauseEntry {
+  double minv = 0.0;
+  double maxv = 0.0;
+  PauseCategory category = PauseCategory::sounding;
+};
+
+struct AsUnit {
+  double minv = 0.0;
+  double maxv = 0.0;
+  char clauseFlag = 'N';  ///< 'Y' when the label is longer than one character
+};
+
+/// The contents of one data file's five tiers, all lists in file order.
+struct TierContents {
+  std::vector<double> SYLL;      ///< syllable times
+  std::vector<PauseEntry> PAUS;  ///< one entry per category word found on an interval's label
+  std::vector<AsUnit> ASUN;      ///< AS-units: labels that begin with "e" or "E"
+  std::vector<Interval> DYSF;    ///< one entry per disfluency code found, over all four codes
+  std::vector<Interval> SC;
+  std::vector<Interval> RP;
+  std::vector<Interval> RF;
+  std::vector<Interval> ST;
+  std::int64_t SC_count = 0;
+  std::int64_t RP_count = 0;
+  std::int64_t RF_count = 0;
+  std::int64_t ST_count = 0;
+  std::int64_t correct_ASunit_count = 0;    ///< non-empty ASUN labels holding "-"
+  std::int64_t incorrect_ASunit_count = 0;  ///< non-empty ASUN labels holding "+"
+  std::int64_t clause_ASunit_count = 0;     ///< non-empty ASUN labels longer than one character
+  std::int64_t clause_count = 0;            ///< sum of the final digits of ASUN labels
+  bool calculate_complexity = false;        ///< some non-empty ASUN label ends in a digit
+  std::int64_t SENT_count = 0;              ///< SENT intervals labelled S or s
+};
+
+/// Reads the five tiers from the bytes of one data file named fileName (the name shown in
+/// diagnostics). Returns nullopt after writing exactly one diagnostic line to log.
+std::optional<TierContents> readTierText(std::string bytes, std::string_view fileName,
+                                         MessageLog& log);
+
+/// Reads the data file at path fn whole and then its five tiers, as readTierText does; a
+/// file that cannot be read gives one diagnostic line and nullopt.
+std::optional<TierContents> readTiers(const std::string& fn, MessageLog& log);
+
+}  // namespace fluency

@@ -1,0 +1,223 @@
+#include "batch/batch_run.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include "analysis/speech_measures.h"
+#include "analysis/tier_reader.h"
+#include "batch/real_text.h"
+
+namespace fluency {
+
+namespace {
+
+#ifdef _WIN32
+constexpr std::string_view kLineEnd = "\r\n";
+#else
+constexpr std::string_view kLineEnd = "\n";
+#endif
+
+constexpr std::string_view kTableName = "measures.csv";
+constexpr std::string_view kDataSuffix = ".TextGrid";
+
+bool isDataFileName(std::string_view name) {
+  return name.size() >= kDataSuffix.size() &&
+         name.substr(name.size() - kDataSuffix.size()) == kDataSuffix && name[0] != '.';
+}
+
+void reportFolderProblem(MessageLog& log, std::string_view what, const std::string& folder,
+                         std::string_view why) {
+  std::string text = " ";
+  text += what;
+  text += " ";
+  text += folder;
+  if (!why.empty()) {
+    text += ": ";
+    text += why;
+  }
+  showDebug(log, text);
+}
+
+/// "measures.csv" from its opening to its closing; every line is flushed as it is written so
+/// that a full disk shows at the line it hits, and the rows before it stay.
+class ResultsTable {
+ public:
+  explicit ResultsTable(std::string path) : path_(std::move(path)) {}
+  ResultsTable(const ResultsTable&) = delete;
+  ResultsTable& operator=(const ResultsTable&) = delete;
+  ~ResultsTable() {
+    if (file_ != nullptr) std::fclose(file_);
+  }
+
+  bool open(MessageLog& log) {
+    file_ = std::fopen(path_.c_str(), "wb");
+    if (file_ == nullptr) {
+      reportFolderProblem(log, "Cannot create the results table", path_, std::strerror(errno));
+      return false;
+    }
+    return true;
+  }
+
+  bool writeLine(std::string_view line, MessageLog& log) {
+    std::string text(line);
+    text += kLineEnd;
+    errno = 0;
+    if (std::fwrite(text.data(), 1, text.size(), file_) != text.size() ||
+        std::fflush(file_) != 0) {
+      return failWrite(log);
+    }
+    return true;
+  }
+
+  bool close(MessageLog& log) {
+    std::FILE* file = file_;
+    file_ = nullptr;
+    errno = 0;
+    if (std::fclose(file) != 0) return failWrite(log);
+    return true;
+  }
+
+ private:
+  bool failWrite(MessageLog& log) {
+    const int error = errno;
+    reportFolderProblem(log, "Cannot write the results table", path_,
+                        error != 0 ? std::strerror(error) : "write failed");
+    return false;
+  }
+
+  std::string path_;
+  std::FILE* file_ = nullptr;
+};
+
+/// The data file names of the folder, in the order of the platform's listing; nullopt after a
+/// diagnostic when the folder cannot be listed.
+std::optional<std::vector<std::string>> listDataFiles(const std::string& datadir,
+                                                      MessageLog& log) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  std::filesystem::directory_iterator it(datadir, ec);
+  for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+    std::string name = it->path().filename().string();
+    if (isDataFileName(name)) names.push_back(std::move(name));
+  }
+  if (ec) {
+    reportFolderProblem(log, "Cannot list the data folder", datadir, ec.message());
+    return std::nullopt;
+  }
+  return names;
+}
+
+}  // namespace
+
+std::string measuresHeading() {
+  std::string heading = "Subj";
+  for (const std::string_view title : measureTitles()) {
+    heading += ',';
+    heading += title;
+  }
+  return heading;
+}
+
+std::string getID(std::string_view fn) {
+  // The stem loses the last extension; leading dots start none.
+  const std::size_t firstNonDot = fn.find_first_not_of('.');
+  const std::size_t lastDot = fn.rfind('.');
+  std::string_view stem = fn;
+  if (firstNonDot != std::string_view::npos && lastDot != std::string_view::npos &&
+      lastDot > firstNonDot) {
+    stem = fn.substr(0, lastDot);
+  }
+  // A double quote inside the stem is doubled twice (once for the formula's string, once for
+  // the CSV field), and a line end becomes a blank: a file name can neither break the row's
+  // quoting nor put a formula of its own into a spreadsheet.
+  std::string cell = "\"=\"\"";
+  for (const char c : stem) {
+    if (c == '"') {
+      cell += "\"\"\"\"";
+    } else if (c == '\r' || c == '\n') {
+      cell += ' ';
+    } else {
+      cell += c;
+    }
+  }
+  cell += "\"\"\"";
+  return cell;
+}
+
+std::string process_one_file(const std::string& fn, std::string_view fn2, MessageLog& log) {
+  try {
+    const std::optional<TierContents> tiers = readTiers(fn, log);
+    if (!tiers) return std::string(ERRSTR);
+    const std::optional<Measures> measures = computeMeasures(*tiers, log);
+    if (!measures) return std::string(ERRSTR);
+    std::string row = getID(fn2);
+    for (const MeasureValue& value : *measures) {
+      row += ',';
+      row += formatValue(value);
+    }
+    return row;
+  } catch (const std::exception& e) {
+    std::string text = " ";
+    text += fn2;
+    text += ": could not be analysed (";
+    text += e.what();
+    text += ")";
+    showDebug(log, text);
+    return std::string(ERRSTR);
+  }
+}
+
+RunOutcome startproc(const std::string& datadir, MessageLog& log) {
+  if (datadir.empty()) {
+    showDebug(log, " No data folder chosen: choose your data folder with Browse first.");
+    return RunOutcome::FolderUnusable;
+  }
+  try {
+    std::error_code ec;
+    const auto status = std::filesystem::status(datadir, ec);
+    if (!std::filesystem::exists(status)) {
+      reportFolderProblem(log, "The data folder does not exist:", datadir, {});
+      return RunOutcome::FolderUnusable;
+    }
+    if (!std::filesystem::is_directory(status)) {
+      reportFolderProblem(log, "The data folder is not a folder:", datadir, {});
+      return RunOutcome::FolderUnusable;
+    }
+
+    ResultsTable table(datadir + std::string(kTableName));
+    if (!table.open(log) || !table.writeLine(measuresHeading(), log)) {
+      return RunOutcome::FolderUnusable;
+    }
+    const auto names = listDataFiles(datadir, log);
+    if (!names) return RunOutcome::FolderUnusable;
+    if (names->empty()) {
+      if (!table.close(log)) return RunOutcome::FolderUnusable;
+      log.appendPlain("No data file found. They must end with .TextGrid");
+      return RunOutcome::NoDataFile;
+    }
+
+    RunOutcome outcome = RunOutcome::AllAnalysed;
+    for (const std::string& name : *names) {
+      showProgress(log, name);
+      const std::string row = process_one_file(datadir + name, name, log);
+      if (row == ERRSTR) {
+        outcome = RunOutcome::FileFailed;
+        break;
+      }
+      if (!table.writeLine(row, log)) return RunOutcome::FolderUnusable;
+    }
+    if (!table.close(log)) return RunOutcome::FolderUnusable;
+    log.appendPlain("All done.");
+    return outcome;
+  } catch (const std::exception& e) {
+    reportFolderProblem(log, "The run over", datadir, std::string("stopped: ") + e.what());
+    return RunOutcome::FolderUnusable;
+  }
+}
+
+}  // namespace fluency

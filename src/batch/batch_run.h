@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "common/message_log.h"
+
+namespace fluency {
+
+/// How a run ended; the window ignores it, the command-line program maps it to its exit status.
+enum class RunOutcome {
+  AllAnalysed,     ///< every data file has its row; the log ends with "All done."
+  FileFailed,      ///< a data file could not be analysed; the log ends with "All done."
+  NoDataFile,      ///< the folder holds no data file; the table holds the heading alone
+  FolderUnusable,  ///< no folder chosen, the folder cannot be listed, or the table cannot be
+                   ///< written; one diagnostic, no "All done."
+};
+
+/// The heading line of "measures.csv", without a line end.
+std::string measuresHeading();
+
+/// The identifier cell for a file name: the stem (the name without its last extension)
+/// wrapped as "=""stem""" so that spreadsheets keep it as text.
+std::string getID(std::string_view fn);
+
+/// The per-file step: the row text for the data file at path fn (named fn2), without a line
+/// end, or ERRSTR after one diagnostic line in the log.
+std::string process_one_file(const std::string& fn, std::string_view fn2, MessageLog& log);
+
+/// Runs the whole batch over the folder datadir (a text that ends with "/" or "\"): writes
+/// "measures.csv" there, one row per data file, and reports in the log.
+RunOutcome startproc(const std::string& datadir, MessageLog& log);
+
+}  // namespace fluency

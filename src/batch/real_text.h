@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+
+#include "common/measure_value.h"
+
+namespace fluency {
+
+/// The text of a real: the shortest digits that read back as the same double (the nearest
+/// such, ties to even), in plain notation with at least one digit after the point when the
+/// decimal exponent lies from -4 to 15, otherwise as d.ddde+XX; "inf", "-inf", "nan", "-0.0".
+/// Independent of the locale.
+std::string formatReal(double value);
+
+/// The text of a measure value: an integer's digits, a real by formatReal, or "N/A".
+std::string formatValue(const MeasureValue& value);
+
+}  // namespace fluency

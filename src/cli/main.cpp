@@ -1,0 +1,112 @@
+// talvex-cli: the batch run of Talvex Calculator without a window, for terminals, scripts
+// and servers. It writes the message log to standard output as the window's log would hold it.
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "batch/batch_run.h"
+
+namespace {
+
+constexpr std::string_view kUsage = "usage: talvex-cli DIR\n";
+
+constexpr std::string_view kHelp =
+    "usage: talvex-cli DIR\n"
+    "\n"
+    "Analyses every TextGrid file of the folder DIR (the names that end in .TextGrid and do\n"
+    "not begin with a dot, in the order the folder lists them) and writes one row of 64\n"
+    "fluency, accuracy and complexity measures per file to DIR/measures.csv, replacing any\n"
+    "earlier table. Each file needs the tiers SYLL, PAUS, ASUN, DYSF and SENT.\n"
+    "\n"
+    "Standard output receives the run's log, as the window's log shows it: a line\n"
+    "'Working on NAME' per file, a diagnostic line (beginning with a blank) for a file\n"
+    "that cannot be analysed, and 'All done.' at the end. The run stops at the first file\n"
+    "that cannot be analysed; the rows before it stay in the table.\n"
+    "\n"
+    "Options:\n"
+    "  --help     show this text and exit\n"
+    "  --version  show the version and exit\n"
+    "\n"
+    "Exit status:\n"
+    "  0  every data file was analysed\n"
+    "  1  a data file could not be analysed, or the folder holds no data file\n"
+    "  2  usage error, or the folder or its measures.csv cannot be used\n";
+
+/// The message log on standard output; remembers whether the last text ended its line.
+class StdoutLog final : public fluency::MessageLog {
+ public:
+  void appendLine(std::string_view text) override {
+    write(text);
+    write("\n");
+  }
+  void appendPlain(std::string_view text) override { write(text); }
+
+  void finish() {
+    if (!lineOpen_) return;
+    write("\n");
+  }
+
+ private:
+  void write(std::string_view text) {
+    if (text.empty()) return;
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    lineOpen_ = text.back() != '\n';
+  }
+
+  bool lineOpen_ = false;
+};
+
+int usageError(std::string_view why) {
+  std::fprintf(stderr, "talvex-cli: %.*s\n%.*s", static_cast<int>(why.size()), why.data(),
+               static_cast<int>(kUsage.size()), kUsage.data());
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string folder;
+  bool haveFolder = false;
+  bool optionsEnded = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (!optionsEnded && arg == "--help") {
+      std::fwrite(kHelp.data(), 1, kHelp.size(), stdout);
+      return 0;
+    }
+    if (!optionsEnded && arg == "--version") {
+      std::printf("talvex-cli (Talvex Calculator) %s\n", TALVEX_VERSION);
+      return 0;
+    }
+    if (!optionsEnded && arg == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
+      return usageError("unknown option " + std::string(arg));
+    }
+    if (haveFolder) return usageError("one folder only");
+    folder = arg;
+    haveFolder = true;
+  }
+  if (!haveFolder) return usageError("no folder given");
+  // An empty folder text would become "/" and name the root folder.
+  if (folder.empty()) return usageError("the folder is empty text");
+  if (folder.back() != '/' && folder.back() != '\\') folder += '/';
+
+  StdoutLog log;
+  const fluency::RunOutcome outcome = fluency::startproc(folder, log);
+  log.finish();
+  std::fflush(stdout);
+  switch (outcome) {
+    case fluency::RunOutcome::AllAnalysed:
+      return 0;
+    case fluency::RunOutcome::FileFailed:
+    case fluency::RunOutcome::NoDataFile:
+      return 1;
+    case fluency::RunOutcome::FolderUnusable:
+      return 2;
+  }
+  return 2;
+}

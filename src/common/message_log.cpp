@@ -1,0 +1,15 @@
+#include "common/message_log.h"
+
+#include <string>
+
+namespace fluency {
+
+void showProgress(MessageLog& log, std::string_view fileName) {
+  std::string line = "Working on ";
+  line += fileName;
+  log.appendLine(line);
+}
+
+void showDebug(MessageLog& log, std::string_view text) { log.appendLine(text); }
+
+}  // namespace fluency

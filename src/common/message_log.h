@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string_view>
+
+namespace fluency {
+
+/// The failure marker: what `fetchLine` gives past the last line and what the per-file step
+/// returns for a file whose analysis failed. A row never equals it.
+inline constexpr std::string_view ERRSTR = "***";
+
+/// Where a run reports. The window implements it on its text area, the command-line program
+/// on standard output; tests record into a string.
+class MessageLog {
+ public:
+  virtual ~MessageLog() = default;
+  /// Inserts text and a line end at the insertion point, then brings the end into view.
+  virtual void appendLine(std::string_view text) = 0;
+  /// Inserts text alone: no line end, no scrolling.
+  virtual void appendPlain(std::string_view text) = 0;
+};
+
+/// Writes "Working on " and the file name as one line.
+void showProgress(MessageLog& log, std::string_view fileName);
+
+/// Writes one diagnostic line; every diagnostic begins with one blank.
+void showDebug(MessageLog& log, std::string_view text);
+
+}  // namespace fluency
