@@ -1,1 +1,281 @@
+#include "batch/batch_run.h"
+
 #include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+
+namespace fluency {
+namespace {
+
+using testing::RecordingLog;
+using testing::TempFolder;
+
+const std::string kHeadingLine = measuresHeading() + "\n";
+
+std::string workedExample() { return testing::textGrid(testing::workedExampleTiers()); }
+
+std::string withoutSent() {
+  auto tiers = testing::workedExampleTiers();
+  tiers.pop_back();
+  return testing::textGrid(tiers);
+}
+
+std::string workedRow(const std::string& stem) {
+  return "\"=\"\"" + stem + "\"\"\"," + std::string(testing::kWorkedExampleValues) + "\n";
+}
+
+/// The data file names of a folder in the order the platform lists them.
+std::vector<std::string> listingOrder(const TempFolder& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() > 9 && name.ends_with(".TextGrid") && name[0] != '.') names.push_back(name);
+  }
+  return names;
+}
+
+TEST(BatchRun, HeadingHasSubjAndThe64Titles) {
+  const std::string heading = measuresHeading();
+  EXPECT_TRUE(heading.starts_with("Subj,1. total response time,2. speech time,"));
+  EXPECT_TRUE(heading.ends_with(",63. DM count,64. DM time"));
+  EXPECT_EQ(std::count(heading.begin(), heading.end(), ','), 64);
+}
+
+TEST(BatchRun, IdentifierCell) {
+  struct Row {
+    const char* why;
+    std::string name;
+    std::string cell;
+  };
+  const std::vector<Row> rows = {
+      {"the extension goes", "s01.TextGrid", "\"=\"\"s01\"\"\""},
+      {"only the last extension goes", "a.b.TextGrid", "\"=\"\"a.b\"\"\""},
+      {"blanks stay", "s 01 .TextGrid", "\"=\"\"s 01 \"\"\""},
+      {"leading dots start no extension", "..x", "\"=\"\"..x\"\"\""},
+      {"no extension", "plain", "\"=\"\"plain\"\"\""},
+      {"a final dot", "a.", "\"=\"\"a\"\"\""},
+      {"a quote is doubled twice", "a\"b.TextGrid", "\"=\"\"a\"\"\"\"b\"\"\""},
+      {"line ends become blanks", "a\r\nb.TextGrid", "\"=\"\"a  b\"\"\""},
+      {"non-ASCII bytes stay", "\xc3\xa7" "a.TextGrid", "\"=\"\"\xc3\xa7" "a\"\"\""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.why);
+    EXPECT_EQ(getID(row.name), row.cell);
+  }
+}
+
+TEST(BatchRun, AnalysesTheDataFilesInListingOrderAndReplacesTheTable) {
+  TempFolder folder;
+  folder.write("a.TextGrid", workedExample());
+  folder.write("b.TextGrid", workedExample());
+  folder.write("notes.txt", workedExample());
+  folder.write("c.textgrid", workedExample());
+  folder.write("._a.TextGrid", "junk");
+  folder.write(".TextGrid", "junk");
+  folder.write("measures.csv", "an earlier table\nwith two lines\n");
+  RecordingLog log;
+  EXPECT_EQ(startproc(folder.dir(), log), RunOutcome::AllAnalysed);
+
+  std::string expectedLog;
+  std::string expectedTable = kHeadingLine;
+  for (const std::string& name : listingOrder(folder)) {
+    expectedLog += "Working on " + name + "\n";
+    expectedTable += workedRow(name.substr(0, name.size() - 9));
+  }
+  EXPECT_EQ(expectedLog.size(), std::string("Working on a.TextGrid\n").size() * 2);
+  EXPECT_EQ(log.text(), expectedLog + "All done.");
+  EXPECT_EQ(folder.read("measures.csv"), expectedTable);
+}
+
+TEST(BatchRun, StopsAtTheFirstFileThatFails) {
+  TempFolder folder;
+  folder.write("a.TextGrid", workedExample());
+  folder.write("b.TextGrid", withoutSent());
+  folder.write("c.TextGrid", workedExample());
+  RecordingLog log;
+  EXPECT_EQ(startproc(folder.dir(), log), RunOutcome::FileFailed);
+
+  std::string expectedLog;
+  std::string expectedTable = kHeadingLine;
+  for (const std::string& name : listingOrder(folder)) {
+    expectedLog += "Working on " + name + "\n";
+    if (name == "b.TextGrid") {
+      expectedLog += " SENT tier not found\n";
+      break;
+    }
+    expectedTable += workedRow(name.substr(0, 1));
+  }
+  EXPECT_EQ(log.text(), expectedLog + "All done.");
+  EXPECT_EQ(folder.read("measures.csv"), expectedTable);
+}
+
+TEST(BatchRun, AFolderWithoutDataFilesGetsTheHeadingAlone) {
+  TempFolder folder;
+  folder.write("a.TextGrid.txt", workedExample());
+  folder.write("measures.csv", "old");
+  RecordingLog log;
+  EXPECT_EQ(startproc(folder.dir(), log), RunOutcome::NoDataFile);
+  EXPECT_EQ(log.text(), "No data file found. They must end with .TextGrid");
+  EXPECT_EQ(folder.read("measures.csv"), kHeadingLine);
+}
+
+TEST(BatchRun, FilesThatCannotBeReadFailWithOneDiagnostic) {
+  struct Row {
+    const char* why;
+    std::string bytes;
+    bool folder;
+    std::string diagnostic;
+  };
+  const std::vector<Row> rows = {
+      {"a folder named like a data file", "", true,
+       " x.TextGrid: is not a regular file, so it cannot be read as a data file\n"},
+      {"binary garbage", std::string("\x00\xff\x10\x80\xfe", 5), false, " SYLL tier not found\n"},
+      {"bad UTF-8 after the mark", "\xef\xbb\xbf\xff", false,
+       " x.TextGrid: the file starts with a UTF-8 byte-order mark but is not valid UTF-8\n"},
+      {"no AS-unit", [] {
+         auto tiers = testing::workedExampleTiers();
+         testing::replaceTier(tiers, testing::intervalTier("ASUN", {}));
+         return testing::textGrid(tiers);
+       }(), false, " No AS-UNIT found.\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.why);
+    TempFolder folder;
+    if (row.folder) {
+      std::filesystem::create_directory(folder.path() / "x.TextGrid");
+    } else {
+      folder.write("x.TextGrid", row.bytes);
+    }
+    RecordingLog log;
+    EXPECT_EQ(startproc(folder.dir(), log), RunOutcome::FileFailed);
+    EXPECT_EQ(log.text(), "Working on x.TextGrid\n" + row.diagnostic + "All done.");
+    EXPECT_EQ(folder.read("measures.csv"), kHeadingLine);
+  }
+}
+
+TEST(BatchRun, AFolderOrTableThatCannotBeUsedEndsWithoutAllDone) {
+  TempFolder folder;
+  RecordingLog none;
+  EXPECT_EQ(startproc("", none), RunOutcome::FolderUnusable);
+  EXPECT_EQ(none.text(), " No data folder chosen: choose your data folder with Browse first.\n");
+
+  const std::string missing = folder.dir() + "missing/";
+  RecordingLog missingLog;
+  EXPECT_EQ(startproc(missing, missingLog), RunOutcome::FolderUnusable);
+  EXPECT_EQ(missingLog.text(), " The data folder " + missing + " does not exist\n");
+
+  folder.write("file", "x");
+  RecordingLog fileLog;
+  EXPECT_EQ(startproc(folder.dir() + "file/", fileLog), RunOutcome::FolderUnusable);
+  EXPECT_EQ(fileLog.text(), " The data folder " + folder.dir() + "file/ is not a folder\n");
+
+  TempFolder blocked;
+  std::filesystem::create_directory(blocked.path() / "measures.csv");
+  blocked.write("a.TextGrid", workedExample());
+  RecordingLog blockedLog;
+  EXPECT_EQ(startproc(blocked.dir(), blockedLog), RunOutcome::FolderUnusable);
+  EXPECT_EQ(blockedLog.text(), " Cannot create the results table " + blocked.dir() +
+                                   "measures.csv: Is a directory\n");
+}
+
+TEST(BatchRun, AFullDiskStopsTheRunWithoutAllDone) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+  TempFolder folder;
+  folder.write("a.TextGrid", workedExample());
+  std::filesystem::create_symlink("/dev/full", folder.path() / "measures.csv");
+  RecordingLog log;
+  EXPECT_EQ(startproc(folder.dir(), log), RunOutcome::FolderUnusable);
+  EXPECT_EQ(log.text(), " Cannot write the results table " + folder.dir() +
+                            "measures.csv: No space left on device\n");
+}
+
+TEST(BatchRun, NumbersDoNotFollowTheLocale) {
+  const char* const names[] = {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "ru_RU.UTF-8"};
+  const char* chosen = nullptr;
+  for (const char* name : names) {
+    if (std::setlocale(LC_ALL, name) != nullptr) {
+      chosen = name;
+      break;
+    }
+  }
+  if (chosen == nullptr) GTEST_SKIP() << "no locale with a decimal comma is installed";
+  TempFolder folder;
+  folder.write("s01.TextGrid", workedExample());
+  RecordingLog log;
+  const RunOutcome outcome = startproc(folder.dir(), log);
+  std::setlocale(LC_ALL, "C");
+  EXPECT_EQ(outcome, RunOutcome::AllAnalysed);
+  EXPECT_EQ(folder.read("measures.csv"), kHeadingLine + workedRow("s01"));
+}
+
+struct CliResult {
+  int status;
+  std::string output;
+};
+
+CliResult runCli(const std::string& arguments) {
+  const std::string command = std::string(TALVEX_CLI) + " " + arguments + " 2>/dev/null";
+  std::FILE* pipe = popen(command.c_str(), "r");
+  std::string output;
+  char buffer[4096];
+  std::size_t got = 0;
+  while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, got);
+  const int status = pclose(pipe);
+  return {WEXITSTATUS(status), output};
+}
+
+TEST(Cli, WritesTheLogAndExitsWithTheRunsOutcome) {
+  TempFolder good;
+  good.write("s01.TextGrid", workedExample());
+  TempFolder bad;
+  bad.write("s01.TextGrid", withoutSent());
+  TempFolder empty;
+  struct Row {
+    const char* why;
+    std::string arguments;
+    int status;
+    std::string output;
+  };
+  const std::vector<Row> rows = {
+      {"all analysed; a final line end is added", good.path().string(), 0,
+       "Working on s01.TextGrid\nAll done.\n"},
+      {"a trailing slash is kept", good.dir(), 0, "Working on s01.TextGrid\nAll done.\n"},
+      {"a failed file", bad.path().string(), 1,
+       "Working on s01.TextGrid\n SENT tier not found\nAll done.\n"},
+      {"no data file", empty.path().string(), 1,
+       "No data file found. They must end with .TextGrid\n"},
+      {"a folder that does not exist", empty.dir() + "nothing", 2,
+       " The data folder " + empty.dir() + "nothing/ does not exist\n"},
+      {"no folder", "", 2, ""},
+      {"an empty folder text", "''", 2, ""},
+      {"two folders", good.dir() + " " + bad.dir(), 2, ""},
+      {"an unknown option", "--frobnicate", 2, ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.why);
+    const CliResult result = runCli(row.arguments);
+    EXPECT_EQ(result.status, row.status);
+    EXPECT_EQ(result.output, row.output);
+  }
+  EXPECT_EQ(good.read("measures.csv"), kHeadingLine + workedRow("s01"));
+}
+
+TEST(Cli, HelpAndVersion) {
+  const CliResult help = runCli("--help");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_TRUE(help.output.starts_with("usage: talvex-cli DIR\n"));
+  EXPECT_NE(help.output.find("Exit status:"), std::string::npos);
+  const CliResult version = runCli("--version");
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.output, "talvex-cli (Talvex Calculator) 1.1.4\n");
+}
+
+}  // namespace
+}  // namespace fluency

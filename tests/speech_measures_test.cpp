@@ -1,1 +1,245 @@
+#include "analysis/speech_measures.h"
+
 #include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "analysis/tier_reader.h"
+#include "batch/real_text.h"
+#include "test_support.h"
+
+namespace fluency {
+namespace {
+
+using testing::Item;
+using testing::RecordingLog;
+using testing::Tier;
+
+/// The 64 value texts of a file made of these tiers, comma-separated; or the log's text when
+/// the file fails.
+std::string valuesOf(const std::vector<Tier>& tiers) {
+  RecordingLog log;
+  const auto contents = readTierText(testing::textGrid(tiers), "t.TextGrid", log);
+  if (!contents) return log.text();
+  const auto measures = computeMeasures(*contents, log);
+  if (!measures) return log.text();
+  std::string values;
+  for (const MeasureValue& value : *measures) {
+    if (!values.empty()) values += ',';
+    values += formatValue(value);
+  }
+  EXPECT_EQ(log.text(), "");
+  return values;
+}
+
+/// The value text of measure number (1 to 64).
+std::string measure(const std::string& values, int number) {
+  std::size_t start = 0;
+  for (int i = 1; i < number; ++i) start = values.find(',', start) + 1;
+  return values.substr(start, values.find(',', start) - start);
+}
+
+TEST(SpeechMeasures, WorkedExampleGivesAll64Texts) {
+  EXPECT_EQ(valuesOf(testing::workedExampleTiers()), testing::kWorkedExampleValues);
+}
+
+TEST(SpeechMeasures, TitlesRunFromTotalResponseTimeToDmTime) {
+  const auto& titles = measureTitles();
+  EXPECT_EQ(titles.front(), "1. total response time");
+  EXPECT_EQ(titles[30], "31. ratio of silent pause time between AS to total response time");
+  EXPECT_EQ(titles.back(), "64. DM time");
+  for (std::size_t i = 0; i < titles.size(); ++i) {
+    EXPECT_EQ(titles[i].substr(0, titles[i].find('.')), std::to_string(i + 1));
+  }
+}
+
+TEST(SpeechMeasures, KindsOfEmptySumsAndZeroDenominators) {
+  struct Row {
+    const char* why;
+    std::vector<Tier> tiers;
+    std::vector<std::pair<int, std::string>> expected;  // measure number, text
+  };
+  auto noSounding = testing::workedExampleTiers();
+  testing::replaceTier(noSounding, testing::intervalTier("PAUS", {{"0", "0.5", "silent"},
+                                                                  {"2.0", "2.5", "fp"},
+                                                                  {"3.0", "3.5", "silent"},
+                                                                  {"3.5", "4.0", "dm"}}));
+  auto onlySounding = testing::workedExampleTiers();
+  testing::replaceTier(onlySounding, testing::intervalTier("PAUS", {{"0", "5.0", "sounding"}}));
+  auto noDigit = testing::workedExampleTiers();
+  testing::replaceTier(noDigit, testing::intervalTier("ASUN", {{"0.5", "3.25", "e-"},
+                                                               {"4.0", "5.0", "e+"}}));
+  auto zeroDigits = testing::workedExampleTiers();
+  testing::replaceTier(zeroDigits, testing::intervalTier("ASUN", {{"0.5", "3.25", "e-0"},
+                                                                  {"4.0", "5.0", "e+"}}));
+  auto noPaus = testing::workedExampleTiers();
+  testing::replaceTier(noPaus, testing::intervalTier("PAUS", {{"0", "5", "noise"}}));
+  auto zeroTrt = testing::workedExampleTiers();
+  testing::replaceTier(zeroTrt, testing::intervalTier("PAUS", {{"0", "0", "sounding"}}));
+  auto neitherSign = testing::workedExampleTiers();
+  testing::replaceTier(neitherSign, testing::intervalTier("ASUN", {{"0.5", "3.25", "e2"}}));
+  auto noFilledNoSpeech = testing::workedExampleTiers();
+  testing::replaceTier(noFilledNoSpeech,
+                       testing::intervalTier("PAUS", {{"0", "0.5", "silent"}, {"3.5", "4", "dm"}}));
+
+  const std::vector<Row> rows = {
+      {"no sounding: integer 0 for 2, 3, 50; N/A for 25; real 0.0 for 23, 24, 27; "
+       "total response time from the last entry with a category",
+       noSounding,
+       {{1, "4.0"}, {2, "0"}, {3, "0"}, {50, "0"}, {25, "N/A"}, {23, "0.0"}, {24, "0.0"},
+        {27, "0.0"}}},
+      {"no pauses: integer 0 for 12, 14, 64 but real 0.0 for 16, 18, 20, 22, 54, 56, 58, 60, 62",
+       onlySounding,
+       {{12, "0"}, {14, "0"}, {64, "0"}, {16, "0.0"}, {18, "0.0"}, {20, "0.0"}, {22, "0.0"},
+        {54, "0.0"}, {56, "0.0"}, {58, "0.0"}, {60, "0.0"}, {62, "0.0"}, {28, "0.0"},
+        {25, "9.0"}}},
+      {"no label ends in a digit: integer 0 for 10", noDigit, {{10, "0"}, {9, "0"}}},
+      {"labels end in 0: real 0.0 for 10", zeroDigits, {{10, "0.0"}, {9, "0"}}},
+      {"no PAUS entry: N/A for 1 and for every quotient by it", noPaus,
+       {{1, "N/A"}, {23, "N/A"}, {26, "N/A"}, {27, "N/A"}, {28, "N/A"}, {29, "N/A"},
+        {30, "N/A"}, {31, "N/A"}, {32, "N/A"}, {42, "N/A"}, {43, "N/A"}, {44, "N/A"},
+        {45, "N/A"}, {46, "N/A"}, {24, "N/A"}, {25, "N/A"}, {49, "-53.33333333333333"}}},
+      {"a total response time of 0 is written; its quotients are N/A", zeroTrt,
+       {{1, "0.0"}, {2, "0.0"}, {23, "N/A"}, {27, "N/A"}, {46, "N/A"}, {24, "N/A"}}},
+      {"neither error-free nor with errors: N/A for 7", neitherSign,
+       {{5, "0"}, {6, "0"}, {7, "N/A"}, {10, "2.0"}}},
+      {"no speech and no filled pause: N/A for 24", noFilledNoSpeech,
+       {{24, "N/A"}, {14, "0"}, {2, "0"}, {23, "0.0"}}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.why);
+    const std::string values = valuesOf(row.tiers);
+    for (const auto& [number, text] : row.expected) {
+      EXPECT_EQ(measure(values, number), text) << "measure " << number << " of " << values;
+    }
+  }
+}
+
+TEST(SpeechMeasures, ArithmeticOrderShowsInTheDigits) {
+  auto tiers = testing::workedExampleTiers();
+  testing::replaceTier(tiers, testing::intervalTier("PAUS", {{"0", "1.0", "sounding"},
+                                                             {"1.0", "3.0", "silent"}}));
+  testing::replaceTier(tiers, testing::intervalTier("DYSF", {{"0", "0.1", "SC"},
+                                                             {"0.1", "0.2", "RF"},
+                                                             {"0.2", "1.1", "RP"}}));
+  const std::string values = valuesOf(tiers);
+  EXPECT_EQ(measure(values, 27), "33.33333333333333");  // divided, then scaled
+  EXPECT_EQ(measure(values, 40), "0.1");
+  EXPECT_EQ(measure(values, 38), "0.1");
+  EXPECT_EQ(measure(values, 37), "0.9000000000000001");
+  EXPECT_EQ(measure(values, 41), "1.1000000000000003");  // SC + RP + RF + ST
+}
+
+TEST(SpeechMeasures, ContainmentEdges) {
+  auto tiers = testing::workedExampleTiers();
+  // Syllables on the ends of sounding and disfluency intervals; one in a disfluency only;
+  // a point inside two disfluencies counts once.
+  tiers[0] = testing::pointTier("SYLL", {"0.5", "2.0", "0.25", "1.0", "1.2"});
+  testing::replaceTier(tiers, testing::intervalTier("DYSF", {{"0", "0.3", "ST"},
+                                                             {"1.0", "1.5", "RPST"},
+                                                             {"1.1", "1.3", "SC"}}));
+  // A pause equal to an AS-unit's stretch is within it; one that straddles two is out.
+  testing::replaceTier(tiers, testing::intervalTier("PAUS", {{"0.5", "2.0", "sounding"},
+                                                             {"2.0", "3.0", "silent"},
+                                                             {"3.0", "3.5", "fp"}}));
+  testing::replaceTier(tiers, testing::intervalTier("ASUN", {{"2.0", "3.0", "e+"},
+                                                             {"2.0", "3.0", "e"},
+                                                             {"3.2", "4", "e-1"}}));
+  const std::string values = valuesOf(tiers);
+  EXPECT_EQ(measure(values, 3), "4");    // 0.5, 2.0, 1.0, 1.2 are spoken
+  EXPECT_EQ(measure(values, 47), "1");   // 0.25, 1.0, 1.2 lie in disfluencies
+  EXPECT_EQ(measure(values, 33), "1");   // RPST: one repeat ...
+  EXPECT_EQ(measure(values, 35), "2");   // ... and one more stutter
+  EXPECT_EQ(measure(values, 41), "1.5");  // SC 0.2, RP 0.5, RF 0, ST 0.3 + 0.5
+  EXPECT_EQ(measure(values, 15), "1");   // the first unit holding it decides: e+ has flag Y
+  EXPECT_EQ(measure(values, 55), "1");
+  EXPECT_EQ(measure(values, 21), "1");   // the filled pause straddles 3.2
+}
+
+TEST(SpeechMeasures, FailsWithoutAsUnitTime) {
+  struct Row {
+    const char* why;
+    std::vector<Item> asun;
+  };
+  const std::vector<Row> rows = {
+      {"no label begins with e", {{"0", "1", "-"}, {"1", "2", "x+2"}}},
+      {"all units have zero length", {{"1", "1", "e-"}, {"2", "2", "E+2"}}},
+      {"an empty tier", {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.why);
+    auto tiers = testing::workedExampleTiers();
+    testing::replaceTier(tiers, testing::intervalTier("ASUN", row.asun));
+    EXPECT_EQ(valuesOf(tiers), " No AS-UNIT found.\n");
+  }
+  // Without a PAUS entry as well, the AS-unit test still comes first.
+  auto tiers = testing::workedExampleTiers();
+  testing::replaceTier(tiers, testing::intervalTier("ASUN", {}));
+  testing::replaceTier(tiers, testing::intervalTier("PAUS", {}));
+  EXPECT_EQ(valuesOf(tiers), " No AS-UNIT found.\n");
+}
+
+// The indexed look-ups of computeMeasures must give exactly the answers of the plain scans,
+// also for overlapping, reversed and out-of-order intervals on a coarse grid full of ties.
+TEST(SpeechMeasures, IndexedLookupsAgreeWithPlainScans) {
+  std::mt19937 random(7);
+  const auto time = [&] { return static_cast<double>(random() % 40) / 4.0; };
+  for (int round = 0; round < 300; ++round) {
+    TierContents tiers;
+    const int paus = static_cast<int>(random() % 12);
+    for (int i = 0; i < paus; ++i) {
+      tiers.PAUS.push_back({time(), time(), static_cast<PauseCategory>(random() % 4)});
+    }
+    const int asun = 1 + static_cast<int>(random() % 8);
+    for (int i = 0; i < asun; ++i) {
+      double a = time();
+      tiers.ASUN.push_back({a, a + 0.25 + time() / 2, random() % 2 ? 'Y' : 'N'});
+    }
+    const int dysf = static_cast<int>(random() % 6);
+    for (int i = 0; i < dysf; ++i) tiers.DYSF.push_back({time(), time()});
+    for (int i = 0; i < 15; ++i) tiers.SYLL.push_back(time());
+
+    std::int64_t moras = 0;
+    std::int64_t badmoras = 0;
+    for (const double p : tiers.SYLL) {
+      moras += withinSounding(p, tiers.PAUS);
+      badmoras += insideDYSFinterval(p, tiers.DYSF);
+    }
+    std::int64_t counts[3][3] = {};  // category silent/fp/dm by placement cin/in/out
+    for (const PauseEntry& e : tiers.PAUS) {
+      if (e.category == PauseCategory::sounding) continue;
+      ++counts[static_cast<int>(e.category) - 1]
+              [static_cast<int>(inAS(e.minv, e.maxv, tiers.ASUN))];
+    }
+    RecordingLog log;
+    const auto m = computeMeasures(tiers, log);
+    ASSERT_TRUE(m.has_value()) << log.text();
+    ASSERT_EQ(std::get<std::int64_t>((*m)[2]), moras);
+    ASSERT_EQ(std::get<std::int64_t>((*m)[46]), moras - badmoras);
+    const std::int64_t silent[3] = {counts[0][0], counts[0][1], counts[0][2]};
+    const std::int64_t fp[3] = {counts[1][0], counts[1][1], counts[1][2]};
+    const std::int64_t dmc[3] = {counts[2][0], counts[2][1], counts[2][2]};
+    ASSERT_EQ(std::get<std::int64_t>((*m)[14]), silent[0] + silent[1]);
+    ASSERT_EQ(std::get<std::int64_t>((*m)[16]), silent[2]);
+    ASSERT_EQ(std::get<std::int64_t>((*m)[54]), silent[0]);
+    ASSERT_EQ(std::get<std::int64_t>((*m)[18]), fp[0] + fp[1]);
+    ASSERT_EQ(std::get<std::int64_t>((*m)[20]), fp[2]);
+    ASSERT_EQ(std::get<std::int64_t>((*m)[52]), fp[0]);
+    ASSERT_EQ(std::get<std::int64_t>((*m)[56]), dmc[2]);
+    ASSERT_EQ(std::get<std::int64_t>((*m)[58]), dmc[0] + dmc[1]);
+    ASSERT_EQ(std::get<std::int64_t>((*m)[60]), dmc[0]);
+  }
+}
+
+TEST(SpeechMeasures, InAsTakesTheFirstUnitInListOrder) {
+  const std::vector<AsUnit> units = {{0, 10, 'N'}, {2, 3, 'Y'}};
+  EXPECT_EQ(inAS(2, 3, units), Placement::in);
+  EXPECT_EQ(inAS(2, 3, {{2, 3, 'Y'}, {0, 10, 'N'}}), Placement::cin);
+  EXPECT_EQ(inAS(9, 11, units), Placement::out);
+  EXPECT_EQ(inAS(0, 10, units), Placement::in);  // both ends count as inside
+}
+
+}  // namespace
+}  // namespace fluency

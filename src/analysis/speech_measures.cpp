@@ -114,9 +114,7 @@ class CoverIndex {
 class PlacementIndex {
  public:
   explicit PlacementIndex(const std::vector<AsUnit>& units) : units_(units) {
-    size_ = 1;
     while (size_ < units.size()) size_ *= 2;
-    tree_.assign(2 * size_, -std::numeric_limits<double>::infinity());
     byStart_.resize(units.size());
     std::iota(byStart_.begin(), byStart_.end(), std::size_t{0});
     std::stable_sort(byStart_.begin(), byStart_.end(), [&](std::size_t a, std::size_t b) {
@@ -132,6 +130,7 @@ class PlacementIndex {
       return stretches[a].minv < stretches[b].minv;
     });
     std::vector<Placement> result(stretches.size(), Placement::out);
+    tree_.assign(2 * size_, -std::numeric_limits<double>::infinity());
     std::size_t entered = 0;
     for (const std::size_t q : order) {
       const Interval& stretch = stretches[q];

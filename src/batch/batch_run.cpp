@@ -30,12 +30,13 @@ bool isDataFileName(std::string_view name) {
          name.substr(name.size() - kDataSuffix.size()) == kDataSuffix && name[0] != '.';
 }
 
-void reportFolderProblem(MessageLog& log, std::string_view what, const std::string& folder,
+/// One diagnostic line: " what path: why", or " what path" without a reason.
+void reportFolderProblem(MessageLog& log, std::string_view what, const std::string& path,
                          std::string_view why) {
   std::string text = " ";
   text += what;
-  text += " ";
-  text += folder;
+  text += ' ';
+  text += path;
   if (!why.empty()) {
     text += ": ";
     text += why;
@@ -178,14 +179,17 @@ RunOutcome startproc(const std::string& datadir, MessageLog& log) {
     return RunOutcome::FolderUnusable;
   }
   try {
+    // Judge the folder without its trailing separator: "file/" names no folder at all.
+    std::string folder = datadir;
+    while (folder.size() > 1 && (folder.back() == '/' || folder.back() == '\\')) folder.pop_back();
     std::error_code ec;
-    const auto status = std::filesystem::status(datadir, ec);
+    const auto status = std::filesystem::status(folder, ec);
     if (!std::filesystem::exists(status)) {
-      reportFolderProblem(log, "The data folder does not exist:", datadir, {});
+      showDebug(log, " The data folder " + datadir + " does not exist");
       return RunOutcome::FolderUnusable;
     }
     if (!std::filesystem::is_directory(status)) {
-      reportFolderProblem(log, "The data folder is not a folder:", datadir, {});
+      showDebug(log, " The data folder " + datadir + " is not a folder");
       return RunOutcome::FolderUnusable;
     }
 
