@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds Talvex Calculator and runs every test.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DTALVEX_WERROR="${TALVEX_WERROR:-OFF}"
+cmake --build build
+ctest --test-dir build --output-on-failure
