@@ -1,14 +1,12 @@
 #include "analysis/tier_reader.h"
 
 #include <array>
-#include <cerrno>
 #include <charconv>
-#include <cstdio>
-#include <cstring>
-#include <filesystem>
-#include <system_error>
+#include <tuple>
+#include <utility>
 
 #include "analysis/text_decoding.h"
+#include "common/file_access.h"
 
 namespace fluency {
 
@@ -382,21 +380,13 @@ class TierTextReader {
   MessageLog& log_;
 };
 
-std::string fileNameOf(const std::string& path) {
-  return std::filesystem::path(path).filename().string();
-}
-
 }  // namespace
 
 std::optional<TierContents> readTierText(std::string bytes, std::string_view fileName,
                                          MessageLog& log) {
   const std::string decodingError = decodeText(bytes);
   if (!decodingError.empty()) {
-    std::string text = " ";
-    text += fileName;
-    text += ": ";
-    text += decodingError;
-    showDebug(log, text);
+    showProblem(log, fileName, decodingError);
     return std::nullopt;
   }
   const Lines lines = splitLines(bytes);
@@ -405,36 +395,12 @@ std::optional<TierContents> readTierText(std::string bytes, std::string_view fil
 
 std::optional<TierContents> readTiers(const std::string& fn, MessageLog& log) {
   const std::string name = fileNameOf(fn);
-  const auto fail = [&](std::string_view what) {
-    std::string text = " ";
-    text += name;
-    text += ": ";
-    text += what;
-    showDebug(log, text);
-    return std::nullopt;
-  };
-  std::error_code ec;
-  const auto status = std::filesystem::status(fn, ec);
-  if (!ec && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
-    return fail("is not a regular file, so it cannot be read as a data file");
-  }
-  std::FILE* file = std::fopen(fn.c_str(), "rb");
-  if (file == nullptr) {
-    return fail(std::string("cannot be opened (") + std::strerror(errno) + ")");
-  }
   std::string bytes;
-  if (!ec && std::filesystem::is_regular_file(status)) {
-    std::error_code sizeError;
-    const auto size = std::filesystem::file_size(fn, sizeError);
-    if (!sizeError) bytes.reserve(static_cast<std::size_t>(size));
+  const std::string readError = readWholeFile(fn, bytes);
+  if (!readError.empty()) {
+    showProblem(log, name, readError);
+    return std::nullopt;
   }
-  char buffer[1 << 16];
-  std::size_t got = 0;
-  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, got);
-  const bool readError = std::ferror(file) != 0;
-  const int readErrno = errno;
-  std::fclose(file);
-  if (readError) return fail(std::string("cannot be read (") + std::strerror(readErrno) + ")");
   return readTierText(std::move(bytes), name, log);
 }
 

@@ -4,13 +4,12 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
-#include <filesystem>
-#include <system_error>
 #include <vector>
 
 #include "analysis/speech_measures.h"
 #include "analysis/tier_reader.h"
 #include "batch/real_text.h"
+#include "common/file_access.h"
 
 namespace fluency {
 
@@ -30,18 +29,13 @@ bool isDataFileName(std::string_view name) {
          name.substr(name.size() - kDataSuffix.size()) == kDataSuffix && name[0] != '.';
 }
 
-/// One diagnostic line: " what path: why", or " what path" without a reason.
+/// One diagnostic line: " what path: why".
 void reportFolderProblem(MessageLog& log, std::string_view what, const std::string& path,
                          std::string_view why) {
-  std::string text = " ";
-  text += what;
-  text += ' ';
-  text += path;
-  if (!why.empty()) {
-    text += ": ";
-    text += why;
-  }
-  showDebug(log, text);
+  std::string subject(what);
+  subject += ' ';
+  subject += path;
+  showProblem(log, subject, why);
 }
 
 /// "measures.csv" from its opening to its closing; every line is flushed as it is written so
@@ -56,7 +50,7 @@ class ResultsTable {
   }
 
   bool open(MessageLog& log) {
-    file_ = std::fopen(path_.c_str(), "wb");
+    file_ = openForWriting(path_);
     if (file_ == nullptr) {
       reportFolderProblem(log, "Cannot create the results table", path_, std::strerror(errno));
       return false;
@@ -100,16 +94,12 @@ class ResultsTable {
 std::optional<std::vector<std::string>> listDataFiles(const std::string& datadir,
                                                       MessageLog& log) {
   std::vector<std::string> names;
-  std::error_code ec;
-  std::filesystem::directory_iterator it(datadir, ec);
-  for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
-    std::string name = it->path().filename().string();
-    if (isDataFileName(name)) names.push_back(std::move(name));
-  }
-  if (ec) {
-    reportFolderProblem(log, "Cannot list the data folder", datadir, ec.message());
+  const std::string error = listFolder(datadir, names);
+  if (!error.empty()) {
+    reportFolderProblem(log, "Cannot list the data folder", datadir, error);
     return std::nullopt;
   }
+  std::erase_if(names, [](const std::string& name) { return !isDataFileName(name); });
   return names;
 }
 
@@ -156,19 +146,21 @@ std::string process_one_file(const std::string& fn, std::string_view fn2, Messag
     if (!tiers) return std::string(ERRSTR);
     const std::optional<Measures> measures = computeMeasures(*tiers, log);
     if (!measures) return std::string(ERRSTR);
-    std::string row = getID(fn2);
+    const std::optional<std::string> tableName = toTableEncoding(std::string(fn2));
+    if (!tableName) {
+      showProblem(log, fn2,
+                  "the name holds a character that the table's encoding cannot represent; "
+                  "rename the file");
+      return std::string(ERRSTR);
+    }
+    std::string row = getID(*tableName);
     for (const MeasureValue& value : *measures) {
       row += ',';
       row += formatValue(value);
     }
     return row;
   } catch (const std::exception& e) {
-    std::string text = " ";
-    text += fn2;
-    text += ": could not be analysed (";
-    text += e.what();
-    text += ")";
-    showDebug(log, text);
+    showProblem(log, fn2, std::string("could not be analysed (") + e.what() + ")");
     return std::string(ERRSTR);
   }
 }
@@ -182,14 +174,13 @@ RunOutcome startproc(const std::string& datadir, MessageLog& log) {
     // Judge the folder without its trailing separator: "file/" names no folder at all.
     std::string folder = datadir;
     while (folder.size() > 1 && (folder.back() == '/' || folder.back() == '\\')) folder.pop_back();
-    std::error_code ec;
-    const auto status = std::filesystem::status(folder, ec);
-    if (!std::filesystem::exists(status)) {
-      showDebug(log, " The data folder " + datadir + " does not exist");
+    const PathKind kind = pathKind(folder);
+    if (kind == PathKind::missing) {
+      showDebug(log, std::string(" The data folder ").append(datadir).append(" does not exist"));
       return RunOutcome::FolderUnusable;
     }
-    if (!std::filesystem::is_directory(status)) {
-      showDebug(log, " The data folder " + datadir + " is not a folder");
+    if (kind != PathKind::folder) {
+      showDebug(log, std::string(" The data folder ").append(datadir).append(" is not a folder"));
       return RunOutcome::FolderUnusable;
     }
 

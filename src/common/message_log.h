@@ -25,4 +25,7 @@ void showProgress(MessageLog& log, std::string_view fileName);
 /// Writes one diagnostic line; every diagnostic begins with one blank.
 void showDebug(MessageLog& log, std::string_view text);
 
+/// Writes the diagnostic " name: what" about the file or folder name.
+void showProblem(MessageLog& log, std::string_view name, std::string_view what);
+
 }  // namespace fluency

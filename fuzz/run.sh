@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets with clang and runs each for the given number of seconds (default 60),
+# starting from the seeds and the format's dictionary. A finding stops the run with status 1 and
+# leaves its input as crash-* in the working corpus folder.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds="${1:-60}"
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DTALVEX_FUZZ=ON -DTALVEX_WITH_UI=OFF -DTALVEX_WITH_TESTS=OFF
+cmake --build build-fuzz
+corpus=build-fuzz/corpus
+mkdir -p "$corpus/tier_reader" "$corpus/real_text"
+build-fuzz/bin/tier_reader_fuzz -max_total_time="$seconds" -max_len=16384 -timeout=10 \
+  -dict=fuzz/textgrid.dict -artifact_prefix="$corpus/" "$corpus/tier_reader" fuzz/seeds examples
+build-fuzz/bin/real_text_fuzz -max_total_time="$((seconds / 4 + 1))" \
+  -artifact_prefix="$corpus/" "$corpus/real_text"

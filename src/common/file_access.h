@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace fluency {
+
+// The file system as the run uses it. Paths and names are UTF-8 text everywhere in the
+// program; only this layer speaks the platform's own form of them.
+
+/// Reads the regular file at path whole into bytes. Returns an empty text on success,
+/// otherwise why it could not be read.
+std::string readWholeFile(const std::string& path, std::string& bytes);
+
+/// The entry names of the folder, in the order of the platform's listing, without "." and
+/// "..". Returns an empty text on success, otherwise why the folder could not be listed.
+std::string listFolder(const std::string& folder, std::vector<std::string>& names);
+
+/// What the folder text names: a folder, something else, or nothing.
+enum class PathKind { folder, other, missing };
+PathKind pathKind(const std::string& path);
+
+/// Opens path for writing bytes, replacing any earlier file; nullptr with errno set on failure.
+std::FILE* openForWriting(const std::string& path);
+
+/// The text of a file name in the table's encoding: the platform's narrow encoding. nullopt
+/// when the name holds a character that the encoding cannot represent.
+std::optional<std::string> toTableEncoding(const std::string& name);
+
+/// The last component of a path.
+std::string fileNameOf(const std::string& path);
+
+}  // namespace fluency
