@@ -35,7 +35,7 @@ class LogArea final : public QPlainTextEdit, public MessageLog {
   /// Inserts text alone at the insertion cursor, without scrolling.
   void appendPlain(std::string_view text) override;
 
-  /// Makes the next line show at once; later lines show at most every kRepaintInterval.
+  /// Makes the next line show at once; later lines show at most every kRepaintIntervalMs.
   void beginRun();
 
   /// The least time between two repaints while a run holds the event thread.

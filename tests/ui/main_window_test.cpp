@@ -1,0 +1,598 @@
+#include "ui/main_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCursor>
+#include <QDir>
+#include <QFile>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionFrame>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <initializer_list>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace fluency {
+namespace {
+
+// A TextGrid in Praat's long text form, built from its tiers.
+struct Interval {
+  double xmin;
+  double xmax;
+  const char* label;
+};
+
+std::string number(double value) {
+  std::ostringstream out;
+  out << value;
+  return out.str();
+}
+
+std::string pointTier(const char* name, std::initializer_list<double> times) {
+  std::string text = "    item [0]:\n        class = \"TextTier\"\n";
+  text += "        name = \"" + std::string(name) + "\"\n";
+  text += "        xmin = 0\n        xmax = 3\n";
+  text += "        points: size = " + std::to_string(times.size()) + "\n";
+  int k = 1;
+  for (const double t : times) {
+    text += "        points [" + std::to_string(k++) + "]:\n";
+    text += "            number = " + number(t) + "\n";
+    text += "            mark = \"\"\n";
+  }
+  return text;
+}
+
+std::string intervalTier(const char* name, std::initializer_list<Interval> items) {
+  std::string text = "    item [0]:\n        class = \"IntervalTier\"\n";
+  text += "        name = \"" + std::string(name) + "\"\n";
+  text += "        xmin = 0\n        xmax = 3\n";
+  text += "        intervals: size = " + std::to_string(items.size()) + "\n";
+  int k = 1;
+  for (const Interval& item : items) {
+    text += "        intervals [" + std::to_string(k++) + "]:\n";
+    text += "            xmin = " + number(item.xmin) + "\n";
+    text += "            xmax = " + number(item.xmax) + "\n";
+    text += "            text = \"" + std::string(item.label) + "\"\n";
+  }
+  return text;
+}
+
+std::string textGrid(std::initializer_list<std::string> tiers) {
+  std::string text =
+      "File type = \"ooTextFile\"\nObject class = \"TextGrid\"\n\nxmin = 0\nxmax = 3\n"
+      "tiers? <exists>\n";
+  text += "size = " + std::to_string(tiers.size()) + "\nitem []:\n";
+  for (const std::string& tier : tiers) text += tier;
+  return text;
+}
+
+std::string syllTier() { return pointTier("SYLL", {0.3, 0.8, 1.6, 2.4}); }
+std::string pausTier() {
+  return intervalTier(
+      "PAUS", {{0, 1.2, "sounding"}, {1.2, 1.5, "silent"}, {1.5, 2, "fp"}, {2, 3, "sounding"}});
+}
+std::string asunTier() { return intervalTier("ASUN", {{0, 3, "e-2"}}); }
+std::string dysfTier() { return intervalTier("DYSF", {{0, 0.2, ""}, {0.2, 0.5, "RP"}}); }
+std::string sentTier() { return intervalTier("SENT", {{0, 3, "S"}}); }
+
+std::string soundGrid() {
+  return textGrid({syllTier(), pausTier(), asunTier(), dysfTier(), sentTier()});
+}
+
+/// A folder of its own for one test; path() ends with "/" as a chosen folder does.
+class DataFolder {
+ public:
+  DataFolder() { EXPECT_TRUE(dir_.isValid()); }
+  QString path() const { return dir_.path() + QLatin1Char('/'); }
+  void write(const char* name, const std::string& text) const {
+    QFile file(path() + QLatin1String(name));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(text.data(), static_cast<qint64>(text.size())),
+              static_cast<qint64>(text.size()));
+  }
+  QStringList lines(const char* name) const {
+    QFile file(path() + QLatin1String(name));
+    if (!file.open(QIODevice::ReadOnly)) return {QStringLiteral("(missing)")};
+    return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+  }
+
+ private:
+  QTemporaryDir dir_;
+};
+
+/// The real window, shown (offscreen) so that its widgets have their final geometry.
+class Window {
+ public:
+  explicit Window(Layout layout) : window_(std::make_unique<MainWindow>(layout)) {
+    window_->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+  }
+  MainWindow& operator*() { return *window_; }
+  MainWindow* operator->() { return window_.get(); }
+
+  template <typename T>
+  T& child(const char* name) {
+    T* found = window_->findChild<T*>(QLatin1String(name));
+    if (found == nullptr) {
+      ADD_FAILURE() << "no element named " << name;
+      throw std::runtime_error(name);
+    }
+    return *found;
+  }
+  QLineEdit& field() { return child<QLineEdit>("folderField"); }
+  QPlainTextEdit& log() { return child<QPlainTextEdit>("messageLog"); }
+  QString logText() { return log().toPlainText(); }
+
+  void browse(const QString& answer) {
+    window_->setFolderChooser([answer] { return answer; });
+    QTest::mouseClick(&child<QPushButton>("browseButton"), Qt::LeftButton);
+  }
+  void typeIntoField(const QString& text) {
+    field().selectAll();
+    QTest::keyClicks(&field(), text);
+  }
+  void start() { QTest::mouseClick(&child<QPushButton>("startButton"), Qt::LeftButton); }
+
+ private:
+  std::unique_ptr<MainWindow> window_;
+};
+
+const char* layoutName(Layout layout) { return layout == Layout::Windows ? "Windows" : "Other"; }
+
+// ---- The window as built
+
+struct ElementRow {
+  const char* name;
+  const char* text;
+  const char* family;  // nullptr: the toolkit's default font
+  int points;
+  QPoint at;
+};
+
+TEST(MainWindow, PlacesEachLabelAndButtonWithItsTextAndFont) {
+  struct LayoutRows {
+    Layout layout;
+    std::vector<ElementRow> rows;
+  };
+  const LayoutRows layouts[] = {
+      {Layout::Windows,
+       {
+           {"heading", "Talvex Calculator (Version 1.1.4)", "Helvetica", 16, {140, 10}},
+           {"subtitle", "A Tool for Calculating Talvex Measures", "Helvetica", 12, {150, 40}},
+           {"credit", "Written by the Talvex Calculator developers", nullptr, 0, {110, 70}},
+           {"fieldLabel", "Data folder:", nullptr, 0, {20, 150}},
+           {"browseButton", "Browse", nullptr, 0, {510, 167}},
+           {"startButton", "START PROCESSING", nullptr, 0, {220, 220}},
+       }},
+      {Layout::Other,
+       {
+           {"heading", "Talvex Calculator (Version 1.1.4)", "Helvetica", 18, {140, 10}},
+           {"subtitle",
+            "A Tool for Calculating Fluency-related Measures",
+            "Helvetica",
+            14,
+            {130, 40}},
+           {"credit", "The Talvex Calculator developers", "Helvetica", 12, {110, 70}},
+           {"fieldLabel", "Data folder:", nullptr, 0, {20, 150}},
+           {"browseButton", "Browse", nullptr, 0, {510, 167}},
+           {"startButton", "START PROCESSING", nullptr, 0, {220, 220}},
+       }},
+  };
+  for (const LayoutRows& l : layouts) {
+    SCOPED_TRACE(layoutName(l.layout));
+    Window w(l.layout);
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Talvex Calculator"));
+    EXPECT_EQ(w->size(), QSize(600, 500));
+    EXPECT_TRUE(w->layout() == nullptr) << "elements stand at fixed positions";
+    for (const ElementRow& row : l.rows) {
+      SCOPED_TRACE(row.name);
+      QWidget& e = w.child<QWidget>(row.name);
+      const auto* label = qobject_cast<QLabel*>(&e);
+      const auto* button = qobject_cast<QPushButton*>(&e);
+      ASSERT_TRUE(label != nullptr || button != nullptr);
+      EXPECT_EQ(label != nullptr ? label->text() : button->text(), QString::fromUtf8(row.text));
+      if (row.family != nullptr) {
+        EXPECT_EQ(e.font().family(), QString::fromUtf8(row.family));
+        EXPECT_EQ(e.font().pointSize(), row.points);
+      } else {
+        EXPECT_EQ(e.font(), QApplication::font(&e));
+      }
+      EXPECT_EQ(e.geometry(), QRect(row.at, e.sizeHint()));
+    }
+  }
+}
+
+TEST(MainWindow, WrapsTheInstructionAtFourHundredPixels) {
+  struct Row {
+    Layout layout;
+    const char* text;
+    const char* family;
+    int points;
+    QPoint at;
+  };
+  const Row rows[] = {
+      {Layout::Windows,
+       "Select the folder where your data files are and click START PROCESSING.",
+       nullptr,
+       0,
+       {80, 120}},
+      {Layout::Other,
+       "Select your data folder and click START PROCESSING.",
+       "Arial",
+       12,
+       {125, 120}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(layoutName(row.layout));
+    Window w(row.layout);
+    QLabel& message = w.child<QLabel>("instruction");
+    EXPECT_EQ(message.text(), QString::fromUtf8(row.text));
+    EXPECT_TRUE(message.wordWrap());
+    if (row.family != nullptr) {
+      EXPECT_EQ(message.font().family(), QString::fromUtf8(row.family));
+      EXPECT_EQ(message.font().pointSize(), row.points);
+    } else {
+      EXPECT_EQ(message.font(), QApplication::font(&message));
+    }
+    EXPECT_EQ(message.geometry(), QRect(row.at, QSize(400, message.heightForWidth(400))));
+  }
+}
+
+// The text area of a line edit: inside the frame and the edit's own two pixels a side.
+int fieldTextWidth(QLineEdit& field) {
+  QStyleOptionFrame option;
+  option.initFrom(&field);
+  option.rect = field.rect();
+  option.lineWidth = field.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, &field);
+  option.midLineWidth = 0;
+  option.state |= QStyle::State_Sunken;
+  const QRect contents =
+      field.style()->subElementRect(QStyle::SE_LineEditContents, &option, &field);
+  return contents.width() - 2 * 2;
+}
+
+TEST(MainWindow, SizesFieldAndLogInAverageCharactersAndLines) {
+  struct Row {
+    Layout layout;
+    int fieldChars;
+    const char* initialText;
+    int logChars;
+  };
+  const Row rows[] = {
+      {Layout::Windows, 80, "C:", 60},
+      {Layout::Other, 52, "", 70},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(layoutName(row.layout));
+    Window w(row.layout);
+
+    QLineEdit& field = w.field();
+    EXPECT_EQ(field.font(), QApplication::font(&field));
+    const QFontMetrics fieldFont(field.font());
+    EXPECT_EQ(field.pos(), QPoint(20, 170));
+    EXPECT_EQ(fieldTextWidth(field), row.fieldChars * fieldFont.averageCharWidth());
+    EXPECT_EQ(field.height(), field.sizeHint().height());
+    EXPECT_EQ(field.text(), QString::fromUtf8(row.initialText));
+    EXPECT_EQ(w->dirName(), QString::fromUtf8(row.initialText));
+
+    QPlainTextEdit& log = w.log();
+    EXPECT_EQ(log.font(), QApplication::font(&log));
+    const QFontMetrics logFont(log.font());
+    const int margin = qRound(log.document()->documentMargin());
+    EXPECT_EQ(log.pos(), QPoint(50, 270));
+    EXPECT_EQ(log.viewport()->size(), QSize(row.logChars * logFont.averageCharWidth() + 2 * margin,
+                                            12 * logFont.lineSpacing() + 2 * margin));
+    EXPECT_EQ(log.size(),
+              log.viewport()->size() + QSize(2 * log.frameWidth(), 2 * log.frameWidth()));
+    EXPECT_TRUE(log.toPlainText().isEmpty());
+    EXPECT_FALSE(log.isReadOnly());
+  }
+}
+
+TEST(MainWindow, LogHasATwoPixelBorderOnWindowsAndAWhiteGroundElsewhere) {
+  // A grey ground for the whole program shows which layout sets its own.
+  const QPalette saved = QApplication::palette();
+  QPalette grey = saved;
+  grey.setColor(QPalette::Base, QColor(0x80, 0x80, 0x80));
+  QApplication::setPalette(grey);
+  const auto restore = qScopeGuard([&saved] { QApplication::setPalette(saved); });
+
+  Window windows(Layout::Windows);
+  EXPECT_EQ(windows.log().frameShape(), QFrame::Panel);
+  EXPECT_EQ(windows.log().frameWidth(), 2);
+  EXPECT_EQ(windows.log().palette().color(QPalette::Base), QColor(0x80, 0x80, 0x80));
+
+  Window other(Layout::Other);
+  EXPECT_EQ(other.log().frameShape(), QFrame::StyledPanel);
+  EXPECT_EQ(other.log().palette().color(QPalette::Base), QColor(0xFF, 0xFF, 0xFF));
+}
+
+// ---- Browse
+
+TEST(MainWindow, BrowseShowsTheChosenFolderWithOneTrailingSeparator) {
+  struct Row {
+    const char* why;
+    Layout layout;
+    std::vector<const char*> answers;
+    const char* typed;  // typed into the field before the last Browse, or nullptr
+    const char* expected;
+  };
+  const Row rows[] = {
+      {"a path without separator gets /",
+       Layout::Other,
+       {"/home/ana/data"},
+       nullptr,
+       "/home/ana/data/"},
+      {"a path ending in / stays", Layout::Other, {"/home/ana/data/"}, nullptr, "/home/ana/data/"},
+      {"a path ending in \\ stays", Layout::Windows, {"C:\\data\\"}, nullptr, "C:\\data\\"},
+      {"a Windows path in / form gets /", Layout::Windows, {"C:/data"}, nullptr, "C:/data/"},
+      {"the root stays", Layout::Other, {"/"}, nullptr, "/"},
+      {"the newest choice wins", Layout::Other, {"/a", "/b"}, nullptr, "/b/"},
+      {"typed text is replaced whole", Layout::Other, {"/a"}, "/typed/here", "/a/"},
+      {"a cancel keeps the folder before", Layout::Other, {"/a", ""}, nullptr, "/a/"},
+      {"a cancel keeps the initial C:", Layout::Windows, {""}, nullptr, "C:"},
+      {"a cancel keeps the initial empty text", Layout::Other, {""}, nullptr, ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.why);
+    Window w(row.layout);
+    for (const char* answer : row.answers) {
+      if (row.typed != nullptr) w.typeIntoField(QString::fromUtf8(row.typed));
+      w.browse(QString::fromUtf8(answer));
+    }
+    EXPECT_EQ(w->dirName(), QString::fromUtf8(row.expected));
+    EXPECT_EQ(w.field().text(), QString::fromUtf8(row.expected));
+  }
+}
+
+TEST(MainWindow, CancelledBrowseLeavesTypedTextInTheField) {
+  Window w(Layout::Other);
+  w.browse(QStringLiteral("/a"));
+  w.typeIntoField(QStringLiteral("/typed"));
+  w.browse(QString());
+  EXPECT_EQ(w->dirName(), QStringLiteral("/a/"));
+  EXPECT_EQ(w.field().text(), QStringLiteral("/typed"));
+}
+
+// ---- Start
+
+TEST(MainWindow, StartPassesDirNameAsItIsAtTheClick) {
+  struct Row {
+    const char* why;
+    Layout layout;
+    const char* chosen;  // nullptr: no Browse
+    const char* typed;   // nullptr: nothing typed
+    std::string expected;
+  };
+  const Row rows[] = {
+      {"Windows before any Browse", Layout::Windows, nullptr, nullptr, "C:"},
+      {"elsewhere before any Browse", Layout::Other, nullptr, nullptr, ""},
+      {"typed text is never read", Layout::Other, nullptr, "/typed/", ""},
+      {"the chosen folder, not the typed one", Layout::Windows, "D:/data", "E:/other/", "D:/data/"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.why);
+    Window w(row.layout);
+    std::vector<std::string> runs;
+    w->setRunner([&runs](const std::string& datadir, MessageLog&) { runs.push_back(datadir); });
+    if (row.chosen != nullptr) w.browse(QString::fromUtf8(row.chosen));
+    if (row.typed != nullptr) w.typeIntoField(QString::fromUtf8(row.typed));
+    w.start();
+    EXPECT_EQ(runs, std::vector<std::string>{row.expected});
+  }
+}
+
+TEST(MainWindow, StartRunsTheBatchOverTheChosenFolderNotTheTypedOne) {
+  DataFolder chosen;
+  chosen.write("a.TextGrid", soundGrid());
+  DataFolder typed;
+  typed.write("z.TextGrid", soundGrid());
+
+  Window w(Layout::Other);
+  w.browse(chosen.path());
+  w.typeIntoField(typed.path());
+  w.start();
+
+  EXPECT_EQ(w.logText(), QStringLiteral("Working on a.TextGrid\nAll done."));
+  const QStringList table = chosen.lines("measures.csv");
+  ASSERT_EQ(table.size(), 3) << table.join(QLatin1Char('|')).toStdString();
+  EXPECT_TRUE(table[0].startsWith(QStringLiteral("Subj,1. total response time,")));
+  EXPECT_TRUE(table[1].startsWith(QStringLiteral("\"=\"\"a\"\"\",")));
+  EXPECT_EQ(table[2], QString());
+  EXPECT_FALSE(QFile::exists(typed.path() + QStringLiteral("measures.csv")));
+  EXPECT_EQ(w.field().text(), typed.path()) << "the run leaves the field alone";
+}
+
+TEST(MainWindow, NamesBeyondAsciiReachTheBatchAndTheLogIntact) {
+  DataFolder root;
+  const QString folder = root.path() + QStringLiteral("Daten \u00e4\u00f6\u00fc \u8a9e");
+  ASSERT_TRUE(QDir().mkpath(folder));
+  const QString name = QStringLiteral("\u00fc s01.TextGrid");
+  QFile file(folder + QLatin1Char('/') + name);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  const std::string grid = soundGrid();
+  file.write(grid.data(), static_cast<qint64>(grid.size()));
+  file.close();
+
+  Window w(Layout::Other);
+  w.browse(folder);
+  w.start();
+  EXPECT_EQ(w.logText(), QStringLiteral("Working on ") + name + QStringLiteral("\nAll done."));
+  EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/measures.csv")));
+}
+
+TEST(MainWindow, StartWithoutAFolderWritesTheRunsOneDiagnosticAlone) {
+  Window w(Layout::Other);
+  w.start();
+  EXPECT_EQ(w.logText(),
+            QStringLiteral(" No data folder chosen: choose your data folder with Browse first.\n"));
+}
+
+TEST(MainWindow, SuccessiveRunsAppendToOneLog) {
+  DataFolder empty;
+  empty.write("notes.txt", "not a data file");
+  DataFolder data;
+  data.write("a.TextGrid", soundGrid());
+
+  Window w(Layout::Other);
+  w.browse(empty.path());
+  w.start();
+  w.browse(data.path());
+  w.start();
+  w.start();
+  EXPECT_EQ(w.logText(), QStringLiteral("No data file found. They must end with .TextGrid"
+                                        "Working on a.TextGrid\nAll done."
+                                        "Working on a.TextGrid\nAll done."));
+}
+
+TEST(MainWindow, FailingFilesDiagnosticStandsRightAfterItsProgressLine) {
+  struct Row {
+    const char* why;
+    std::string grid;
+    const char* log;
+  };
+  const Row rows[] = {
+      {"a file without SENT tier", textGrid({syllTier(), pausTier(), asunTier(), dysfTier()}),
+       "Working on b.TextGrid\n SENT tier not found\nAll done."},
+      {"SYLL as an interval tier",
+       textGrid(
+           {intervalTier("SYLL", {{0, 3, ""}}), pausTier(), asunTier(), dysfTier(), sentTier()}),
+       "Working on b.TextGrid\n SYLL tier should be a point tier, not interval\nAll done."},
+      {"an ASUN tier without AS-unit",
+       textGrid(
+           {syllTier(), pausTier(), intervalTier("ASUN", {{0, 3, "x"}}), dysfTier(), sentTier()}),
+       "Working on b.TextGrid\n No AS-UNIT found.\nAll done."},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.why);
+    DataFolder data;
+    data.write("b.TextGrid", row.grid);
+    Window w(Layout::Windows);
+    w.browse(data.path());
+    w.start();
+    EXPECT_EQ(w.logText(), QString::fromUtf8(row.log));
+    EXPECT_EQ(data.lines("measures.csv").size(), 2) << "the heading alone";
+  }
+}
+
+// ---- The log on the text area
+
+QPoint pointOfPosition(QPlainTextEdit& area, int position) {
+  QTextCursor cursor(area.document());
+  cursor.setPosition(position);
+  return area.cursorRect(cursor).center();
+}
+
+TEST(MainWindow, AClickIntoTheLogMovesWhereLaterMessagesGo) {
+  DataFolder empty;
+  DataFolder data;
+  data.write("a.TextGrid", soundGrid());
+
+  Window w(Layout::Other);
+  w.browse(empty.path());
+  w.start();
+  const QString first = QStringLiteral("No data file found. They must end with .TextGrid");
+  ASSERT_EQ(w.logText(), first);
+
+  const int afterFound = static_cast<int>(first.indexOf(QLatin1String(" They")));
+  QTest::mouseClick(w.log().viewport(), Qt::LeftButton, {}, pointOfPosition(w.log(), afterFound));
+  ASSERT_EQ(w.log().textCursor().position(), afterFound);
+
+  w.browse(data.path());
+  w.start();
+  EXPECT_EQ(w.logText(), QStringLiteral("No data file found.Working on a.TextGrid\nAll done."
+                                        " They must end with .TextGrid"));
+}
+
+TEST(MainWindow, LogTakesTypingAndMessagesAtOneInsertionCursor) {
+  Window w(Layout::Windows);
+  MessageLog& log = w->messageLog();
+  log.appendLine("Working on a.TextGrid");
+  w.log().setFocus();
+  QTest::keyClicks(&w.log(), QStringLiteral("my note "));
+  log.appendPlain("All done.");
+  // A selection the user left is not replaced by the next message.
+  w.log().selectAll();
+  log.appendLine("Working on b.TextGrid");
+  EXPECT_EQ(w.logText(),
+            QStringLiteral("Working on a.TextGrid\nmy note All done.Working on b.TextGrid\n"));
+}
+
+TEST(MainWindow, LineMessagesScrollToTheEndAndPlainOnesStay) {
+  Window w(Layout::Other);
+  MessageLog& log = w->messageLog();
+  QScrollBar& bar = *w.log().verticalScrollBar();
+  std::string expected;
+  for (int i = 1; i <= 40; ++i) {
+    const std::string line = "Working on s" + std::to_string(i) + ".TextGrid";
+    log.appendLine(line);
+    expected += line + "\n";
+  }
+  ASSERT_GT(bar.maximum(), 0);
+  EXPECT_EQ(bar.value(), bar.maximum());
+  EXPECT_EQ(w.log().document()->lastBlock().text(), QString()) << "the cursor's empty line";
+
+  bar.setValue(0);
+  log.appendPlain("All done.");
+  expected += "All done.";
+  EXPECT_EQ(bar.value(), 0);
+
+  log.appendLine("Working on s41.TextGrid");
+  expected += "Working on s41.TextGrid\n";
+  EXPECT_EQ(bar.value(), bar.maximum());
+  EXPECT_EQ(w.logText().toStdString(), expected);
+}
+
+class PaintCounter : public QObject {
+ public:
+  int paints = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+};
+
+TEST(MainWindow, RunShowsBusyCursorAndPaintsItsFirstLineAtOnce) {
+  Window w(Layout::Other);
+  // A line just before the run: the run's own first line must still show at once.
+  w->messageLog().appendLine("Working on a.TextGrid");
+  QCoreApplication::processEvents();
+  PaintCounter counter;
+  w.log().viewport()->installEventFilter(&counter);
+
+  int paintsAfterLine = -1;
+  Qt::CursorShape shapeDuringRun = Qt::ArrowCursor;
+  bool overridden = false;
+  w->setRunner([&](const std::string&, MessageLog& log) {
+    overridden = QGuiApplication::overrideCursor() != nullptr;
+    if (overridden) shapeDuringRun = QGuiApplication::overrideCursor()->shape();
+    counter.paints = 0;
+    log.appendLine("Working on b.TextGrid");
+    paintsAfterLine = counter.paints;
+  });
+  w.start();
+
+  EXPECT_TRUE(overridden);
+  EXPECT_EQ(shapeDuringRun, Qt::WaitCursor);
+  EXPECT_GT(paintsAfterLine, 0);
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+}  // namespace
+}  // namespace fluency
