@@ -17,7 +17,14 @@ namespace {
 using testing::RecordingLog;
 using testing::TempFolder;
 
-const std::string kHeadingLine = measuresHeading() + "\n";
+// The table's line end: Windows programs expect CR LF.
+#ifdef _WIN32
+constexpr const char* kTableLineEnd = "\r\n";
+#else
+constexpr const char* kTableLineEnd = "\n";
+#endif
+
+const std::string kHeadingLine = measuresHeading() + kTableLineEnd;
 
 std::string workedExample() { return testing::textGrid(testing::workedExampleTiers()); }
 
@@ -28,7 +35,7 @@ std::string withoutSent() {
 }
 
 std::string workedRow(const std::string& stem) {
-  return "\"=\"\"" + stem + "\"\"\"," + std::string(testing::kWorkedExampleValues) + "\n";
+  return "\"=\"\"" + stem + "\"\"\"," + std::string(testing::kWorkedExampleValues) + kTableLineEnd;
 }
 
 /// The data file names of a folder in the order the platform lists them.
@@ -185,6 +192,7 @@ TEST(BatchRun, AFolderOrTableThatCannotBeUsedEndsWithoutAllDone) {
                                    "measures.csv: Is a directory\n");
 }
 
+#ifndef _WIN32
 TEST(BatchRun, AFullDiskStopsTheRunWithoutAllDone) {
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
   TempFolder folder;
@@ -195,6 +203,7 @@ TEST(BatchRun, AFullDiskStopsTheRunWithoutAllDone) {
   EXPECT_EQ(log.text(), " Cannot write the results table " + folder.dir() +
                             "measures.csv: No space left on device\n");
 }
+#endif
 
 TEST(BatchRun, NumbersDoNotFollowTheLocale) {
   const char* const names[] = {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "ru_RU.UTF-8"};
@@ -220,6 +229,19 @@ struct CliResult {
   std::string output;
 };
 
+#ifdef _WIN32
+// The text-mode pipe turns the program's CR LF line ends back into "\n".
+CliResult runCli(const std::string& arguments) {
+  const std::string command = "\"\"" + std::string(TALVEX_CLI) + "\" " + arguments + " 2>NUL\"";
+  std::FILE* pipe = _popen(command.c_str(), "r");
+  std::string output;
+  char buffer[4096];
+  std::size_t got = 0;
+  while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, got);
+  return {_pclose(pipe), output};
+}
+constexpr const char* kEmptyArgument = "\"\"";
+#else
 CliResult runCli(const std::string& arguments) {
   const std::string command = std::string(TALVEX_CLI) + " " + arguments + " 2>/dev/null";
   std::FILE* pipe = popen(command.c_str(), "r");
@@ -230,6 +252,8 @@ CliResult runCli(const std::string& arguments) {
   const int status = pclose(pipe);
   return {WEXITSTATUS(status), output};
 }
+constexpr const char* kEmptyArgument = "''";
+#endif
 
 TEST(Cli, WritesTheLogAndExitsWithTheRunsOutcome) {
   TempFolder good;
@@ -254,7 +278,7 @@ TEST(Cli, WritesTheLogAndExitsWithTheRunsOutcome) {
       {"a folder that does not exist", empty.dir() + "nothing", 2,
        " The data folder " + empty.dir() + "nothing/ does not exist\n"},
       {"no folder", "", 2, ""},
-      {"an empty folder text", "''", 2, ""},
+      {"an empty folder text", kEmptyArgument, 2, ""},
       {"two folders", good.dir() + " " + bad.dir(), 2, ""},
       {"an unknown option", "--frobnicate", 2, ""},
   };

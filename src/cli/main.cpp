@@ -4,6 +4,20 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
+
+#ifdef _WIN32
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <shellapi.h>
+#endif
 
 #include "batch/batch_run.h"
 
@@ -63,9 +77,45 @@ int usageError(std::string_view why) {
   return 2;
 }
 
+#ifdef _WIN32
+/// The arguments as UTF-8 text: main's own argv holds them in the ANSI code page, which
+/// loses every character of a folder name that the code page lacks.
+std::vector<std::string> utf8Arguments() {
+  std::vector<std::string> arguments;
+  int count = 0;
+  wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (wide == nullptr) return arguments;
+  for (int i = 0; i < count; ++i) {
+    const int size = static_cast<int>(std::wstring_view(wide[i]).size());
+    std::string text;
+    if (size > 0) {
+      const int length =
+          WideCharToMultiByte(CP_UTF8, 0, wide[i], size, nullptr, 0, nullptr, nullptr);
+      text.resize(static_cast<std::size_t>(length > 0 ? length : 0));
+      if (length > 0) {
+        WideCharToMultiByte(CP_UTF8, 0, wide[i], size, text.data(), length, nullptr, nullptr);
+      }
+    }
+    arguments.push_back(std::move(text));
+  }
+  LocalFree(wide);
+  return arguments;
+}
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef _WIN32
+  std::vector<std::string> arguments = utf8Arguments();
+  std::vector<char*> argumentTexts;
+  if (!arguments.empty()) {
+    for (std::string& argument : arguments) argumentTexts.push_back(argument.data());
+    argumentTexts.push_back(nullptr);
+    argc = static_cast<int>(arguments.size());
+    argv = argumentTexts.data();
+  }
+#endif
   std::string folder;
   bool haveFolder = false;
   bool optionsEnded = false;

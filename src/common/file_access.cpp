@@ -5,6 +5,19 @@
 #include <filesystem>
 #include <system_error>
 
+#ifdef _WIN32
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <io.h>
+#include <windows.h>
+
+#include <string_view>
+#endif
+
 namespace fluency {
 
 #ifndef _WIN32
@@ -63,6 +76,162 @@ std::string fileNameOf(const std::string& path) {
   return std::filesystem::path(path).filename().string();
 }
 
-#endif
+#else  // _WIN32
+
+// Windows: every path is UTF-8 inside the program and UTF-16 at the wide API, so that any
+// name the file system holds can be reached whatever the system's code page.
+
+namespace {
+
+/// UTF-8 to UTF-16; false when the text is not valid UTF-8.
+bool toWide(const std::string& text, std::wstring& wide) {
+  wide.clear();
+  if (text.empty()) return true;
+  const int size = static_cast<int>(text.size());
+  const int length =
+      MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), size, nullptr, 0);
+  if (length <= 0) return false;
+  wide.resize(static_cast<std::size_t>(length));
+  return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), size, wide.data(),
+                             length) == length;
+}
+
+/// UTF-16 to UTF-8; a lone surrogate becomes U+FFFD.
+std::string toUtf8(const wchar_t* wide, std::size_t count) {
+  if (count == 0) return {};
+  const int size = static_cast<int>(count);
+  const int length = WideCharToMultiByte(CP_UTF8, 0, wide, size, nullptr, 0, nullptr, nullptr);
+  if (length <= 0) return {};
+  std::string text(static_cast<std::size_t>(length), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide, size, text.data(), length, nullptr, nullptr);
+  return text;
+}
+
+/// The system's text for a Windows error code, in UTF-8, without the final period and line end.
+std::string systemMessage(DWORD error) {
+  wchar_t* buffer = nullptr;
+  const DWORD length = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, error, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+  std::string text;
+  if (length > 0 && buffer != nullptr) text = toUtf8(buffer, length);
+  if (buffer != nullptr) LocalFree(buffer);
+  while (!text.empty() && (text.back() == '\r' || text.back() == '\n' || text.back() == ' ' ||
+                           text.back() == '.')) {
+    text.pop_back();
+  }
+  if (text.empty()) text = "Windows error " + std::to_string(error);
+  return text;
+}
+
+constexpr const char* kNotUtf8 = "the path is not valid UTF-8 text";
+
+}  // namespace
+
+std::string readWholeFile(const std::string& path, std::string& bytes) {
+  std::wstring wide;
+  if (!toWide(path, wide)) return std::string("cannot be opened (") + kNotUtf8 + ")";
+  const DWORD attributes = GetFileAttributesW(wide.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    return "is not a regular file, so it cannot be read as a data file";
+  }
+  std::FILE* file = _wfopen(wide.c_str(), L"rb");
+  if (file == nullptr) return std::string("cannot be opened (") + std::strerror(errno) + ")";
+  bytes.clear();
+  const __int64 size = _filelengthi64(_fileno(file));
+  if (size > 0) bytes.reserve(static_cast<std::size_t>(size));
+  char buffer[1 << 14];
+  std::size_t got = 0;
+  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, got);
+  const bool failed = std::ferror(file) != 0;
+  const int error = errno;
+  std::fclose(file);
+  if (failed) return std::string("cannot be read (") + std::strerror(error) + ")";
+  return {};
+}
+
+std::string listFolder(const std::string& folder, std::vector<std::string>& names) {
+  std::wstring pattern;
+  if (!toWide(folder, pattern)) return kNotUtf8;
+  // "C:" names the current folder of drive C, so it takes no separator before the pattern.
+  if (!pattern.empty() && pattern.back() != L'/' && pattern.back() != L'\\' &&
+      pattern.back() != L':') {
+    pattern += L'\\';
+  }
+  pattern += L'*';
+  WIN32_FIND_DATAW entry;
+  const HANDLE search = FindFirstFileW(pattern.c_str(), &entry);
+  if (search == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    // The root of an empty drive lists nothing, not even "." and "..".
+    if (error == ERROR_FILE_NOT_FOUND) return {};
+    return systemMessage(error);
+  }
+  DWORD error = ERROR_NO_MORE_FILES;
+  do {
+    const std::wstring_view name(entry.cFileName);
+    if (name == L"." || name == L"..") continue;
+    names.push_back(toUtf8(name.data(), name.size()));
+  } while (FindNextFileW(search, &entry) != 0 || (error = GetLastError()) != ERROR_NO_MORE_FILES);
+  FindClose(search);
+  return error == ERROR_NO_MORE_FILES ? std::string() : systemMessage(error);
+}
+
+PathKind pathKind(const std::string& path) {
+  std::wstring wide;
+  if (!toWide(path, wide)) return PathKind::missing;
+  const DWORD attributes = GetFileAttributesW(wide.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return PathKind::missing;
+  return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? PathKind::folder : PathKind::other;
+}
+
+std::FILE* openForWriting(const std::string& path) {
+  std::wstring wide;
+  if (!toWide(path, wide)) {
+    errno = EINVAL;
+    return nullptr;
+  }
+  // The C runtime says only "Permission denied" for a folder in the way; say what it is.
+  const DWORD attributes = GetFileAttributesW(wide.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    errno = EISDIR;
+    return nullptr;
+  }
+  return _wfopen(wide.c_str(), L"wb");
+}
+
+std::optional<std::string> toTableEncoding(const std::string& name) {
+  std::wstring wide;
+  if (!toWide(name, wide)) return std::nullopt;
+  if (wide.empty()) return std::string();
+  const UINT codePage = GetACP();
+  // A system whose code page is UTF-8 takes the name as it is (and allows no flags below).
+  if (codePage == CP_UTF8) return name;
+  const int size = static_cast<int>(wide.size());
+  BOOL usedDefault = FALSE;
+  const int length = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), size,
+                                         nullptr, 0, nullptr, &usedDefault);
+  if (length <= 0 || usedDefault) return std::nullopt;
+  std::string text(static_cast<std::size_t>(length), '\0');
+  if (WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), size, text.data(), length,
+                          nullptr, &usedDefault) != length ||
+      usedDefault) {
+    return std::nullopt;
+  }
+  return text;
+}
+
+std::string fileNameOf(const std::string& path) {
+  std::size_t start = path.find_last_of("/\\");
+  start = start == std::string::npos ? 0 : start + 1;
+  // "C:name" is the file name on drive C's current folder.
+  if (start == 0 && path.size() >= 2 && path[1] == ':' &&
+      ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'))) {
+    start = 2;
+  }
+  return path.substr(start);
+}
+
+#endif  // _WIN32
 
 }  // namespace fluency

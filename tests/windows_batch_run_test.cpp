@@ -1,0 +1,293 @@
+// The batch run and talvex-cli on Windows: the same table as on Linux with CR LF line ends,
+// file names in the ANSI code page, folder texts in the Windows forms.
+
+#include "batch/batch_run.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <clocale>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "common/file_access.h"
+#include "test_support.h"
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+namespace fluency {
+namespace {
+
+using testing::RecordingLog;
+using testing::TempFolder;
+
+std::string utf8Of(const std::filesystem::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
+/// The folder as UTF-8 text with a trailing "\".
+std::string utf8Dir(const TempFolder& folder) { return utf8Of(folder.path()) + "\\"; }
+
+void writeWide(const std::filesystem::path& path, std::string_view bytes) {
+  std::FILE* file = _wfopen(path.c_str(), L"wb");
+  ASSERT_NE(file, nullptr) << "cannot create the file for the test";
+  std::fwrite(bytes.data(), 1, bytes.size(), file);
+  std::fclose(file);
+}
+
+std::string readWide(const std::filesystem::path& path) {
+  std::string bytes;
+  EXPECT_EQ(readWholeFile(utf8Of(path), bytes), "");
+  return bytes;
+}
+
+std::string workedExample() { return testing::textGrid(testing::workedExampleTiers()); }
+
+const std::string kHeadingLine = measuresHeading() + "\r\n";
+
+std::string workedRow(const std::string& tableStem) {
+  return "\"=\"\"" + tableStem + "\"\"\"," + std::string(testing::kWorkedExampleValues) + "\r\n";
+}
+
+/// The data file names of a folder in the order the system lists them.
+std::vector<std::string> listingOrder(const std::string& folder) {
+  std::vector<std::string> names;
+  EXPECT_EQ(listFolder(folder, names), "");
+  std::erase_if(names, [](const std::string& name) { return !name.ends_with(".TextGrid"); });
+  return names;
+}
+
+std::string stemOf(const std::string& name) { return name.substr(0, name.size() - 9); }
+
+TEST(WindowsBatchRun, TheTableIsTheLinuxTableWithCrLf) {
+  TempFolder folder;
+  for (const wchar_t* name : {L"s01.TextGrid", L"s 02.TextGrid", L"s.03.TextGrid"}) {
+    writeWide(folder.path() / name, workedExample());
+  }
+  // Praat on Windows writes CR LF; the reader takes either.
+  writeWide(folder.path() / L"s04.TextGrid",
+            testing::textGrid(testing::workedExampleTiers(), "\r\n"));
+  writeWide(folder.path() / L"notes.txt", "not a data file");
+  RecordingLog log;
+  EXPECT_EQ(startproc(utf8Dir(folder), log), RunOutcome::AllAnalysed);
+
+  // The Linux table, line for line, with "\r\n" in place of each "\n".
+  std::string expected = measuresHeading() + "\r\n";
+  std::string expectedLog;
+  for (const std::string& name : listingOrder(utf8Dir(folder))) {
+    expectedLog += "Working on " + name + "\n";
+    expected += "\"=\"\"" + stemOf(name) + "\"\"\"," + std::string(testing::kWorkedExampleValues) +
+                "\r\n";
+  }
+  EXPECT_EQ(std::count(expectedLog.begin(), expectedLog.end(), '\n'), 4);
+  EXPECT_EQ(log.text(), expectedLog + "All done.");
+  const std::string table = readWide(folder.path() / L"measures.csv");
+  EXPECT_EQ(table, expected);
+  EXPECT_EQ(std::count(table.begin(), table.end(), '\n'), 5);
+  EXPECT_EQ(std::count(table.begin(), table.end(), '\r'), 5);
+}
+
+TEST(WindowsBatchRun, FolderTextsInTheWindowsForms) {
+  TempFolder folder;
+  writeWide(folder.path() / L"s01.TextGrid", workedExample());
+  const std::string bare = utf8Of(folder.path());
+  std::string forward = bare;
+  std::replace(forward.begin(), forward.end(), '\\', '/');
+  const std::vector<std::string> texts = {bare + "\\", bare + "/", bare + "\\\\", forward + "/",
+                                          forward + "\\"};
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text);
+    writeWide(folder.path() / L"measures.csv", "an earlier table");
+    RecordingLog log;
+    EXPECT_EQ(startproc(text, log), RunOutcome::AllAnalysed);
+    EXPECT_EQ(log.text(), "Working on s01.TextGrid\nAll done.");
+    EXPECT_EQ(readWide(folder.path() / L"measures.csv"), kHeadingLine + workedRow("s01"));
+  }
+}
+
+TEST(WindowsBatchRun, TheDriveAloneNamesItsCurrentFolder) {
+  TempFolder folder;
+  const std::wstring path = folder.path().wstring();
+  if (path.size() < 2 || path[1] != L':') GTEST_SKIP() << "the temporary folder has no drive";
+  writeWide(folder.path() / L"s01.TextGrid", workedExample());
+  wchar_t previous[MAX_PATH + 1] = {};
+  ASSERT_GT(GetCurrentDirectoryW(MAX_PATH + 1, previous), 0u);
+  ASSERT_TRUE(SetCurrentDirectoryW(path.c_str()));
+  // "C:" and so "C:measures.csv" and "C:s01.TextGrid": the current folder of drive C.
+  const std::string drive = utf8Of(path.substr(0, 2));
+  RecordingLog log;
+  const RunOutcome outcome = startproc(drive, log);
+  SetCurrentDirectoryW(previous);
+  EXPECT_EQ(outcome, RunOutcome::AllAnalysed);
+  EXPECT_EQ(log.text(), "Working on s01.TextGrid\nAll done.");
+  EXPECT_EQ(readWide(folder.path() / L"measures.csv"), kHeadingLine + workedRow("s01"));
+}
+
+TEST(WindowsBatchRun, NamesInTheAnsiCodePageKeepTheirRow) {
+  struct Row {
+    UINT codePage;
+    std::wstring wide;
+    std::string utf8;
+    std::string tableStem;
+  };
+  const std::vector<Row> rows = {
+      {1252, L"caf\u00e9", "caf\xc3\xa9", "caf\xe9"},
+      {1252, L"\u00d8ster \u20ac", "\xc3\x98ster \xe2\x82\xac", "\xd8ster \x80"},
+      {932, L"\u65e5\u672c", "\xe6\x97\xa5\xe6\x9c\xac", "\x93\xfa\x96\x7b"},
+  };
+  const UINT acp = GetACP();
+  int checked = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.utf8);
+    if (row.codePage != acp) {
+      std::printf("[  NOTE    ] code page %u, not %u: row \"%s\" not checked\n", acp,
+                  row.codePage, row.utf8.c_str());
+      continue;
+    }
+    ++checked;
+    TempFolder folder;
+    writeWide(folder.path() / (row.wide + L".TextGrid"), workedExample());
+    RecordingLog log;
+    EXPECT_EQ(startproc(utf8Dir(folder), log), RunOutcome::AllAnalysed);
+    // The log is UTF-8 text like everything else inside the program.
+    EXPECT_EQ(log.text(), "Working on " + row.utf8 + ".TextGrid\nAll done.");
+    EXPECT_EQ(readWide(folder.path() / L"measures.csv"), kHeadingLine + workedRow(row.tableStem));
+  }
+  if (checked == 0) GTEST_SKIP() << "no row for the ANSI code page " << acp;
+}
+
+TEST(WindowsBatchRun, ANameTheCodePageCannotHoldStopsTheRun) {
+  struct Row {
+    std::wstring wide;
+    std::string utf8;
+    bool fitsAnsiCodePage;
+  };
+  const UINT acp = GetACP();
+  if (acp == CP_UTF8) GTEST_SKIP() << "the ANSI code page is UTF-8: every name fits";
+  const std::vector<Row> rows = {
+      {L"\u65e5\u672c", "\xe6\x97\xa5\xe6\x9c\xac", acp == 932 || acp == 936 || acp == 950},
+      {L"\U0001F642", "\xf0\x9f\x99\x82", false},
+      {L"a\u0103", "a\xc4\x83", acp == 1250 || acp == 1258},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.utf8);
+    if (row.fitsAnsiCodePage) {
+      std::printf("[  NOTE    ] code page %u holds \"%s\": row not checked\n", acp,
+                  row.utf8.c_str());
+      continue;
+    }
+    TempFolder folder;
+    for (const wchar_t* name : {L"a.TextGrid", L"m.TextGrid", L"z.TextGrid"}) {
+      writeWide(folder.path() / name, workedExample());
+    }
+    const std::string badName = row.utf8 + ".TextGrid";
+    writeWide(folder.path() / (row.wide + L".TextGrid"), workedExample());
+    RecordingLog log;
+    EXPECT_EQ(startproc(utf8Dir(folder), log), RunOutcome::FileFailed);
+
+    std::string expectedLog;
+    std::string expectedTable = kHeadingLine;
+    for (const std::string& name : listingOrder(utf8Dir(folder))) {
+      expectedLog += "Working on " + name + "\n";
+      if (name == badName) {
+        expectedLog += " " + badName +
+                       ": the name holds a character that the table's encoding cannot "
+                       "represent; rename the file\n";
+        break;
+      }
+      expectedTable += workedRow(stemOf(name));
+    }
+    EXPECT_EQ(log.text(), expectedLog + "All done.");
+    EXPECT_EQ(std::count(log.text().begin(), log.text().end(), '\n'),
+              std::count(expectedLog.begin(), expectedLog.end(), '\n'));
+    EXPECT_EQ(readWide(folder.path() / L"measures.csv"), expectedTable);
+  }
+}
+
+TEST(WindowsBatchRun, NumbersDoNotFollowTheLocale) {
+  const char* chosen = nullptr;
+  for (const char* name : {"German_Germany.1252", "de-DE", "French_France.1252", "fr-FR"}) {
+    if (std::setlocale(LC_ALL, name) != nullptr) {
+      chosen = name;
+      break;
+    }
+  }
+  if (chosen == nullptr) GTEST_SKIP() << "no locale with a decimal comma here";
+  TempFolder folder;
+  writeWide(folder.path() / L"s01.TextGrid", workedExample());
+  RecordingLog log;
+  const RunOutcome outcome = startproc(utf8Dir(folder), log);
+  std::setlocale(LC_ALL, "C");
+  EXPECT_EQ(outcome, RunOutcome::AllAnalysed);
+  EXPECT_EQ(readWide(folder.path() / L"measures.csv"), kHeadingLine + workedRow("s01"));
+}
+
+struct CliResult {
+  int status;
+  std::string output;
+};
+
+/// talvex-cli with the wide command line, its standard output taken byte for byte.
+CliResult runCliWide(const std::wstring& arguments) {
+  const std::wstring program = std::filesystem::path(TALVEX_CLI).wstring();
+  const std::wstring command = L"\"\"" + program + L"\" " + arguments + L" 2>NUL\"";
+  std::FILE* pipe = _wpopen(command.c_str(), L"rb");
+  if (pipe == nullptr) return {-1, ""};
+  std::string output;
+  char buffer[4096];
+  std::size_t got = 0;
+  while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, got);
+  return {_pclose(pipe), output};
+}
+
+TEST(WindowsCli, TakesAnyFolderNameAndWritesCrLfLines) {
+  TempFolder parent;
+  struct Row {
+    const char* why;
+    std::wstring folder;  // under parent
+    std::wstring suffix;  // after the folder on the command line
+  };
+  const std::vector<Row> rows = {
+      {"a trailing backslash", L"plain", L"\\"},
+      {"no separator", L"plain", L""},
+      {"a name outside every ANSI code page", L"donn\u00e9es_\u65e5\u672c_\U0001F642", L"\\"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.why);
+    const std::filesystem::path folder = parent.path() / row.folder;
+    std::filesystem::create_directories(folder);
+    writeWide(folder / L"s01.TextGrid", workedExample());
+    std::filesystem::remove(folder / L"measures.csv");
+    // Without blanks in the path no quotes are needed, so a final "\" escapes nothing.
+    ASSERT_EQ(folder.wstring().find(L' '), std::wstring::npos);
+    const CliResult result = runCliWide(folder.wstring() + row.suffix);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.output, "Working on s01.TextGrid\r\nAll done.\r\n");
+    EXPECT_EQ(readWide(folder / L"measures.csv"), kHeadingLine + workedRow("s01"));
+  }
+}
+
+TEST(WindowsCli, ExitStatusOfAFailedRun) {
+  TempFolder folder;
+  writeWide(folder.path() / L"\U0001F642.TextGrid", workedExample());
+  if (GetACP() == CP_UTF8) GTEST_SKIP() << "the ANSI code page is UTF-8: every name fits";
+  const CliResult result = runCliWide(folder.path().wstring());
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.output,
+            "Working on \xf0\x9f\x99\x82.TextGrid\r\n \xf0\x9f\x99\x82.TextGrid: the name holds a "
+            "character that the table's encoding cannot represent; rename the file\r\n"
+            "All done.\r\n");
+  EXPECT_EQ(readWide(folder.path() / L"measures.csv"), kHeadingLine);
+}
+
+}  // namespace
+}  // namespace fluency

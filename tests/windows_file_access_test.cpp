@@ -1,0 +1,195 @@
+// The Windows side of the file access layer: UTF-8 paths inside, UTF-16 at the system, and the
+// table's names in the ANSI code page.
+
+#include "common/file_access.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+namespace fluency {
+namespace {
+
+using testing::TempFolder;
+
+/// The folder as UTF-8 text with a trailing "\", as a Windows user would type it.
+std::string utf8Dir(const TempFolder& folder) {
+  const std::u8string text = folder.path().u8string();
+  return std::string(text.begin(), text.end()) + "\\";
+}
+
+/// Writes a file through the wide API alone, independent of the layer under test.
+void writeWide(const std::filesystem::path& path, std::string_view bytes) {
+  std::FILE* file = _wfopen(path.c_str(), L"wb");
+  ASSERT_NE(file, nullptr) << "cannot create the file for the test";
+  std::fwrite(bytes.data(), 1, bytes.size(), file);
+  std::fclose(file);
+}
+
+struct Name {
+  const char* why;
+  std::wstring wide;
+  std::string utf8;
+};
+
+/// Names that the ANSI code pages treat differently; all of them are fine on NTFS.
+std::vector<Name> names() {
+  return {
+      {"ASCII with a blank", L"s 01.TextGrid", "s 01.TextGrid"},
+      {"Latin-1", L"caf\u00e9.TextGrid", "caf\xc3\xa9.TextGrid"},
+      {"Japanese", L"\u65e5\u672c.TextGrid", "\xe6\x97\xa5\xe6\x9c\xac.TextGrid"},
+      {"outside the BMP", L"\U0001F642.TextGrid", "\xf0\x9f\x99\x82.TextGrid"},
+  };
+}
+
+TEST(WindowsFileAccess, ListsReadsAndWritesNamesOfAnyScript) {
+  for (const Name& name : names()) {
+    SCOPED_TRACE(name.why);
+    TempFolder folder;
+    // Written through the wide API, found and read through the layer.
+    writeWide(folder.path() / name.wide, "bytes of " + name.utf8);
+    std::vector<std::string> listed;
+    EXPECT_EQ(listFolder(utf8Dir(folder), listed), "");
+    EXPECT_EQ(listed, std::vector<std::string>{name.utf8});
+    std::string bytes;
+    EXPECT_EQ(readWholeFile(utf8Dir(folder) + name.utf8, bytes), "");
+    EXPECT_EQ(bytes, "bytes of " + name.utf8);
+    EXPECT_EQ(pathKind(utf8Dir(folder) + name.utf8), PathKind::other);
+
+    // Written through the layer, found through the wide API.
+    const std::string copy = utf8Dir(folder) + "copy " + name.utf8;
+    std::FILE* file = openForWriting(copy);
+    ASSERT_NE(file, nullptr);
+    std::fputs("a\nb", file);
+    std::fclose(file);
+    std::FILE* check = _wfopen((folder.path() / (L"copy " + name.wide)).c_str(), L"rb");
+    ASSERT_NE(check, nullptr);
+    char text[8] = {};
+    EXPECT_EQ(std::fread(text, 1, sizeof text, check), 3u);
+    std::fclose(check);
+    EXPECT_EQ(std::string(text), "a\nb") << "the file must be written in binary mode";
+
+    // A folder of that name is a folder to the layer, and lists its entries.
+    const std::filesystem::path sub = folder.path() / (L"folder " + name.wide);
+    std::filesystem::create_directory(sub);
+    writeWide(sub / L"x.TextGrid", "x");
+    EXPECT_EQ(pathKind(utf8Dir(folder) + "folder " + name.utf8), PathKind::folder);
+    std::vector<std::string> inner;
+    EXPECT_EQ(listFolder(utf8Dir(folder) + "folder " + name.utf8, inner), "");
+    EXPECT_EQ(inner, std::vector<std::string>{"x.TextGrid"});
+  }
+}
+
+TEST(WindowsFileAccess, EitherSeparatorEndsAFolder) {
+  TempFolder folder;
+  writeWide(folder.path() / L"a.TextGrid", "a");
+  const std::string base = utf8Dir(folder);
+  const std::string bare = base.substr(0, base.size() - 1);
+  for (const std::string& text : {bare, bare + "\\", bare + "/"}) {
+    SCOPED_TRACE(text);
+    std::vector<std::string> listed;
+    EXPECT_EQ(listFolder(text, listed), "");
+    EXPECT_EQ(listed, std::vector<std::string>{"a.TextGrid"});
+    EXPECT_EQ(pathKind(text), PathKind::folder);
+  }
+}
+
+TEST(WindowsFileAccess, FailuresAreReported) {
+  TempFolder folder;
+  std::filesystem::create_directory(folder.path() / L"sub");
+  const std::string base = utf8Dir(folder);
+  std::string bytes;
+  EXPECT_EQ(readWholeFile(base + "missing.TextGrid", bytes),
+            "cannot be opened (No such file or directory)");
+  EXPECT_EQ(readWholeFile(base + "sub", bytes),
+            "is not a regular file, so it cannot be read as a data file");
+  EXPECT_EQ(readWholeFile(base + "bad \xff.TextGrid", bytes),
+            "cannot be opened (the path is not valid UTF-8 text)");
+
+  errno = 0;
+  EXPECT_EQ(openForWriting(base + "sub"), nullptr);
+  EXPECT_EQ(errno, EISDIR);
+  EXPECT_EQ(openForWriting(base + "missing\\x.csv"), nullptr);
+
+  std::vector<std::string> listed;
+  EXPECT_NE(listFolder(base + "missing", listed), "");
+  EXPECT_TRUE(listed.empty());
+  EXPECT_EQ(pathKind(base + "missing"), PathKind::missing);
+  EXPECT_EQ(pathKind(base + "bad \xff"), PathKind::missing);
+}
+
+TEST(WindowsFileAccess, FileNameOf) {
+  struct Row {
+    std::string path;
+    std::string name;
+  };
+  const std::vector<Row> rows = {
+      {"C:\\data\\s01.TextGrid", "s01.TextGrid"},
+      {"C:/data/s01.TextGrid", "s01.TextGrid"},
+      {"C:\\data/mixed\\s01.TextGrid", "s01.TextGrid"},
+      {"C:s01.TextGrid", "s01.TextGrid"},
+      {"\\\\server\\share\\s01.TextGrid", "s01.TextGrid"},
+      {"s01.TextGrid", "s01.TextGrid"},
+      {"C:\\data\\caf\xc3\xa9.TextGrid", "caf\xc3\xa9.TextGrid"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.path);
+    EXPECT_EQ(fileNameOf(row.path), row.name);
+  }
+}
+
+TEST(WindowsFileAccess, TableEncodingIsTheAnsiCodePage) {
+  struct Row {
+    UINT codePage;  // 0: the same on every code page
+    std::string name;
+    std::optional<std::string> table;
+  };
+  const std::vector<Row> rows = {
+      {0, "s01 (2).TextGrid", "s01 (2).TextGrid"},
+      {0, "", ""},
+      {0, "bad \xff UTF-8", std::nullopt},
+      {1252, "caf\xc3\xa9", "caf\xe9"},
+      {1252, "\xc3\xb1\xc3\xbc\xc3\x9f", "\xf1\xfc\xdf"},
+      {1252, "\xe2\x82\xac", "\x80"},
+      // No best fit: "ă" must not become "a", nor "Ω" become "O".
+      {1252, "\xc4\x83", std::nullopt},
+      {1252, "\xce\xa9", std::nullopt},
+      {1252, "\xe6\x97\xa5\xe6\x9c\xac", std::nullopt},
+      {1252, "\xf0\x9f\x99\x82", std::nullopt},
+      {932, "\xe6\x97\xa5\xe6\x9c\xac", "\x93\xfa\x96\x7b"},
+      {932, "\xf0\x9f\x99\x82", std::nullopt},
+  };
+  const UINT acp = GetACP();
+  int checked = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    if (row.codePage != 0 && row.codePage != acp) {
+      std::printf("[  NOTE    ] code page %u, not %u: row \"%s\" not checked\n", acp,
+                  row.codePage, row.name.c_str());
+      continue;
+    }
+    EXPECT_EQ(toTableEncoding(row.name), row.table);
+    ++checked;
+  }
+  if (acp == 1252 || acp == 932) {
+    EXPECT_GT(checked, 3);
+  }
+}
+
+}  // namespace
+}  // namespace fluency
