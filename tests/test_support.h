@@ -55,8 +55,10 @@ class TempFolder {
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   }
 
-  std::string read(const std::string& name) const {
-    std::ifstream in(path_ / name, std::ios::binary);
+  std::string read(const std::string& name) const { return readFile(path_ / name); }
+
+  static std::string readFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
