@@ -178,6 +178,16 @@ TEST(BatchRun, AFolderOrTableThatCannotBeUsedEndsWithoutAllDone) {
   EXPECT_EQ(startproc(missing, missingLog), RunOutcome::FolderUnusable);
   EXPECT_EQ(missingLog.text(), " The data folder " + missing + " does not exist\n");
 
+#ifndef _WIN32
+  // Outside Windows a backslash is part of a name: "dir\\" is no folder, even when "dir" is,
+  // and nothing may be written beside it.
+  std::filesystem::create_directory(folder.path() / "dir");
+  RecordingLog backslashLog;
+  EXPECT_EQ(startproc(folder.dir() + "dir\\", backslashLog), RunOutcome::FolderUnusable);
+  EXPECT_EQ(backslashLog.text(), " The data folder " + folder.dir() + "dir\\ does not exist\n");
+  EXPECT_FALSE(std::filesystem::exists(folder.path() / "dir\\measures.csv"));
+#endif
+
   folder.write("file", "x");
   RecordingLog fileLog;
   EXPECT_EQ(startproc(folder.dir() + "file/", fileLog), RunOutcome::FolderUnusable);

@@ -1,6 +1,8 @@
 #include "analysis/lines.h"
 
 #include <array>
+#include <bit>
+#include <cstring>
 #include <cstdint>
 
 #include "common/message_log.h"
@@ -29,6 +31,19 @@ Lines splitLines(std::string_view text) {
   std::size_t lineStart = 0;
   std::size_t i = 0;
   while (i < n) {
+    // Skip eight bytes at a time while none is below 0x1F or above 0x7F: only such bytes
+    // can start a line end.
+    while (i + 8 <= n) {
+      std::uint64_t word;
+      std::memcpy(&word, data + i, 8);
+      const std::uint64_t flags = ((word - 0x1F1F1F1F1F1F1F1FULL) | word) & 0x8080808080808080ULL;
+      if (flags != 0) {
+        i += static_cast<std::size_t>(std::countr_zero(flags)) / 8;
+        break;
+      }
+      i += 8;
+    }
+    if (i >= n) break;
     const auto b = static_cast<std::uint8_t>(data[i]);
     if (!kMayEndLine[b]) {
       ++i;

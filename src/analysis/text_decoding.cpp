@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace fluency {
 
@@ -71,8 +72,8 @@ bool isValidUtf8(std::string_view s) {
   while (i < n) {
     // Runs of ASCII are the common case: skip them eight bytes at a time.
     while (i + 8 <= n) {
-      std::uint64_t word = 0;
-      for (std::size_t k = 0; k < 8; ++k) word |= static_cast<std::uint64_t>(byteAt(s, i + k)) << (8 * k);
+      std::uint64_t word;
+      std::memcpy(&word, s.data() + i, 8);
       if (word & 0x8080808080808080ULL) break;
       i += 8;
     }
@@ -175,6 +176,16 @@ int decimalDigitValue(char32_t c) {
 }
 
 std::string_view trimWhiteSpace(std::string_view text) {
+  const auto asciiWhite = [](std::uint8_t c) { return c == 0x20 || (c >= 0x09 && c <= 0x0D); };
+  if (!text.empty() && byteAt(text, 0) < 0x80 && byteAt(text, text.size() - 1) < 0x80) {
+    std::size_t b = 0;
+    while (b < text.size() && byteAt(text, b) < 0x80 && asciiWhite(byteAt(text, b))) ++b;
+    std::size_t e = text.size();
+    while (e > b && byteAt(text, e - 1) < 0x80 && asciiWhite(byteAt(text, e - 1))) --e;
+    if ((b == text.size() || byteAt(text, b) < 0x80) && (e == b || byteAt(text, e - 1) < 0x80)) {
+      return text.substr(b, e - b);
+    }
+  }
   std::size_t begin = 0;
   while (begin < text.size()) {
     std::size_t next = begin;

@@ -1,6 +1,8 @@
 #include "analysis/tier_reader.h"
 
+#include <algorithm>
 #include <array>
+#include <functional>
 #include <charconv>
 #include <tuple>
 #include <utility>
@@ -39,26 +41,45 @@ bool contains(std::string_view line, std::string_view word) {
   return line.find(word) != std::string_view::npos;
 }
 
-/// The first line of each tier's name marker (name = "SYLL" and so on), in one pass over the
-/// lines. A tier counts as found only when its marker comes before the first line that reads
-/// exactly ERRSTR, which cannot be told from the end of the lines.
+/// The index of the line that holds the character at p.
+std::size_t lineOf(const Lines& lines, const char* p) {
+  const auto after = std::upper_bound(
+      lines.begin(), lines.end(), p,
+      [](const char* q, std::string_view line) { return q < line.data(); });
+  return static_cast<std::size_t>(after - lines.begin()) - 1;
+}
+
+/// The first line of each tier's name marker (name = "SYLL" and so on). A tier counts as
+/// found only when its marker comes before the first line that reads exactly ERRSTR, which
+/// cannot be told from the end of the lines. The markers are sought over the whole text at
+/// once rather than line by line: a marker never spans a line end.
 std::array<std::optional<std::size_t>, kTierCount> locateTiers(const Lines& lines) {
   static constexpr std::string_view kNameLead = "name = \"";
   std::array<std::optional<std::size_t>, kTierCount> found{};
+  if (lines.empty()) return found;
+  std::size_t limit = lines.size();
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].size() == ERRSTR.size() && lines[i] == ERRSTR) {
+      limit = i;
+      break;
+    }
+  }
+  const char* const begin = lines.front().data();
+  const char* const end = lines.back().data() + lines.back().size();
+  const std::boyer_moore_horspool_searcher searcher(kNameLead.begin(), kNameLead.end());
   std::size_t missing = kTierCount;
-  for (std::size_t i = 0; i < lines.size() && missing > 0; ++i) {
+  for (const char* p = std::search(begin, end, searcher); p != end && missing > 0;
+       p = std::search(p + 1, end, searcher)) {
+    const std::size_t i = lineOf(lines, p);
+    if (i >= limit) break;
     const std::string_view line = lines[i];
-    if (line == ERRSTR) break;
-    for (std::size_t at = line.find(kNameLead); at != std::string_view::npos;
-         at = line.find(kNameLead, at + 1)) {
-      const std::string_view rest = line.substr(at + kNameLead.size());
-      for (std::size_t t = 0; t < kTierCount; ++t) {
-        if (!found[t] && rest.size() > kTiers[t].name.size() &&
-            rest.substr(0, kTiers[t].name.size()) == kTiers[t].name &&
-            rest[kTiers[t].name.size()] == '"') {
-          found[t] = i;
-          --missing;
-        }
+    const std::string_view rest = line.substr(static_cast<std::size_t>(p - line.data()) + kNameLead.size());
+    for (std::size_t t = 0; t < kTierCount; ++t) {
+      const std::string_view name = kTiers[t].name;
+      if (!found[t] && rest.size() > name.size() && rest.substr(0, name.size()) == name &&
+          rest[name.size()] == '"') {
+        found[t] = i;
+        --missing;
       }
     }
   }

@@ -24,6 +24,14 @@ constexpr std::string_view kLineEnd = "\n";
 constexpr std::string_view kTableName = "measures.csv";
 constexpr std::string_view kDataSuffix = ".TextGrid";
 
+bool isSeparator(char c) {
+#ifdef _WIN32
+  return c == '/' || c == '\\';
+#else
+  return c == '/';
+#endif
+}
+
 bool isDataFileName(std::string_view name) {
   return name.size() >= kDataSuffix.size() &&
          name.substr(name.size() - kDataSuffix.size()) == kDataSuffix && name[0] != '.';
@@ -171,9 +179,10 @@ RunOutcome startproc(const std::string& datadir, MessageLog& log) {
     return RunOutcome::FolderUnusable;
   }
   try {
-    // Judge the folder without its trailing separator: "file/" names no folder at all.
+    // Judge the folder without its trailing separator: "file/" names no folder at all. Only
+    // Windows takes "\\" as a separator; elsewhere it is part of the name.
     std::string folder = datadir;
-    while (folder.size() > 1 && (folder.back() == '/' || folder.back() == '\\')) folder.pop_back();
+    while (folder.size() > 1 && isSeparator(folder.back())) folder.pop_back();
     const PathKind kind = pathKind(folder);
     if (kind == PathKind::missing) {
       showDebug(log, std::string(" The data folder ").append(datadir).append(" does not exist"));

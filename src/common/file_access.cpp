@@ -1,6 +1,9 @@
 #include "common/file_access.h"
 
 #include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -23,32 +26,31 @@ namespace fluency {
 #ifndef _WIN32
 
 std::string readWholeFile(const std::string& path, std::string& bytes) {
-  std::error_code ec;
-  const auto status = std::filesystem::status(path, ec);
-  if (!ec && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return std::string("cannot be opened (") + std::strerror(errno) + ")";
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) {
+    ::close(fd);
     return "is not a regular file, so it cannot be read as a data file";
   }
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return std::string("cannot be opened (") + std::strerror(errno) + ")";
   bytes.clear();
-  std::error_code sizeError;
-  const auto size = std::filesystem::file_size(path, sizeError);
-  if (!sizeError) bytes.resize(static_cast<std::size_t>(size));
-  std::size_t filled = std::fread(bytes.data(), 1, bytes.size(), file);
-  if (filled == bytes.size()) {
-    // The file may have grown since its size was taken: read on to its end.
-    char buffer[1 << 14];
-    std::size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
-      bytes.append(buffer, got);
-      filled += got;
+  bytes.resize(static_cast<std::size_t>(st.st_size) + 1);
+  std::size_t filled = 0;
+  for (;;) {
+    if (filled == bytes.size()) bytes.resize(bytes.size() * 2);
+    const ssize_t got = ::read(fd, bytes.data() + filled, bytes.size() - filled);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      const int error = errno;
+      ::close(fd);
+      bytes.resize(filled);
+      return std::string("cannot be read (") + std::strerror(error) + ")";
     }
+    if (got == 0) break;
+    filled += static_cast<std::size_t>(got);
   }
+  ::close(fd);
   bytes.resize(filled);
-  const bool failed = std::ferror(file) != 0;
-  const int error = errno;
-  std::fclose(file);
-  if (failed) return std::string("cannot be read (") + std::strerror(error) + ")";
   return {};
 }
 

@@ -1,0 +1,170 @@
+#!/usr/bin/env bash
+# Whole-program benchmarks of talvex-cli; docs/performance.md lists the targets and the figures.
+#
+#     bash bench/run_bench.sh [MODE ...]
+#
+# Modes (default: all):
+#   corpus        generate the benchmark corpus (gen_corpus.py all, seed 1) unless it is there
+#   build         configure and build a Release talvex-cli in $BUILD
+#   machine       show the load and the busiest processes (a shared machine is noisy)
+#   throughput    talvex-cli over the 2,000 typical files vs `cat` of the same files, and vs
+#                 talvex_read_baseline (read_baseline.cpp: the same bytes read with the fewest
+#                 system calls), warm cache
+#   praat         the same run vs Praat only reading the files (bench/read.praat)
+#   growth        one long recording of 1k, 10k, 100k and 1M items: time per size, growth ratios
+#   memory        peak resident memory of the 1M-item run vs that file's size
+#   tables        write bench/tables.md5: the md5 of each corpus's measures.csv (and inputs)
+#   check-tables  run twice, check the tables are the same each time and as in bench/tables.md5
+#   all           corpus build machine throughput praat growth memory check-tables
+#
+# Environment: BUILD (default /tmp/benchbuild), CORPUS (default /tmp/talvex-bench-corpus),
+# PAIRS (rounds of the alternated timings; default 7, Praat 5), TYPICAL (default 2000).
+# Timings alternate the commands (A B A B ...) after one warm-up round and quote medians; see
+# abtime.py. Tools: python3, praat_nogui (Debian package praat), /usr/bin/time (package time).
+set -euo pipefail
+
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+root="$(dirname "$here")"
+BUILD="${BUILD:-/tmp/benchbuild}"
+CORPUS="${CORPUS:-/tmp/talvex-bench-corpus}"
+PAIRS="${PAIRS:-7}"
+TYPICAL="${TYPICAL:-2000}"
+cli="$BUILD/bin/talvex-cli"
+sizes=(long1k long10k long100k long1m)
+
+say() { printf '\n## %s\n' "$*"; }
+
+corpus() {
+  local stamp
+  stamp="$(cat "$here/gen_corpus.py" | md5sum | cut -d' ' -f1) typical=$TYPICAL seed=1"
+  if [[ -f "$CORPUS/.generated" && "$(cat "$CORPUS/.generated")" == "$stamp" ]]; then
+    echo "corpus up to date in $CORPUS"
+    return
+  fi
+  say "generating the corpus in $CORPUS"
+  if [[ -e "$CORPUS" && ! -f "$CORPUS/.generated" && -n "$(ls -A "$CORPUS")" ]]; then
+    echo "$CORPUS holds files that this script did not write; choose another CORPUS" >&2
+    exit 2
+  fi
+  rm -rf "$CORPUS"
+  python3 "$here/gen_corpus.py" all --out "$CORPUS" --typical "$TYPICAL" --seed 1
+  echo "$stamp" > "$CORPUS/.generated"
+  du -sh "$CORPUS"/*
+}
+
+build() {
+  say "building $cli (Release)"
+  if [[ ! -f "$BUILD/CMakeCache.txt" ]]; then
+    cmake -S "$root" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTALVEX_WITH_UI=OFF \
+      -DTALVEX_WITH_TESTS=OFF -DTALVEX_WITH_BENCH=ON
+  fi
+  ninja -C "$BUILD" talvex-cli talvex_read_baseline
+}
+
+machine() {
+  say "machine"
+  echo "cores: $(nproc); $(uptime)"
+  top -bn1 -o %CPU | sed -n '7,12p'
+}
+
+throughput() {
+  say "talvex-cli over $TYPICAL typical files vs reading the same bytes (warm cache)"
+  echo "bytes: $(cat "$CORPUS"/typical/*.TextGrid | wc -c)"
+  python3 "$here/abtime.py" --runs "$PAIRS" --ratio cli/cat --ratio cli/read \
+    "cli=$cli $CORPUS/typical" \
+    "cat=cat $CORPUS/typical/*.TextGrid" \
+    "read=$BUILD/bin/talvex_read_baseline $CORPUS/typical"
+}
+
+praat() {
+  say "talvex-cli vs Praat only reading the same $TYPICAL files"
+  python3 "$here/abtime.py" --runs "${PRAAT_PAIRS:-5}" --ratio praat/cli \
+    "cli=$cli $CORPUS/typical" \
+    "praat=praat_nogui --run $here/read.praat $CORPUS/typical"
+}
+
+growth() {
+  say "one long recording at each size (items in all five tiers)"
+  local args=()
+  for s in "${sizes[@]}"; do
+    echo "$s: $(wc -c < "$CORPUS/$s/recording.TextGrid") bytes"
+    args+=("$s=$cli $CORPUS/$s")
+  done
+  python3 "$here/abtime.py" --runs "$PAIRS" --ratio long10k/long1k --ratio long100k/long10k \
+    --ratio long1m/long100k "${args[@]}"
+}
+
+memory() {
+  say "peak memory of the 1,000,000-item run"
+  local file="$CORPUS/long1m/recording.TextGrid" size kb peak=0
+  size=$(wc -c < "$file")
+  for _ in 1 2 3; do
+    kb=$(/usr/bin/time -v "$cli" "$CORPUS/long1m" 2>&1 >/dev/null |
+      awk -F': ' '/Maximum resident set size/ {print $2}')
+    echo "Maximum resident set size: $kb kB"
+    (( kb > peak )) && peak=$kb
+  done
+  python3 - "$size" "$peak" <<'EOF'
+import sys
+size, peak_kb = int(sys.argv[1]), int(sys.argv[2])
+peak = peak_kb * 1024
+limit = 3 * size + 30 * 1024 * 1024
+print("file %.1f MB, peak RSS %.1f MB: %.2f x the file; limit 3 x file + 30 MB = %.1f MB: %s"
+      % (size / 2**20, peak / 2**20, peak / size, limit / 2**20, "met" if peak <= limit else "NOT met"))
+EOF
+}
+
+# The md5 of every corpus's measures.csv, then of its inputs, in md5sum's layout. The rows
+# follow the order in which the folder lists its files, which differs between file systems,
+# so a table is summed with its heading first and its rows sorted.
+table_sums() {
+  local d
+  for d in typical "${sizes[@]}"; do
+    "$cli" "$CORPUS/$d" >/dev/null
+    { head -n 1 "$CORPUS/$d/measures.csv"; tail -n +2 "$CORPUS/$d/measures.csv" | LC_ALL=C sort; } |
+      md5sum | sed "s|-\$|$d/measures.csv (rows sorted)|"
+  done
+  for d in typical "${sizes[@]}"; do
+    (cd "$CORPUS" && cat "$d"/*.TextGrid | md5sum | sed "s|-\$|$d/*.TextGrid|")
+  done
+}
+
+tables() {
+  say "writing $here/tables.md5"
+  table_sums > "$here/tables.md5"
+  cat "$here/tables.md5"
+}
+
+check_tables() {
+  say "tables: deterministic, and as in bench/tables.md5"
+  local first second
+  first="$(table_sums)"
+  second="$(table_sums)"
+  if [[ "$first" != "$second" ]]; then
+    echo "the tables differ between two runs:"
+    diff <(echo "$first") <(echo "$second") || true
+    return 1
+  fi
+  echo "two runs gave the same tables"
+  if [[ -f "$here/tables.md5" ]]; then
+    if diff <(echo "$first") "$here/tables.md5"; then
+      echo "same as bench/tables.md5"
+    else
+      echo "DIFFERENT from bench/tables.md5 (lines with < are this build's)"
+      return 1
+    fi
+  else
+    echo "no bench/tables.md5 yet: run this script with the mode tables"
+  fi
+}
+
+modes=("$@")
+[[ ${#modes[@]} -eq 0 ]] && modes=(all)
+for m in "${modes[@]}"; do
+  case "$m" in
+    all) corpus; build; machine; throughput; praat; growth; memory; check_tables; machine ;;
+    corpus | build | machine | throughput | praat | growth | memory | tables) "$m" ;;
+    check-tables) check_tables ;;
+    *) echo "unknown mode $m" >&2; exit 2 ;;
+  esac
+done
