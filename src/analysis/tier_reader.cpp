@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <array>
-#include <functional>
+#include <bit>
+#include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <charconv>
 #include <tuple>
 #include <utility>
@@ -37,8 +41,16 @@ constexpr std::array<TierRule, kTierCount> kTiers = {{
      " SENT tier should be an interval tier, not point"},
 }};
 
+/// True when word stands anywhere in line. Lines are short, so a plain scan for the first
+/// byte beats a library call per line.
 bool contains(std::string_view line, std::string_view word) {
-  return line.find(word) != std::string_view::npos;
+  if (line.size() < word.size()) return false;
+  const char first = word.front();
+  const std::size_t last = line.size() - word.size();
+  for (std::size_t i = 0; i <= last; ++i) {
+    if (line[i] == first && line.substr(i, word.size()) == word) return true;
+  }
+  return false;
 }
 
 /// The index of the line that holds the character at p.
@@ -47,6 +59,31 @@ std::size_t lineOf(const Lines& lines, const char* p) {
       lines.begin(), lines.end(), p,
       [](const char* q, std::string_view line) { return q < line.data(); });
   return static_cast<std::size_t>(after - lines.begin()) - 1;
+}
+
+/// The first occurrence of lead (at least two bytes) in [p, stop), or stop. Sixteen places
+/// are tested at a time for lead's first and last byte together, and only those places are
+/// compared whole: in a TextGrid the pair is rare, while either byte alone is everywhere.
+const char* findLead(const char* p, const char* stop, std::string_view lead) {
+  const std::size_t m = lead.size();
+#ifdef __SSE2__
+  const __m128i first = _mm_set1_epi8(lead.front());
+  const __m128i last = _mm_set1_epi8(lead.back());
+  while (static_cast<std::size_t>(stop - p) >= 16 + m - 1) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + m - 1));
+    auto mask = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last))));
+    while (mask != 0) {
+      const int k = std::countr_zero(mask);
+      if (std::memcmp(p + k + 1, lead.data() + 1, m - 2) == 0) return p + k;
+      mask &= mask - 1;
+    }
+    p += 16;
+  }
+#endif
+  const std::size_t at = std::string_view(p, static_cast<std::size_t>(stop - p)).find(lead);
+  return at == std::string_view::npos ? stop : p + at;
 }
 
 /// The first line of each tier's name marker (name = "SYLL" and so on). A tier counts as
@@ -66,10 +103,9 @@ std::array<std::optional<std::size_t>, kTierCount> locateTiers(const Lines& line
   }
   const char* const begin = lines.front().data();
   const char* const end = lines.back().data() + lines.back().size();
-  const std::boyer_moore_horspool_searcher searcher(kNameLead.begin(), kNameLead.end());
   std::size_t missing = kTierCount;
-  for (const char* p = std::search(begin, end, searcher); p != end && missing > 0;
-       p = std::search(p + 1, end, searcher)) {
+  for (const char* p = findLead(begin, end, kNameLead); p != end && missing > 0;
+       p = findLead(p + 1, end, kNameLead)) {
     const std::size_t i = lineOf(lines, p);
     if (i >= limit) break;
     const std::string_view line = lines[i];
@@ -233,11 +269,14 @@ class TierTextReader {
   bool readTime(std::size_t h, std::size_t k, const TierRule& tier, double& value) {
     std::string_view line;
     if (!itemLine(h, k, tier, line)) return false;
-    const std::size_t eq = line.find('=');
-    if (eq == std::string_view::npos) return failAt(k, "a time was expected after an equals sign");
-    std::string_view piece = line.substr(eq + 1);
-    piece = piece.substr(0, piece.find('='));
-    piece = trimWhiteSpace(piece);
+    // The time stands between the first equals sign and the next one, if any. The lines are
+    // short: a plain scan beats a library call per line.
+    std::size_t eq = 0;
+    while (eq < line.size() && line[eq] != '=') ++eq;
+    if (eq == line.size()) return failAt(k, "a time was expected after an equals sign");
+    std::size_t pieceEnd = eq + 1;
+    while (pieceEnd < line.size() && line[pieceEnd] != '=') ++pieceEnd;
+    const std::string_view piece = trimWhiteSpace(line.substr(eq + 1, pieceEnd - eq - 1));
     switch (parseTime(piece, value)) {
       case TimeError::none:
         return true;
