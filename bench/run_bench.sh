@@ -13,6 +13,9 @@
 #   praat         the same run vs Praat only reading the files (bench/read.praat)
 #   growth        one long recording of 1k, 10k, 100k and 1M items: time per size, growth ratios
 #   memory        peak resident memory of the 1M-item run vs that file's size
+#   window        the same run through the window's start button (headless, offscreen) vs
+#                 talvex-cli, over the 2,000 typical files and over 10,000 more (generated
+#                 into $CORPUS/typical10k); builds the window in $BUILD-ui
 #   tables        write bench/tables.md5: the md5 of each corpus's measures.csv (and inputs)
 #   check-tables  run twice, check the tables are the same each time and as in bench/tables.md5
 #   all           corpus build machine throughput praat growth memory check-tables
@@ -114,6 +117,27 @@ print("file %.1f MB, peak RSS %.1f MB: %.2f x the file; limit 3 x file + 30 MB =
 EOF
 }
 
+window() {
+  local ui="$BUILD-ui"
+  say "building the window's run in $ui (Release)"
+  if [[ ! -f "$ui/CMakeCache.txt" ]]; then
+    cmake -S "$root" -B "$ui" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTALVEX_WITH_UI=ON \
+      -DTALVEX_WITH_TESTS=OFF -DTALVEX_WITH_BENCH=ON
+  fi
+  ninja -C "$ui" talvex-cli talvex_window_run
+  if [[ ! -f "$CORPUS/typical10k/.generated" ]]; then
+    python3 "$here/gen_corpus.py" typical --count 10000 --seed 2 --out "$CORPUS/typical10k"
+    touch "$CORPUS/typical10k/.generated"
+  fi
+  local d
+  for d in typical typical10k; do
+    say "the window's run vs talvex-cli over $(ls "$CORPUS/$d" | grep -c '\.TextGrid$') files"
+    QT_QPA_PLATFORM=offscreen python3 "$here/abtime.py" --runs "$PAIRS" --ratio window/cli \
+      "cli=$ui/bin/talvex-cli $CORPUS/$d" \
+      "window=$ui/bin/talvex_window_run $CORPUS/$d"
+  done
+}
+
 # The md5 of every corpus's measures.csv, then of its inputs, in md5sum's layout. The rows
 # follow the order in which the folder lists its files, which differs between file systems,
 # so a table is summed with its heading first and its rows sorted.
@@ -163,7 +187,7 @@ modes=("$@")
 for m in "${modes[@]}"; do
   case "$m" in
     all) corpus; build; machine; throughput; praat; growth; memory; check_tables; machine ;;
-    corpus | build | machine | throughput | praat | growth | memory | tables) "$m" ;;
+    corpus | build | machine | throughput | praat | growth | memory | window | tables) "$m" ;;
     check-tables) check_tables ;;
     *) echo "unknown mode $m" >&2; exit 2 ;;
   esac

@@ -137,20 +137,53 @@ Layout platformLayout() {
 
 LogArea::LogArea(QWidget* parent) : QPlainTextEdit(parent) {}
 
-void LogArea::appendLine(std::string_view text) {
-  insertAtCursor(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())) +
-                 QLatin1Char('\n'));
+void LogArea::appendLine(std::string_view text) { add(text, true); }
+
+void LogArea::appendPlain(std::string_view text) { add(text, false); }
+
+void LogArea::beginRun() {
+  sinceRepaint_.invalidate();
+  inRun_ = true;
+}
+
+void LogArea::endRun() {
+  flushPending();
+  inRun_ = false;
+}
+
+void LogArea::add(std::string_view text, bool scroll) {
+  QString piece = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+  if (scroll) piece += QLatin1Char('\n');
+  if (!inRun_) {
+    insertAtCursor(piece);
+    if (scroll) scrollToEnd();
+    return;
+  }
+  // During a run nothing paints and no click can move the cursor between two repaints, so
+  // the text waits and goes in at the next repaint in one insertion: thousands of single-line
+  // insertions would cost the run more than its files do.
+  pending_ += piece;
+  if (scroll) pendingScrolled_ = pending_.size();
+  keepShowing();
+}
+
+void LogArea::flushPending() {
+  if (pending_.isEmpty()) return;
+  // The part up to the last line end is followed by a scroll to the end, as each of its lines
+  // was; what a plain append put after it is not.
+  if (pendingScrolled_ > 0) {
+    insertAtCursor(pending_.left(pendingScrolled_));
+    scrollToEnd();
+  }
+  if (pendingScrolled_ < pending_.size()) insertAtCursor(pending_.mid(pendingScrolled_));
+  pending_.clear();
+  pendingScrolled_ = 0;
+}
+
+void LogArea::scrollToEnd() {
   QScrollBar* bar = verticalScrollBar();
   bar->setValue(bar->maximum());
-  keepShowing();
 }
-
-void LogArea::appendPlain(std::string_view text) {
-  insertAtCursor(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
-  keepShowing();
-}
-
-void LogArea::beginRun() { sinceRepaint_.invalidate(); }
 
 void LogArea::insertAtCursor(const QString& text) {
   // Insert through a copy of the area's cursor: the area's own cursor sits at the same place
@@ -167,6 +200,7 @@ void LogArea::keepShowing() {
   // line of a run always shows at once; after that, thousands of lines cost a handful of
   // repaints per second rather than one each.
   if (sinceRepaint_.isValid() && sinceRepaint_.elapsed() < kRepaintIntervalMs) return;
+  flushPending();
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   sinceRepaint_.start();
 }
@@ -249,6 +283,7 @@ void MainWindow::startProcessing() {
   // platform's own form of them.
   const std::string datadir = dirName_.toUtf8().toStdString();
   log_->beginRun();
+  const auto endRun = qScopeGuard([this] { log_->endRun(); });
   run_(datadir, *log_);
 }
 

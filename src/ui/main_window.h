@@ -35,17 +35,27 @@ class LogArea final : public QPlainTextEdit, public MessageLog {
   /// Inserts text alone at the insertion cursor, without scrolling.
   void appendPlain(std::string_view text) override;
 
-  /// Makes the next line show at once; later lines show at most every kRepaintIntervalMs.
+  /// Starts a run: the next line shows at once, later ones at most every kRepaintIntervalMs.
+  /// Until endRun the text is handed to the area in batches, at each repaint.
   void beginRun();
+
+  /// Ends a run: whatever text is still waiting goes into the area.
+  void endRun();
 
   /// The least time between two repaints while a run holds the event thread.
   static constexpr qint64 kRepaintIntervalMs = 50;
 
  private:
   void insertAtCursor(const QString& text);
+  void scrollToEnd();
+  void add(std::string_view text, bool scroll);
+  void flushPending();
   void keepShowing();
 
   QElapsedTimer sinceRepaint_;
+  bool inRun_ = false;
+  QString pending_;               // text of the run not yet in the area
+  qsizetype pendingScrolled_ = 0;  // how much of it ends with a scroll to the end
 };
 
 /// The program's only window: headings, the data folder field with Browse, the start button
