@@ -243,3 +243,40 @@ TEST(SpeechMeasures, InAsTakesTheFirstUnitInListOrder) {
 
 }  // namespace
 }  // namespace fluency
+
+namespace fluency {
+namespace {
+
+TEST(SpeechMeasures, DetailsGiveEachSyllableAndPauseTheirJudgement) {
+  RecordingLog log;
+  TierItems items;
+  const auto tiers = readTierText(testing::textGrid(testing::workedExampleTiers()), "t.TextGrid",
+                                  log, &items);
+  ASSERT_TRUE(tiers) << log.text();
+  MeasureDetails details;
+  ASSERT_TRUE(computeMeasures(*tiers, log, &details));
+  const std::vector<Placement> placements = {Placement::out, Placement::out, Placement::cin,
+                                             Placement::out, Placement::out, Placement::in,
+                                             Placement::out};
+  EXPECT_EQ(details.placement, placements);
+  const std::vector<bool> spoken = {true, true, true, false, true, false, true, true, true};
+  const std::vector<bool> disfluent = {false, true, true, false, false, false, true, true, false};
+  EXPECT_EQ(details.spoken, spoken);
+  EXPECT_EQ(details.disfluent, disfluent);
+
+  // The items as the file holds them, unlabelled ones included.
+  ASSERT_EQ(items.ASUN.size(), 4U);
+  EXPECT_EQ(items.ASUN[0].label, "");
+  EXPECT_EQ(items.ASUN[1].label, "e-2");
+  EXPECT_EQ(items.ASUN[1].maxv, 3.25);
+  EXPECT_EQ(items.DYSF.size(), 5U);
+  EXPECT_EQ(items.PAUS.size(), 7U);
+  EXPECT_EQ(items.SYLL.size(), 9U);
+  ASSERT_EQ(items.SENT.size(), 2U);
+  EXPECT_EQ(items.SENT[1].label, "s");
+  EXPECT_TRUE(items.SENT[1].timesRead);
+  EXPECT_EQ(items.SENT[1].minv, 3.25);
+}
+
+}  // namespace
+}  // namespace fluency

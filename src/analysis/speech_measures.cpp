@@ -264,7 +264,8 @@ Placement inAS(double int1, double int2, const std::vector<AsUnit>& tier3) {
   return Placement::out;
 }
 
-std::optional<Measures> computeMeasures(const TierContents& tiers, MessageLog& log) {
+std::optional<Measures> computeMeasures(const TierContents& tiers, MessageLog& log,
+                                        MeasureDetails* details) {
   // Counted as spoken: syllables in a sounding stretch; not effective: syllables in a
   // disfluency, counted once however many disfluencies hold them.
   const CoverIndex soundingCover(
@@ -273,8 +274,14 @@ std::optional<Measures> computeMeasures(const TierContents& tiers, MessageLog& l
   std::int64_t moras = 0;
   std::int64_t badmoras = 0;
   for (const double p : tiers.SYLL) {
-    moras += soundingCover.covers(p);
-    badmoras += disfluencyCover.covers(p);
+    const bool spoken = soundingCover.covers(p);
+    const bool disfluent = disfluencyCover.covers(p);
+    moras += spoken;
+    badmoras += disfluent;
+    if (details != nullptr) {
+      details->spoken.push_back(spoken);
+      details->disfluent.push_back(disfluent);
+    }
   }
 
   SumFromZero speechTime;
@@ -321,6 +328,19 @@ std::optional<Measures> computeMeasures(const TierContents& tiers, MessageLog& l
   PlacementIndex placementIndex(tiers.ASUN);
   for (PlacedPauses* pauses : {&unfilledp, &filledp, &dm}) {
     pauses->placements = placementIndex.place(pauses->stretches);
+  }
+  if (details != nullptr) {
+    // Back to PAUS order: each category's placements are in the order of its entries.
+    std::size_t next[3] = {0, 0, 0};
+    const PlacedPauses* byCategory[3] = {&unfilledp, &filledp, &dm};
+    for (const PauseEntry& e : tiers.PAUS) {
+      if (e.category == PauseCategory::sounding) {
+        details->placement.push_back(Placement::out);
+        continue;
+      }
+      const auto c = static_cast<std::size_t>(e.category) - 1;
+      details->placement.push_back(byCategory[c]->placements[next[c]++]);
+    }
   }
 
   // Without any PAUS entry there is no total response time: it and every measure that

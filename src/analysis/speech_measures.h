@@ -38,8 +38,17 @@ bool isInside(double int1, double int2, const AsUnit& asunit);
 /// holds it, "out" when none does.
 Placement inAS(double int1, double int2, const std::vector<AsUnit>& tier3);
 
+/// How the measures judged each syllable and each pause of a file.
+struct MeasureDetails {
+  std::vector<bool> spoken;      ///< per SYLL point: inside a sounding stretch
+  std::vector<bool> disfluent;   ///< per SYLL point: inside a disfluency
+  std::vector<Placement> placement;  ///< per PAUS entry; "out" for sounding entries
+};
+
 /// The 64 measures of one file, in measure order, or nullopt after writing
-/// " No AS-UNIT found." when the AS-units have no total length.
-std::optional<Measures> computeMeasures(const TierContents& tiers, MessageLog& log);
+/// " No AS-UNIT found." when the AS-units have no total length. When details is given, it
+/// also receives the judgements behind them.
+std::optional<Measures> computeMeasures(const TierContents& tiers, MessageLog& log,
+                                        MeasureDetails* details = nullptr);
 
 }  // namespace fluency

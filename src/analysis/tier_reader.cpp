@@ -206,10 +206,21 @@ std::string quoted(std::string_view text) {
   return out;
 }
 
+/// The text between a text line's first double quote and the next one (to the line's end
+/// when there is no second); the whole trimmed line when it holds no double quote.
+std::string_view quotedLabel(std::string_view textLine) {
+  const std::string_view trimmed = trimWhiteSpace(textLine);
+  const std::size_t open = trimmed.find('"');
+  if (open == std::string_view::npos) return trimmed;
+  const std::string_view rest = trimmed.substr(open + 1);
+  return rest.substr(0, rest.find('"'));
+}
+
 class TierTextReader {
  public:
-  TierTextReader(const Lines& lines, std::string_view fileName, MessageLog& log)
-      : lines_(lines), fileName_(fileName), log_(log) {}
+  TierTextReader(const Lines& lines, std::string_view fileName, MessageLog& log,
+                 TierItems* items)
+      : lines_(lines), fileName_(fileName), log_(log), items_(items) {}
 
   std::optional<TierContents> read() {
     const auto found = locateTiers(lines_);
@@ -333,6 +344,7 @@ class TierTextReader {
       std::string_view mark;
       if (!readTime(h, h + 1, tier, time) || !itemLine(h, h + 2, tier, mark)) return false;
       tiers.SYLL.push_back(time);
+      if (items_ != nullptr) keep(&TierItems::SYLL, time, time, quotedLabel(mark));
     }
     return checkCount(nameLine, tier, items);
   }
@@ -350,6 +362,7 @@ class TierTextReader {
       Interval interval;
       std::string_view text;
       if (!readInterval(h, tier, interval, text)) return false;
+      if (items_ != nullptr) keep(&TierItems::PAUS, interval.minv, interval.maxv, quotedLabel(text));
       for (const auto& [word, category] : kWords) {
         if (contains(text, word)) tiers.PAUS.push_back({interval.minv, interval.maxv, category});
       }
@@ -376,6 +389,7 @@ class TierTextReader {
       }
       std::string_view label = body.substr(open + 1);
       label = label.substr(0, label.find('"'));
+      keep(&TierItems::ASUN, interval.minv, interval.maxv, label);
       if (label.empty()) continue;
 
       std::size_t lastStart = previousCodePointStart(label, label.size());
@@ -412,6 +426,7 @@ class TierTextReader {
       Interval interval;
       std::string_view text;
       if (!readInterval(h, tier, interval, text)) return false;
+      if (items_ != nullptr) keep(&TierItems::DYSF, interval.minv, interval.maxv, quotedLabel(text));
       for (const auto& [code, list, count] : codes) {
         if (contains(text, code)) {
           list->push_back(interval);
@@ -431,29 +446,56 @@ class TierTextReader {
       std::string_view text;
       if (!itemLine(h, h + 3, tier, text)) return false;
       if (contains(text, "\"S\"") || contains(text, "\"s\"")) ++tiers.SENT_count;
+      if (items_ != nullptr) keepSentence(h, text);
     }
     return checkCount(nameLine, tier, items);
+  }
+
+  /// A sentence's times are shown where they read as numbers; a bad one never fails the file,
+  /// since the analysis does not read them.
+  void keepSentence(std::size_t h, std::string_view text) {
+    double times[2] = {0.0, 0.0};
+    bool read = true;
+    for (std::size_t k = 0; k < 2; ++k) {
+      const std::string_view line = lines_[h + 1 + k];
+      const std::size_t eq = line.find('=');
+      const std::string_view piece =
+          eq == std::string_view::npos
+              ? std::string_view()
+              : trimWhiteSpace(line.substr(eq + 1, line.find('=', eq + 1) - eq - 1));
+      read = read && parseTime(piece, times[k]) == TimeError::none;
+    }
+    keep(&TierItems::SENT, times[0], times[1], quotedLabel(text), read);
+  }
+
+  /// Keeps an item for the caller that asked for them.
+  void keep(std::vector<LabelledItem> TierItems::*tier, double minv, double maxv,
+            std::string_view label, bool timesRead = true) {
+    if (items_ == nullptr) return;
+    (items_->*tier).push_back({minv, maxv, std::string(label), timesRead});
   }
 
   const Lines& lines_;
   std::string_view fileName_;
   MessageLog& log_;
+  TierItems* items_;
 };
 
 }  // namespace
 
 std::optional<TierContents> readTierText(std::string bytes, std::string_view fileName,
-                                         MessageLog& log) {
+                                         MessageLog& log, TierItems* items) {
   const std::string decodingError = decodeText(bytes);
   if (!decodingError.empty()) {
     showProblem(log, fileName, decodingError);
     return std::nullopt;
   }
   const Lines lines = splitLines(bytes);
-  return TierTextReader(lines, fileName, log).read();
+  return TierTextReader(lines, fileName, log, items).read();
 }
 
-std::optional<TierContents> readTiers(const std::string& fn, MessageLog& log) {
+std::optional<TierContents> readTiers(const std::string& fn, MessageLog& log,
+                                      TierItems* items) {
   const std::string name = fileNameOf(fn);
   std::string bytes;
   const std::string readError = readWholeFile(fn, bytes);
@@ -461,7 +503,7 @@ std::optional<TierContents> readTiers(const std::string& fn, MessageLog& log) {
     showProblem(log, name, readError);
     return std::nullopt;
   }
-  return readTierText(std::move(bytes), name, log);
+  return readTierText(std::move(bytes), name, log, items);
 }
 
 }  // namespace fluency

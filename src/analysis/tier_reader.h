@@ -54,13 +54,32 @@ struct TierContents {
   std::int64_t SENT_count = 0;              ///< SENT intervals labelled S or s
 };
 
+/// One item of a tier as the file holds it, for showing the annotation beside its measures.
+struct LabelledItem {
+  double minv = 0.0;   ///< for a point, its time
+  double maxv = 0.0;   ///< for a point, its time
+  std::string label;   ///< the text between the first pair of double quotes of the text line
+  bool timesRead = true;  ///< false where the analysis does not read the times (SENT)
+};
+
+/// Every item of the five tiers, in file order, with its label: what the analysis saw.
+struct TierItems {
+  std::vector<LabelledItem> SYLL;
+  std::vector<LabelledItem> PAUS;
+  std::vector<LabelledItem> ASUN;
+  std::vector<LabelledItem> DYSF;
+  std::vector<LabelledItem> SENT;
+};
+
 /// Reads the five tiers from the bytes of one data file named fileName (the name shown in
 /// diagnostics). Returns nullopt after writing exactly one diagnostic line to log.
+/// When items is given, it also receives every item of the five tiers.
 std::optional<TierContents> readTierText(std::string bytes, std::string_view fileName,
-                                         MessageLog& log);
+                                         MessageLog& log, TierItems* items = nullptr);
 
 /// Reads the data file at path fn whole and then its five tiers, as readTierText does; a
 /// file that cannot be read gives one diagnostic line and nullopt.
-std::optional<TierContents> readTiers(const std::string& fn, MessageLog& log);
+std::optional<TierContents> readTiers(const std::string& fn, MessageLog& log,
+                                      TierItems* items = nullptr);
 
 }  // namespace fluency

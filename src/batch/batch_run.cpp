@@ -148,32 +148,43 @@ std::string getID(std::string_view fn) {
   return cell;
 }
 
-std::string process_one_file(const std::string& fn, std::string_view fn2, MessageLog& log) {
+std::string process_one_file(const std::string& fn, std::string_view fn2, MessageLog& log,
+                             RunObserver* observer) {
+  const auto fail = [&] {
+    if (observer != nullptr) observer->failed(fn2);
+    return std::string(ERRSTR);
+  };
   try {
-    const std::optional<TierContents> tiers = readTiers(fn, log);
-    if (!tiers) return std::string(ERRSTR);
-    const std::optional<Measures> measures = computeMeasures(*tiers, log);
-    if (!measures) return std::string(ERRSTR);
+    // The items and the judgements are gathered only for an observer.
+    TierItems items;
+    MeasureDetails details;
+    const std::optional<TierContents> tiers =
+        readTiers(fn, log, observer != nullptr ? &items : nullptr);
+    if (!tiers) return fail();
+    const std::optional<Measures> measures =
+        computeMeasures(*tiers, log, observer != nullptr ? &details : nullptr);
+    if (!measures) return fail();
     const std::optional<std::string> tableName = toTableEncoding(std::string(fn2));
     if (!tableName) {
       showProblem(log, fn2,
                   "the name holds a character that the table's encoding cannot represent; "
                   "rename the file");
-      return std::string(ERRSTR);
+      return fail();
     }
     std::string row = getID(*tableName);
     for (const MeasureValue& value : *measures) {
       row += ',';
       row += formatValue(value);
     }
+    if (observer != nullptr) observer->analysed({fn2, items, *tiers, details, *measures});
     return row;
   } catch (const std::exception& e) {
     showProblem(log, fn2, std::string("could not be analysed (") + e.what() + ")");
-    return std::string(ERRSTR);
+    return fail();
   }
 }
 
-RunOutcome startproc(const std::string& datadir, MessageLog& log) {
+RunOutcome startproc(const std::string& datadir, MessageLog& log, RunObserver* observer) {
   if (datadir.empty()) {
     showDebug(log, " No data folder chosen: choose your data folder with Browse first.");
     return RunOutcome::FolderUnusable;
@@ -208,7 +219,7 @@ RunOutcome startproc(const std::string& datadir, MessageLog& log) {
     RunOutcome outcome = RunOutcome::AllAnalysed;
     for (const std::string& name : *names) {
       showProgress(log, name);
-      const std::string row = process_one_file(datadir + name, name, log);
+      const std::string row = process_one_file(datadir + name, name, log, observer);
       if (row == ERRSTR) {
         outcome = RunOutcome::FileFailed;
         break;

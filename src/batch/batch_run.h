@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "analysis/speech_measures.h"
+#include "analysis/tier_reader.h"
 #include "common/message_log.h"
 
 namespace fluency {
@@ -16,6 +18,25 @@ enum class RunOutcome {
                    ///< written; one diagnostic, no "All done."
 };
 
+/// What the analysis of one data file saw and gave.
+struct FileAnalysis {
+  std::string_view name;
+  const TierItems& items;
+  const TierContents& tiers;
+  const MeasureDetails& details;
+  const Measures& measures;
+};
+
+/// Follows a run file by file, for a report beside the table; the run does not depend on it.
+class RunObserver {
+ public:
+  virtual ~RunObserver() = default;
+  /// A data file whose row has just been made.
+  virtual void analysed(const FileAnalysis& analysis) = 0;
+  /// A data file that could not be analysed; its diagnostic is the log's last line.
+  virtual void failed(std::string_view name) = 0;
+};
+
 /// The heading line of "measures.csv", without a line end.
 std::string measuresHeading();
 
@@ -25,10 +46,12 @@ std::string getID(std::string_view fn);
 
 /// The per-file step: the row text for the data file at path fn (named fn2), without a line
 /// end, or ERRSTR after one diagnostic line in the log.
-std::string process_one_file(const std::string& fn, std::string_view fn2, MessageLog& log);
+std::string process_one_file(const std::string& fn, std::string_view fn2, MessageLog& log,
+                             RunObserver* observer = nullptr);
 
 /// Runs the whole batch over the folder datadir (a text that ends with "/" or "\"): writes
 /// "measures.csv" there, one row per data file, and reports in the log.
-RunOutcome startproc(const std::string& datadir, MessageLog& log);
+RunOutcome startproc(const std::string& datadir, MessageLog& log,
+                     RunObserver* observer = nullptr);
 
 }  // namespace fluency
