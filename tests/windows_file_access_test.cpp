@@ -14,13 +14,7 @@
 
 #include "test_support.h"
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "common/windows_text.h"
 
 namespace fluency {
 namespace {

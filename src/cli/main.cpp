@@ -8,13 +8,7 @@
 #include <vector>
 
 #ifdef _WIN32
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "common/windows_text.h"
 
 #include <shellapi.h>
 #endif
@@ -86,17 +80,7 @@ std::vector<std::string> utf8Arguments() {
   wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
   if (wide == nullptr) return arguments;
   for (int i = 0; i < count; ++i) {
-    const int size = static_cast<int>(std::wstring_view(wide[i]).size());
-    std::string text;
-    if (size > 0) {
-      const int length =
-          WideCharToMultiByte(CP_UTF8, 0, wide[i], size, nullptr, 0, nullptr, nullptr);
-      text.resize(static_cast<std::size_t>(length > 0 ? length : 0));
-      if (length > 0) {
-        WideCharToMultiByte(CP_UTF8, 0, wide[i], size, text.data(), length, nullptr, nullptr);
-      }
-    }
-    arguments.push_back(std::move(text));
+    arguments.push_back(fluency::toUtf8(wide[i], std::wstring_view(wide[i]).size()));
   }
   LocalFree(wide);
   return arguments;

@@ -1,24 +1,20 @@
 #include "common/file_access.h"
 
 #include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
 
 #ifdef _WIN32
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <io.h>
-#include <windows.h>
 
 #include <string_view>
+
+#include "common/windows_text.h"
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace fluency {
@@ -83,9 +79,6 @@ std::string fileNameOf(const std::string& path) {
 // Windows: every path is UTF-8 inside the program and UTF-16 at the wide API, so that any
 // name the file system holds can be reached whatever the system's code page.
 
-namespace {
-
-/// UTF-8 to UTF-16; false when the text is not valid UTF-8.
 bool toWide(const std::string& text, std::wstring& wide) {
   wide.clear();
   if (text.empty()) return true;
@@ -98,7 +91,6 @@ bool toWide(const std::string& text, std::wstring& wide) {
                              length) == length;
 }
 
-/// UTF-16 to UTF-8; a lone surrogate becomes U+FFFD.
 std::string toUtf8(const wchar_t* wide, std::size_t count) {
   if (count == 0) return {};
   const int size = static_cast<int>(count);
@@ -108,6 +100,8 @@ std::string toUtf8(const wchar_t* wide, std::size_t count) {
   WideCharToMultiByte(CP_UTF8, 0, wide, size, text.data(), length, nullptr, nullptr);
   return text;
 }
+
+namespace {
 
 /// The system's text for a Windows error code, in UTF-8, without the final period and line end.
 std::string systemMessage(DWORD error) {

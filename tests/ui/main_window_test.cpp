@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "test_support.h"
+
 #include <QApplication>
 #include <QCursor>
 #include <QDir>
@@ -29,65 +31,22 @@
 namespace fluency {
 namespace {
 
-// A TextGrid in Praat's long text form, built from its tiers.
-struct Interval {
-  double xmin;
-  double xmax;
-  const char* label;
-};
+// The data files of these tests, in Praat's long text form.
+using fluency::testing::Tier;
 
-std::string number(double value) {
-  std::ostringstream out;
-  out << value;
-  return out.str();
+Tier syllTier() { return fluency::testing::pointTier("SYLL", {"0.3", "0.8", "1.6", "2.4"}); }
+Tier pausTier() {
+  return fluency::testing::intervalTier(
+      "PAUS",
+      {{"0", "1.2", "sounding"}, {"1.2", "1.5", "silent"}, {"1.5", "2", "fp"}, {"2", "3", "sounding"}});
 }
+Tier asunTier() { return fluency::testing::intervalTier("ASUN", {{"0", "3", "e-2"}}); }
+Tier dysfTier() {
+  return fluency::testing::intervalTier("DYSF", {{"0", "0.2", ""}, {"0.2", "0.5", "RP"}});
+}
+Tier sentTier() { return fluency::testing::intervalTier("SENT", {{"0", "3", "S"}}); }
 
-std::string pointTier(const char* name, std::initializer_list<double> times) {
-  std::string text = "    item [0]:\n        class = \"TextTier\"\n";
-  text += "        name = \"" + std::string(name) + "\"\n";
-  text += "        xmin = 0\n        xmax = 3\n";
-  text += "        points: size = " + std::to_string(times.size()) + "\n";
-  int k = 1;
-  for (const double t : times) {
-    text += "        points [" + std::to_string(k++) + "]:\n";
-    text += "            number = " + number(t) + "\n";
-    text += "            mark = \"\"\n";
-  }
-  return text;
-}
-
-std::string intervalTier(const char* name, std::initializer_list<Interval> items) {
-  std::string text = "    item [0]:\n        class = \"IntervalTier\"\n";
-  text += "        name = \"" + std::string(name) + "\"\n";
-  text += "        xmin = 0\n        xmax = 3\n";
-  text += "        intervals: size = " + std::to_string(items.size()) + "\n";
-  int k = 1;
-  for (const Interval& item : items) {
-    text += "        intervals [" + std::to_string(k++) + "]:\n";
-    text += "            xmin = " + number(item.xmin) + "\n";
-    text += "            xmax = " + number(item.xmax) + "\n";
-    text += "            text = \"" + std::string(item.label) + "\"\n";
-  }
-  return text;
-}
-
-std::string textGrid(std::initializer_list<std::string> tiers) {
-  std::string text =
-      "File type = \"ooTextFile\"\nObject class = \"TextGrid\"\n\nxmin = 0\nxmax = 3\n"
-      "tiers? <exists>\n";
-  text += "size = " + std::to_string(tiers.size()) + "\nitem []:\n";
-  for (const std::string& tier : tiers) text += tier;
-  return text;
-}
-
-std::string syllTier() { return pointTier("SYLL", {0.3, 0.8, 1.6, 2.4}); }
-std::string pausTier() {
-  return intervalTier(
-      "PAUS", {{0, 1.2, "sounding"}, {1.2, 1.5, "silent"}, {1.5, 2, "fp"}, {2, 3, "sounding"}});
-}
-std::string asunTier() { return intervalTier("ASUN", {{0, 3, "e-2"}}); }
-std::string dysfTier() { return intervalTier("DYSF", {{0, 0.2, ""}, {0.2, 0.5, "RP"}}); }
-std::string sentTier() { return intervalTier("SENT", {{0, 3, "S"}}); }
+std::string textGrid(const std::vector<Tier>& tiers) { return fluency::testing::textGrid(tiers); }
 
 std::string soundGrid() {
   return textGrid({syllTier(), pausTier(), asunTier(), dysfTier(), sentTier()});
@@ -470,11 +429,13 @@ TEST(MainWindow, FailingFilesDiagnosticStandsRightAfterItsProgressLine) {
        "Working on b.TextGrid\n SENT tier not found\nAll done."},
       {"SYLL as an interval tier",
        textGrid(
-           {intervalTier("SYLL", {{0, 3, ""}}), pausTier(), asunTier(), dysfTier(), sentTier()}),
+           {fluency::testing::intervalTier("SYLL", {{"0", "3", ""}}), pausTier(), asunTier(),
+            dysfTier(), sentTier()}),
        "Working on b.TextGrid\n SYLL tier should be a point tier, not interval\nAll done."},
       {"an ASUN tier without AS-unit",
        textGrid(
-           {syllTier(), pausTier(), intervalTier("ASUN", {{0, 3, "x"}}), dysfTier(), sentTier()}),
+           {syllTier(), pausTier(), fluency::testing::intervalTier("ASUN", {{"0", "3", "x"}}),
+            dysfTier(), sentTier()}),
        "Working on b.TextGrid\n No AS-UNIT found.\nAll done."},
   };
   for (const Row& row : rows) {
