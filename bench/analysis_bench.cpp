@@ -173,10 +173,8 @@ void BM_Measures(benchmark::State& state, const Case* c) {
 /// BENCHMARK_MAIN's own main runs them.
 const bool kRegistered = [] {
   static const std::vector<std::pair<std::string, std::string>> kCases = {
-      {"typical", "typical --count 2000 --seed 1"},
-      {"long1k", "long --items 1000 --seed 1"},
-      {"long10k", "long --items 10000 --seed 1"},
-      {"long100k", "long --items 100000 --seed 1"},
+      {"typical", "typical --count 2000 --seed 1"}, {"long1k", "long --items 1000 --seed 1"},
+      {"long10k", "long --items 10000 --seed 1"},   {"long100k", "long --items 100000 --seed 1"},
       {"long1m", "long --items 1000000 --seed 1"},
   };
   static std::vector<Case> cases;  // outlives the registered benchmarks

@@ -70,7 +70,11 @@ TEST(BatchRun, IdentifierCell) {
       {"a final dot", "a.", "\"=\"\"a\"\"\""},
       {"a quote is doubled twice", "a\"b.TextGrid", "\"=\"\"a\"\"\"\"b\"\"\""},
       {"line ends become blanks", "a\r\nb.TextGrid", "\"=\"\"a  b\"\"\""},
-      {"non-ASCII bytes stay", "\xc3\xa7" "a.TextGrid", "\"=\"\"\xc3\xa7" "a\"\"\""},
+      {"non-ASCII bytes stay",
+       "\xc3\xa7"
+       "a.TextGrid",
+       "\"=\"\"\xc3\xa7"
+       "a\"\"\""},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.why);
@@ -146,11 +150,13 @@ TEST(BatchRun, FilesThatCannotBeReadFailWithOneDiagnostic) {
       {"binary garbage", std::string("\x00\xff\x10\x80\xfe", 5), false, " SYLL tier not found\n"},
       {"bad UTF-8 after the mark", "\xef\xbb\xbf\xff", false,
        " x.TextGrid: the file starts with a UTF-8 byte-order mark but is not valid UTF-8\n"},
-      {"no AS-unit", [] {
+      {"no AS-unit",
+       [] {
          auto tiers = testing::workedExampleTiers();
          testing::replaceTier(tiers, testing::intervalTier("ASUN", {}));
          return testing::textGrid(tiers);
-       }(), false, " No AS-UNIT found.\n"},
+       }(),
+       false, " No AS-UNIT found.\n"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.why);
@@ -198,8 +204,8 @@ TEST(BatchRun, AFolderOrTableThatCannotBeUsedEndsWithoutAllDone) {
   blocked.write("a.TextGrid", workedExample());
   RecordingLog blockedLog;
   EXPECT_EQ(startproc(blocked.dir(), blockedLog), RunOutcome::FolderUnusable);
-  EXPECT_EQ(blockedLog.text(), " Cannot create the results table " + blocked.dir() +
-                                   "measures.csv: Is a directory\n");
+  EXPECT_EQ(blockedLog.text(),
+            " Cannot create the results table " + blocked.dir() + "measures.csv: Is a directory\n");
 }
 
 #ifndef _WIN32

@@ -126,7 +126,8 @@ TEST(Faults, FoldersFilesAndTablesThatMayNotBeUsed) {
                                 fs::perms::others_read | fs::perms::others_exec);
   // Nobody may list this one, though the table can be written into it.
   const fs::path unlistable = makeCase("unlistable");
-  fs::permissions(unlistable, fs::perms::owner_all | fs::perms::others_write | fs::perms::others_exec);
+  fs::permissions(unlistable,
+                  fs::perms::owner_all | fs::perms::others_write | fs::perms::others_exec);
   // The second data file may not be read.
   const fs::path unreadable = makeCase("unreadable");
   fs::permissions(unreadable, fs::perms::all);

@@ -23,10 +23,24 @@ TEST(Lines, SplitsAtEveryLineEndCharacter) {
       {"a lone CR", "a\rb", {"a", "b"}},
       {"LF CR is two line ends", "a\n\rb", {"a", "", "b"}},
       {"vertical tab and form feed", "a\vb\fc", {"a", "b", "c"}},
-      {"separators 1C to 1E", "a\x1c" "b\x1d" "c\x1e" "d", {"a", "b", "c", "d"}},
-      {"next line U+0085", "a\xc2\x85" "b", {"a", "b"}},
-      {"line and paragraph separators", "a\xe2\x80\xa8" "b\xe2\x80\xa9" "c", {"a", "b", "c"}},
-      {"other characters with the same lead bytes", "\xc2\xa0\xe2\x80\xaf", {"\xc2\xa0\xe2\x80\xaf"}},
+      {"separators 1C to 1E",
+       "a\x1c"
+       "b\x1d"
+       "c\x1e"
+       "d",
+       {"a", "b", "c", "d"}},
+      {"next line U+0085",
+       "a\xc2\x85"
+       "b",
+       {"a", "b"}},
+      {"line and paragraph separators",
+       "a\xe2\x80\xa8"
+       "b\xe2\x80\xa9"
+       "c",
+       {"a", "b", "c"}},
+      {"other characters with the same lead bytes",
+       "\xc2\xa0\xe2\x80\xaf",
+       {"\xc2\xa0\xe2\x80\xaf"}},
       {"an empty line between two ends", "a\n\nb", {"a", "", "b"}},
       {"a final line end adds no line", "a\n", {"a"}},
       {"two final line ends add one", "a\n\n", {"a", ""}},
@@ -59,17 +73,36 @@ TEST(TextDecoding, DecodesByByteOrderMarkThenUtf8ThenLatin1) {
   const std::vector<Row> rows = {
       {"ASCII stays", "ab", "ab", false},
       {"UTF-8 stays", "\xc3\xa7", "\xc3\xa7", false},
-      {"UTF-8 mark is dropped", "\xef\xbb\xbf" "a", "a", false},
-      {"UTF-16 little-endian", std::string("\xff\xfe" "a\0\xe7\0", 6), "a\xc3\xa7", false},
+      {"UTF-8 mark is dropped",
+       "\xef\xbb\xbf"
+       "a",
+       "a", false},
+      {"UTF-16 little-endian",
+       std::string("\xff\xfe"
+                   "a\0\xe7\0",
+                   6),
+       "a\xc3\xa7", false},
       {"UTF-16 big-endian with a pair", std::string("\xfe\xff\xd8\x3d\xde\x42", 6),
        "\xf0\x9f\x99\x82", false},
-      {"Latin-1 when not UTF-8", "\xe7" "a", "\xc3\xa7" "a", false},
+      {"Latin-1 when not UTF-8",
+       "\xe7"
+       "a",
+       "\xc3\xa7"
+       "a",
+       false},
       {"an overlong form is not UTF-8", "\xc0\xaf", "\xc3\x80\xc2\xaf", false},
       {"a surrogate is not UTF-8", "\xed\xa0\x80", "\xc3\xad\xc2\xa0\xc2\x80", false},
-      {"past U+10FFFF is not UTF-8", "\xf4\x90\x80\x80", "\xc3\xb4\xc2\x90\xc2\x80\xc2\x80",
-       false},
-      {"odd UTF-16", std::string("\xff\xfe" "a", 3), "", true},
-      {"unpaired high surrogate", std::string("\xff\xfe\x3d\xd8" "a\0", 6), "", true},
+      {"past U+10FFFF is not UTF-8", "\xf4\x90\x80\x80", "\xc3\xb4\xc2\x90\xc2\x80\xc2\x80", false},
+      {"odd UTF-16",
+       std::string("\xff\xfe"
+                   "a",
+                   3),
+       "", true},
+      {"unpaired high surrogate",
+       std::string("\xff\xfe\x3d\xd8"
+                   "a\0",
+                   6),
+       "", true},
       {"unpaired low surrogate", std::string("\xfe\xff\xde\x42", 4), "", true},
       {"UTF-8 mark over bad UTF-8", "\xef\xbb\xbf\xe7", "", true},
   };
@@ -96,7 +129,10 @@ TEST(TextDecoding, KnowsDecimalDigitsOfEveryScriptAndNothingElse) {
   EXPECT_EQ(decimalDigitValue(U':'), -1);
   EXPECT_EQ(decimalDigitValue(U'a'), -1);
   EXPECT_EQ(trimWhiteSpace("\xe3\x80\x80 \t x y\xc2\xa0\xe2\x80\x8a"), "x y");
-  EXPECT_EQ(trimWhiteSpace("\xe2\x80\x8b" "x"), "\xe2\x80\x8b" "x");  // zero width space is not white
+  EXPECT_EQ(trimWhiteSpace("\xe2\x80\x8b"
+                           "x"),
+            "\xe2\x80\x8b"
+            "x");  // zero width space is not white
 }
 
 }  // namespace

@@ -69,11 +69,11 @@ TEST(SpeechMeasures, KindsOfEmptySumsAndZeroDenominators) {
   auto onlySounding = testing::workedExampleTiers();
   testing::replaceTier(onlySounding, testing::intervalTier("PAUS", {{"0", "5.0", "sounding"}}));
   auto noDigit = testing::workedExampleTiers();
-  testing::replaceTier(noDigit, testing::intervalTier("ASUN", {{"0.5", "3.25", "e-"},
-                                                               {"4.0", "5.0", "e+"}}));
+  testing::replaceTier(
+      noDigit, testing::intervalTier("ASUN", {{"0.5", "3.25", "e-"}, {"4.0", "5.0", "e+"}}));
   auto zeroDigits = testing::workedExampleTiers();
-  testing::replaceTier(zeroDigits, testing::intervalTier("ASUN", {{"0.5", "3.25", "e-0"},
-                                                                  {"4.0", "5.0", "e+"}}));
+  testing::replaceTier(
+      zeroDigits, testing::intervalTier("ASUN", {{"0.5", "3.25", "e-0"}, {"4.0", "5.0", "e+"}}));
   auto noPaus = testing::workedExampleTiers();
   testing::replaceTier(noPaus, testing::intervalTier("PAUS", {{"0", "5", "noise"}}));
   auto zeroTrt = testing::workedExampleTiers();
@@ -88,24 +88,59 @@ TEST(SpeechMeasures, KindsOfEmptySumsAndZeroDenominators) {
       {"no sounding: integer 0 for 2, 3, 50; N/A for 25; real 0.0 for 23, 24, 27; "
        "total response time from the last entry with a category",
        noSounding,
-       {{1, "4.0"}, {2, "0"}, {3, "0"}, {50, "0"}, {25, "N/A"}, {23, "0.0"}, {24, "0.0"},
+       {{1, "4.0"},
+        {2, "0"},
+        {3, "0"},
+        {50, "0"},
+        {25, "N/A"},
+        {23, "0.0"},
+        {24, "0.0"},
         {27, "0.0"}}},
       {"no pauses: integer 0 for 12, 14, 64 but real 0.0 for 16, 18, 20, 22, 54, 56, 58, 60, 62",
        onlySounding,
-       {{12, "0"}, {14, "0"}, {64, "0"}, {16, "0.0"}, {18, "0.0"}, {20, "0.0"}, {22, "0.0"},
-        {54, "0.0"}, {56, "0.0"}, {58, "0.0"}, {60, "0.0"}, {62, "0.0"}, {28, "0.0"},
+       {{12, "0"},
+        {14, "0"},
+        {64, "0"},
+        {16, "0.0"},
+        {18, "0.0"},
+        {20, "0.0"},
+        {22, "0.0"},
+        {54, "0.0"},
+        {56, "0.0"},
+        {58, "0.0"},
+        {60, "0.0"},
+        {62, "0.0"},
+        {28, "0.0"},
         {25, "9.0"}}},
       {"no label ends in a digit: integer 0 for 10", noDigit, {{10, "0"}, {9, "0"}}},
       {"labels end in 0: real 0.0 for 10", zeroDigits, {{10, "0.0"}, {9, "0"}}},
-      {"no PAUS entry: N/A for 1 and for every quotient by it", noPaus,
-       {{1, "N/A"}, {23, "N/A"}, {26, "N/A"}, {27, "N/A"}, {28, "N/A"}, {29, "N/A"},
-        {30, "N/A"}, {31, "N/A"}, {32, "N/A"}, {42, "N/A"}, {43, "N/A"}, {44, "N/A"},
-        {45, "N/A"}, {46, "N/A"}, {24, "N/A"}, {25, "N/A"}, {49, "-53.33333333333333"}}},
-      {"a total response time of 0 is written; its quotients are N/A", zeroTrt,
+      {"no PAUS entry: N/A for 1 and for every quotient by it",
+       noPaus,
+       {{1, "N/A"},
+        {23, "N/A"},
+        {26, "N/A"},
+        {27, "N/A"},
+        {28, "N/A"},
+        {29, "N/A"},
+        {30, "N/A"},
+        {31, "N/A"},
+        {32, "N/A"},
+        {42, "N/A"},
+        {43, "N/A"},
+        {44, "N/A"},
+        {45, "N/A"},
+        {46, "N/A"},
+        {24, "N/A"},
+        {25, "N/A"},
+        {49, "-53.33333333333333"}}},
+      {"a total response time of 0 is written; its quotients are N/A",
+       zeroTrt,
        {{1, "0.0"}, {2, "0.0"}, {23, "N/A"}, {27, "N/A"}, {46, "N/A"}, {24, "N/A"}}},
-      {"neither error-free nor with errors: N/A for 7", neitherSign,
+      {"neither error-free nor with errors: N/A for 7",
+       neitherSign,
        {{5, "0"}, {6, "0"}, {7, "N/A"}, {10, "2.0"}}},
-      {"no speech and no filled pause: N/A for 24", noFilledNoSpeech,
+      {"no speech and no filled pause: N/A for 24",
+       noFilledNoSpeech,
        {{24, "N/A"}, {14, "0"}, {2, "0"}, {23, "0.0"}}},
   };
   for (const Row& row : rows) {
@@ -119,11 +154,11 @@ TEST(SpeechMeasures, KindsOfEmptySumsAndZeroDenominators) {
 
 TEST(SpeechMeasures, ArithmeticOrderShowsInTheDigits) {
   auto tiers = testing::workedExampleTiers();
-  testing::replaceTier(tiers, testing::intervalTier("PAUS", {{"0", "1.0", "sounding"},
-                                                             {"1.0", "3.0", "silent"}}));
-  testing::replaceTier(tiers, testing::intervalTier("DYSF", {{"0", "0.1", "SC"},
-                                                             {"0.1", "0.2", "RF"},
-                                                             {"0.2", "1.1", "RP"}}));
+  testing::replaceTier(
+      tiers, testing::intervalTier("PAUS", {{"0", "1.0", "sounding"}, {"1.0", "3.0", "silent"}}));
+  testing::replaceTier(
+      tiers, testing::intervalTier(
+                 "DYSF", {{"0", "0.1", "SC"}, {"0.1", "0.2", "RF"}, {"0.2", "1.1", "RP"}}));
   const std::string values = valuesOf(tiers);
   EXPECT_EQ(measure(values, 27), "33.33333333333333");  // divided, then scaled
   EXPECT_EQ(measure(values, 40), "0.1");
@@ -137,25 +172,25 @@ TEST(SpeechMeasures, ContainmentEdges) {
   // Syllables on the ends of sounding and disfluency intervals; one in a disfluency only;
   // a point inside two disfluencies counts once.
   tiers[0] = testing::pointTier("SYLL", {"0.5", "2.0", "0.25", "1.0", "1.2"});
-  testing::replaceTier(tiers, testing::intervalTier("DYSF", {{"0", "0.3", "ST"},
-                                                             {"1.0", "1.5", "RPST"},
-                                                             {"1.1", "1.3", "SC"}}));
+  testing::replaceTier(
+      tiers, testing::intervalTier(
+                 "DYSF", {{"0", "0.3", "ST"}, {"1.0", "1.5", "RPST"}, {"1.1", "1.3", "SC"}}));
   // A pause equal to an AS-unit's stretch is within it; one that straddles two is out.
   testing::replaceTier(tiers, testing::intervalTier("PAUS", {{"0.5", "2.0", "sounding"},
                                                              {"2.0", "3.0", "silent"},
                                                              {"3.0", "3.5", "fp"}}));
-  testing::replaceTier(tiers, testing::intervalTier("ASUN", {{"2.0", "3.0", "e+"},
-                                                             {"2.0", "3.0", "e"},
-                                                             {"3.2", "4", "e-1"}}));
+  testing::replaceTier(
+      tiers, testing::intervalTier(
+                 "ASUN", {{"2.0", "3.0", "e+"}, {"2.0", "3.0", "e"}, {"3.2", "4", "e-1"}}));
   const std::string values = valuesOf(tiers);
-  EXPECT_EQ(measure(values, 3), "4");    // 0.5, 2.0, 1.0, 1.2 are spoken
-  EXPECT_EQ(measure(values, 47), "1");   // 0.25, 1.0, 1.2 lie in disfluencies
-  EXPECT_EQ(measure(values, 33), "1");   // RPST: one repeat ...
-  EXPECT_EQ(measure(values, 35), "2");   // ... and one more stutter
+  EXPECT_EQ(measure(values, 3), "4");     // 0.5, 2.0, 1.0, 1.2 are spoken
+  EXPECT_EQ(measure(values, 47), "1");    // 0.25, 1.0, 1.2 lie in disfluencies
+  EXPECT_EQ(measure(values, 33), "1");    // RPST: one repeat ...
+  EXPECT_EQ(measure(values, 35), "2");    // ... and one more stutter
   EXPECT_EQ(measure(values, 41), "1.5");  // SC 0.2, RP 0.5, RF 0, ST 0.3 + 0.5
-  EXPECT_EQ(measure(values, 15), "1");   // the first unit holding it decides: e+ has flag Y
+  EXPECT_EQ(measure(values, 15), "1");    // the first unit holding it decides: e+ has flag Y
   EXPECT_EQ(measure(values, 55), "1");
-  EXPECT_EQ(measure(values, 21), "1");   // the filled pause straddles 3.2
+  EXPECT_EQ(measure(values, 21), "1");  // the filled pause straddles 3.2
 }
 
 TEST(SpeechMeasures, FailsWithoutAsUnitTime) {
@@ -250,8 +285,8 @@ namespace {
 TEST(SpeechMeasures, DetailsGiveEachSyllableAndPauseTheirJudgement) {
   RecordingLog log;
   TierItems items;
-  const auto tiers = readTierText(testing::textGrid(testing::workedExampleTiers()), "t.TextGrid",
-                                  log, &items);
+  const auto tiers =
+      readTierText(testing::textGrid(testing::workedExampleTiers()), "t.TextGrid", log, &items);
   ASSERT_TRUE(tiers) << log.text();
   MeasureDetails details;
   ASSERT_TRUE(computeMeasures(*tiers, log, &details));

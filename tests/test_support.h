@@ -33,8 +33,7 @@ class TempFolder {
  public:
   TempFolder() {
     static std::mt19937_64 random{std::random_device{}()};
-    path_ = std::filesystem::temp_directory_path() /
-            ("talvex-test-" + std::to_string(random()));
+    path_ = std::filesystem::temp_directory_path() / ("talvex-test-" + std::to_string(random()));
     std::filesystem::create_directories(path_);
   }
   TempFolder(const TempFolder&) = delete;
@@ -78,7 +77,7 @@ struct Item {
 /// A tier for a TextGrid in Praat's long text form.
 struct Tier {
   std::string name;
-  std::vector<Item> intervals;  // for an interval tier
+  std::vector<Item> intervals;      // for an interval tier
   std::vector<std::string> points;  // for a point tier: the times
   bool pointTier = false;
 };
@@ -146,10 +145,9 @@ inline std::vector<Tier> workedExampleTiers() {
                             {"3.0", "3.5", "silent"},
                             {"3.5", "4.0", "dm"},
                             {"4.0", "5.0", "sounding"}}),
-      intervalTier("ASUN", {{"0", "0.5", ""},
-                            {"0.5", "3.25", "e-2"},
-                            {"3.25", "4.0", "e"},
-                            {"4.0", "5.0", "e+"}}),
+      intervalTier(
+          "ASUN",
+          {{"0", "0.5", ""}, {"0.5", "3.25", "e-2"}, {"3.25", "4.0", "e"}, {"4.0", "5.0", "e+"}}),
       intervalTier("DYSF", {{"0", "1.0", ""},
                             {"1.0", "1.5", "RP"},
                             {"1.5", "4.25", ""},

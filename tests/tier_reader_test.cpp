@@ -64,8 +64,9 @@ TEST(TierReader, LocatesAndChecksTiersWithTheTenDiagnostics) {
   const auto wrongKind = [](std::string_view name) {
     auto tiers = testing::workedExampleTiers();
     for (Tier& t : tiers) {
-      if (t.name == name) t = t.pointTier ? testing::intervalTier(t.name, {{"0", "1", "x"}})
-                                          : testing::pointTier(t.name, {"1"});
+      if (t.name == name)
+        t = t.pointTier ? testing::intervalTier(t.name, {{"0", "1", "x"}})
+                        : testing::pointTier(t.name, {"1"});
     }
     return testing::textGrid(tiers);
   };
@@ -76,9 +77,8 @@ TEST(TierReader, LocatesAndChecksTiersWithTheTenDiagnostics) {
   const std::string full = testing::textGrid(testing::workedExampleTiers());
   // A line that reads exactly *** cannot be told from the end of the lines.
   const std::string starsFirst = "***\n" + full;
-  const std::string starsBeforeSent =
-      full.substr(0, full.find("        name = \"SENT\"")) + "***\n" +
-      full.substr(full.find("        name = \"SENT\""));
+  const std::string starsBeforeSent = full.substr(0, full.find("        name = \"SENT\"")) +
+                                      "***\n" + full.substr(full.find("        name = \"SENT\""));
 
   struct Row {
     const char* why;
@@ -118,14 +118,16 @@ TEST(TierReader, LocatesAndChecksTiersWithTheTenDiagnostics) {
 
 TEST(TierReader, TheFirstTierOfANameIsUsedAndAKindLinePastTheEndPasses) {
   auto tiers = testing::workedExampleTiers();
-  tiers.push_back(testing::intervalTier("SENT", {{"0", "1", "S"}, {"1", "2", "S"}, {"2", "3", "S"}}));
+  tiers.push_back(
+      testing::intervalTier("SENT", {{"0", "1", "S"}, {"1", "2", "S"}, {"2", "3", "S"}}));
   const ReadResult twice = readTiersOf(tiers);
   ASSERT_TRUE(twice.tiers) << twice.log;
   EXPECT_EQ(twice.tiers->SENT_count, 2);
 
   auto noSent = testing::workedExampleTiers();
   noSent.pop_back();
-  const std::string endsAtName = testing::textGrid(noSent) + "        name = \"SENT\" \n        xmin = 0 \n";
+  const std::string endsAtName =
+      testing::textGrid(noSent) + "        name = \"SENT\" \n        xmin = 0 \n";
   const ReadResult r = readText(endsAtName);
   ASSERT_TRUE(r.tiers) << r.log;
   EXPECT_EQ(r.tiers->SENT_count, 0);
@@ -155,7 +157,7 @@ TEST(TierReader, LabelsAreTestedAsSubstringsOnceEach) {
   std::vector<std::pair<PauseCategory, double>> paus;
   for (const PauseEntry& e : r.tiers->PAUS) paus.emplace_back(e.category, e.minv);
   const std::vector<std::pair<PauseCategory, double>> expected = {
-      {PauseCategory::silent, 0}, {PauseCategory::dm, 0},  {PauseCategory::silent, 3},
+      {PauseCategory::silent, 0},   {PauseCategory::dm, 0}, {PauseCategory::silent, 3},
       {PauseCategory::sounding, 5}, {PauseCategory::fp, 5}, {PauseCategory::dm, 5}};
   EXPECT_EQ(paus, expected);
   EXPECT_EQ(r.tiers->RP_count, 2);
@@ -190,13 +192,13 @@ TEST(TierReader, AsUnitLabels) {
       {"mathematical digit outside the BMP", "text = \"e\xf0\x9d\x9f\x9a\"", 1, 'Y', 0, 0, 1, 2,
        true},
       {"a superscript two is no digit", "text = \"e-\xc2\xb2\"", 1, 'Y', 1, 0, 1, 0, false},
-      {"one character outside the BMP is one character", "text = \"\xf0\x9f\x99\x82\"", 0, 0,
-       0, 0, 0, 0, false},
+      {"one character outside the BMP is one character", "text = \"\xf0\x9f\x99\x82\"", 0, 0, 0, 0,
+       0, 0, false},
       {"one accented character", "text = \"\xc3\xa9\"", 0, 0, 0, 0, 0, 0, false},
       {"empty", "text = \"\"", 0, 0, 0, 0, 0, 0, false},
       {"white space inside the quotes stays", "text = \" e\"", 0, 0, 0, 0, 1, 0, false},
-      {"trimmed with Unicode white space", "\xe3\x80\x80text = \"e-1\"\xc2\xa0 \t", 1, 'Y', 1, 0,
-       1, 1, true},
+      {"trimmed with Unicode white space", "\xe3\x80\x80text = \"e-1\"\xc2\xa0 \t", 1, 'Y', 1, 0, 1,
+       1, true},
       {"a doubled quote ends the label", "text = \"e\"\"-2\"", 1, 'N', 0, 0, 0, 0, false},
       {"the last character goes, quote or not", "text = \"e-3x", 1, 'Y', 1, 0, 1, 3, true},
   };
@@ -228,7 +230,9 @@ TEST(TierReader, AsUnitLabels) {
 /// The 1-based number of the first line of text that contains needle after the text `after`.
 std::size_t lineNumberOf(const std::string& text, std::string_view after, std::string_view needle) {
   const std::size_t at = text.find(needle, text.find(after));
-  return static_cast<std::size_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n')) + 1;
+  return static_cast<std::size_t>(
+             std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n')) +
+         1;
 }
 
 TEST(TierReader, TimeFields) {
@@ -248,7 +252,10 @@ TEST(TierReader, TimeFields) {
       {"exponent with plus", "1e+1", 10.0, ""},
       {"negative", "-0.5", -0.5, ""},
       {"up to the next equals sign", " 0.75 = 9", 0.75, ""},
-      {"Unicode white space around", "\xc2\xa0" "1.5\xe3\x80\x80", 1.5, ""},
+      {"Unicode white space around",
+       "\xc2\xa0"
+       "1.5\xe3\x80\x80",
+       1.5, ""},
       {"rounds to zero", "1e-400", 0.0, ""},
       {"smallest subnormal", "4.9e-324", 4.9e-324, ""},
       {"a zero with a huge exponent", "0e999999999999", 0.0, ""},
@@ -280,9 +287,10 @@ TEST(TierReader, TimeFields) {
       EXPECT_EQ(r.tiers->SC.at(0).minv, row.value);
     } else {
       EXPECT_FALSE(r.tiers);
-      EXPECT_EQ(r.log, " t.TextGrid, line " +
-                           std::to_string(lineNumberOf(text, "name = \"DYSF\"", "xmin = " + row.field)) +
-                           ": " + row.error + "\n");
+      EXPECT_EQ(r.log,
+                " t.TextGrid, line " +
+                    std::to_string(lineNumberOf(text, "name = \"DYSF\"", "xmin = " + row.field)) +
+                    ": " + row.error + "\n");
     }
   }
 }
@@ -293,7 +301,8 @@ TEST(TierReader, MalformedFilesGiveOneDiagnosticWithTheLine) {
     return full.substr(0, full.find('\n', full.rfind(needle)) + 1);
   };
   auto unlabelledBad = testing::workedExampleTiers();
-  testing::replaceTier(unlabelledBad, testing::intervalTier("ASUN", {{"0", "1", "e-"}, {"1", "x", ""}}));
+  testing::replaceTier(unlabelledBad,
+                       testing::intervalTier("ASUN", {{"0", "1", "e-"}, {"1", "x", ""}}));
   const std::string unlabelled = testing::textGrid(unlabelledBad);
   auto sentBad = testing::workedExampleTiers();
   testing::replaceTier(sentBad, testing::intervalTier("SENT", {{"zz", "yy", "S"}}));
@@ -307,14 +316,18 @@ TEST(TierReader, MalformedFilesGiveOneDiagnosticWithTheLine) {
   };
   const std::vector<Row> rows = {
       {"an interval cut short after its xmax", cutAfter("xmax = 5.0"),
-       " t.TextGrid, line " + std::to_string(lineNumberOf(full, "name = \"SENT\"", "intervals [2]:")) +
-           ": the interval of the SENT tier that starts here is cut short by the end of the file\n"},
+       " t.TextGrid, line " +
+           std::to_string(lineNumberOf(full, "name = \"SENT\"", "intervals [2]:")) +
+           ": the interval of the SENT tier that starts here is cut short by the end of the "
+           "file\n"},
       {"the times of an unlabelled interval are read", unlabelled,
-       " t.TextGrid, line " + std::to_string(lineNumberOf(unlabelled, "name = \"ASUN\"", "xmax = x")) +
+       " t.TextGrid, line " +
+           std::to_string(lineNumberOf(unlabelled, "name = \"ASUN\"", "xmax = x")) +
            ": the time \"x\" is not a number\n"},
       {"the times of the SENT tier are never read", testing::textGrid(sentBad), std::nullopt},
       {"an AS-unit label without a double quote", noQuote,
-       " t.TextGrid, line " + std::to_string(lineNumberOf(noQuote, "name = \"ASUN\"", "text = e-2")) +
+       " t.TextGrid, line " +
+           std::to_string(lineNumberOf(noQuote, "name = \"ASUN\"", "text = e-2")) +
            ": the AS-unit label is not in double quotes\n"},
   };
   for (const Row& row : rows) {
@@ -332,14 +345,17 @@ TEST(TierReader, MalformedFilesGiveOneDiagnosticWithTheLine) {
   std::rotate(t.begin(), t.begin() + 1, t.end());
   const std::string text = testing::textGrid(t);
   const ReadResult r = readText(text.substr(0, text.find('\n', text.rfind("number = 4.75")) + 1));
-  EXPECT_EQ(r.log, " t.TextGrid, line " + std::to_string(lineNumberOf(text, "name = \"SYLL\"", "points [9]:")) +
-                       ": the point of the SYLL tier that starts here is cut short by the end of the file\n");
+  EXPECT_EQ(
+      r.log,
+      " t.TextGrid, line " + std::to_string(lineNumberOf(text, "name = \"SYLL\"", "points [9]:")) +
+          ": the point of the SYLL tier that starts here is cut short by the end of the file\n");
 }
 
 TEST(TierReader, ADeclaredItemCountThatDisagreesFails) {
   // Praat writes a line break inside a label as it is: the items after it slip off their
   // lines and the tier would end early without a word.
-  const ReadResult praat = readText(fixture("praat/multiline_label.TextGrid"), "multiline_label.TextGrid");
+  const ReadResult praat =
+      readText(fixture("praat/multiline_label.TextGrid"), "multiline_label.TextGrid");
   EXPECT_FALSE(praat.tiers);
   EXPECT_EQ(praat.log,
             " multiline_label.TextGrid: PAUS tier declares 9 intervals but 2 were read; does a "
@@ -400,7 +416,10 @@ TEST(TierReader, EncodingsAndLineEndsGiveTheSameContents) {
     EXPECT_EQ(r.tiers->ASUN.size(), 3U);
   }
   RecordingLog log;
-  EXPECT_FALSE(readTierText(std::string("\xff\xfe" "a", 3), "odd.TextGrid", log));
+  EXPECT_FALSE(readTierText(std::string("\xff\xfe"
+                                        "a",
+                                        3),
+                            "odd.TextGrid", log));
   EXPECT_EQ(log.text(), " odd.TextGrid: the UTF-16 text has an odd number of bytes\n");
 }
 

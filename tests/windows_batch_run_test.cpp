@@ -1,8 +1,6 @@
 // The batch run and talvex-cli on Windows: the same table as on Linux with CR LF line ends,
 // file names in the ANSI code page, folder texts in the Windows forms.
 
-#include "batch/batch_run.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,10 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "batch/batch_run.h"
 #include "common/file_access.h"
-#include "test_support.h"
-
 #include "common/windows_text.h"
+#include "test_support.h"
 
 namespace fluency {
 namespace {
@@ -79,8 +77,8 @@ TEST(WindowsBatchRun, TheTableIsTheLinuxTableWithCrLf) {
   std::string expectedLog;
   for (const std::string& name : listingOrder(utf8Dir(folder))) {
     expectedLog += "Working on " + name + "\n";
-    expected += "\"=\"\"" + stemOf(name) + "\"\"\"," + std::string(testing::kWorkedExampleValues) +
-                "\r\n";
+    expected +=
+        "\"=\"\"" + stemOf(name) + "\"\"\"," + std::string(testing::kWorkedExampleValues) + "\r\n";
   }
   EXPECT_EQ(std::count(expectedLog.begin(), expectedLog.end(), '\n'), 4);
   EXPECT_EQ(log.text(), expectedLog + "All done.");
@@ -143,8 +141,8 @@ TEST(WindowsBatchRun, NamesInTheAnsiCodePageKeepTheirRow) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.utf8);
     if (row.codePage != acp) {
-      std::printf("[  NOTE    ] code page %u, not %u: row \"%s\" not checked\n", acp,
-                  row.codePage, row.utf8.c_str());
+      std::printf("[  NOTE    ] code page %u, not %u: row \"%s\" not checked\n", acp, row.codePage,
+                  row.utf8.c_str());
       continue;
     }
     ++checked;

@@ -1,8 +1,6 @@
 // The Windows side of the file access layer: UTF-8 paths inside, UTF-16 at the system, and the
 // table's names in the ANSI code page.
 
-#include "common/file_access.h"
-
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -12,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "test_support.h"
-
+#include "common/file_access.h"
 #include "common/windows_text.h"
+#include "test_support.h"
 
 namespace fluency {
 namespace {
@@ -173,8 +171,8 @@ TEST(WindowsFileAccess, TableEncodingIsTheAnsiCodePage) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     if (row.codePage != 0 && row.codePage != acp) {
-      std::printf("[  NOTE    ] code page %u, not %u: row \"%s\" not checked\n", acp,
-                  row.codePage, row.name.c_str());
+      std::printf("[  NOTE    ] code page %u, not %u: row \"%s\" not checked\n", acp, row.codePage,
+                  row.name.c_str());
       continue;
     }
     EXPECT_EQ(toTableEncoding(row.name), row.table);

@@ -96,9 +96,9 @@ class CoverIndex {
   bool covers(double point) const {
     // The intervals that start at or before the point; one of them holds it exactly when
     // the latest end among them reaches it.
-    const auto after = std::upper_bound(
-        spans_.begin(), spans_.end(), point,
-        [](double p, const Interval& span) { return p < span.minv; });
+    const auto after =
+        std::upper_bound(spans_.begin(), spans_.end(), point,
+                         [](double p, const Interval& span) { return p < span.minv; });
     return after != spans_.begin() && (after - 1)->maxv >= point;
   }
 
@@ -117,9 +117,8 @@ class PlacementIndex {
     while (size_ < units.size()) size_ *= 2;
     byStart_.resize(units.size());
     std::iota(byStart_.begin(), byStart_.end(), std::size_t{0});
-    std::stable_sort(byStart_.begin(), byStart_.end(), [&](std::size_t a, std::size_t b) {
-      return units[a].minv < units[b].minv;
-    });
+    std::stable_sort(byStart_.begin(), byStart_.end(),
+                     [&](std::size_t a, std::size_t b) { return units[a].minv < units[b].minv; });
   }
 
   /// The placements of the stretches (minv, maxv), in their order.
@@ -149,7 +148,8 @@ class PlacementIndex {
   void enter(std::size_t position) {
     std::size_t node = size_ + position;
     tree_[node] = units_[position].maxv;
-    for (node /= 2; node >= 1; node /= 2) tree_[node] = std::max(tree_[2 * node], tree_[2 * node + 1]);
+    for (node /= 2; node >= 1; node /= 2)
+      tree_[node] = std::max(tree_[2 * node], tree_[2 * node + 1]);
   }
 
   std::size_t leftmostReaching(double end) const {
@@ -173,9 +173,7 @@ struct SumFromZero {
     sum += term;
     added = true;
   }
-  MeasureValue value() const {
-    return added ? MeasureValue(sum) : MeasureValue(std::int64_t{0});
-  }
+  MeasureValue value() const { return added ? MeasureValue(sum) : MeasureValue(std::int64_t{0}); }
 };
 
 /// Pauses of one category, with their placements.
@@ -372,16 +370,14 @@ std::optional<Measures> computeMeasures(const TierContents& tiers, MessageLog& l
   m[3] = ASunit_count;
   m[4] = tiers.correct_ASunit_count;
   m[5] = tiers.incorrect_ASunit_count;
-  m[6] = scaledQuotient(static_cast<double>(tiers.correct_ASunit_count),
-                        static_cast<double>(tiers.correct_ASunit_count +
-                                            tiers.incorrect_ASunit_count),
-                        100);
+  m[6] = scaledQuotient(
+      static_cast<double>(tiers.correct_ASunit_count),
+      static_cast<double>(tiers.correct_ASunit_count + tiers.incorrect_ASunit_count), 100);
   m[7] = tiers.SENT_count;
   m[8] = tiers.clause_count;
-  m[9] = tiers.calculate_complexity
-             ? MeasureValue(static_cast<double>(tiers.clause_count) /
-                            static_cast<double>(ASunit_count))
-             : MeasureValue(std::int64_t{0});
+  m[9] = tiers.calculate_complexity ? MeasureValue(static_cast<double>(tiers.clause_count) /
+                                                   static_cast<double>(ASunit_count))
+                                    : MeasureValue(std::int64_t{0});
   m[10] = static_cast<std::int64_t>(unfilledp.stretches.size());
   m[11] = unfilledTime.value();
   m[12] = static_cast<std::int64_t>(filledp.stretches.size());
@@ -396,9 +392,8 @@ std::optional<Measures> computeMeasures(const TierContents& tiers, MessageLog& l
   m[21] = filledBetweenAs;
   m[22] = perTrt(moraCount, 60);
   m[23] = scaledQuotient(moraCount, speech_time + total_filled_pause_time, 60);
-  m[24] = soundingCount == 0
-              ? MeasureValue(NotAvailable{})
-              : MeasureValue(moraCount / static_cast<double>(soundingCount));
+  m[24] = soundingCount == 0 ? MeasureValue(NotAvailable{})
+                             : MeasureValue(moraCount / static_cast<double>(soundingCount));
   m[25] = perTrt(total_unfilled_pause_time, 100);
   m[26] = perTrt(speech_time, 100);
   m[27] = perTrt(total_unfilled_pause_time + total_filled_pause_time, 100);

@@ -40,8 +40,8 @@ Placement inAS(double int1, double int2, const std::vector<AsUnit>& tier3);
 
 /// How the measures judged each syllable and each pause of a file.
 struct MeasureDetails {
-  std::vector<bool> spoken;      ///< per SYLL point: inside a sounding stretch
-  std::vector<bool> disfluent;   ///< per SYLL point: inside a disfluency
+  std::vector<bool> spoken;          ///< per SYLL point: inside a sounding stretch
+  std::vector<bool> disfluent;       ///< per SYLL point: inside a disfluency
   std::vector<Placement> placement;  ///< per PAUS entry; "out" for sounding entries
 };
 

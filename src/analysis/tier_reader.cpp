@@ -55,9 +55,9 @@ bool contains(std::string_view line, std::string_view word) {
 
 /// The index of the line that holds the character at p.
 std::size_t lineOf(const Lines& lines, const char* p) {
-  const auto after = std::upper_bound(
-      lines.begin(), lines.end(), p,
-      [](const char* q, std::string_view line) { return q < line.data(); });
+  const auto after =
+      std::upper_bound(lines.begin(), lines.end(), p,
+                       [](const char* q, std::string_view line) { return q < line.data(); });
   return static_cast<std::size_t>(after - lines.begin()) - 1;
 }
 
@@ -109,7 +109,8 @@ std::array<std::optional<std::size_t>, kTierCount> locateTiers(const Lines& line
     const std::size_t i = lineOf(lines, p);
     if (i >= limit) break;
     const std::string_view line = lines[i];
-    const std::string_view rest = line.substr(static_cast<std::size_t>(p - line.data()) + kNameLead.size());
+    const std::string_view rest =
+        line.substr(static_cast<std::size_t>(p - line.data()) + kNameLead.size());
     for (std::size_t t = 0; t < kTierCount; ++t) {
       const std::string_view name = kTiers[t].name;
       if (!found[t] && rest.size() > name.size() && rest.substr(0, name.size()) == name &&
@@ -218,8 +219,7 @@ std::string_view quotedLabel(std::string_view textLine) {
 
 class TierTextReader {
  public:
-  TierTextReader(const Lines& lines, std::string_view fileName, MessageLog& log,
-                 TierItems* items)
+  TierTextReader(const Lines& lines, std::string_view fileName, MessageLog& log, TierItems* items)
       : lines_(lines), fileName_(fileName), log_(log), items_(items) {}
 
   std::optional<TierContents> read() {
@@ -362,7 +362,8 @@ class TierTextReader {
       Interval interval;
       std::string_view text;
       if (!readInterval(h, tier, interval, text)) return false;
-      if (items_ != nullptr) keep(&TierItems::PAUS, interval.minv, interval.maxv, quotedLabel(text));
+      if (items_ != nullptr)
+        keep(&TierItems::PAUS, interval.minv, interval.maxv, quotedLabel(text));
       for (const auto& [word, category] : kWords) {
         if (contains(text, word)) tiers.PAUS.push_back({interval.minv, interval.maxv, category});
       }
@@ -414,8 +415,8 @@ class TierTextReader {
 
   bool readDisfluencies(std::size_t h, std::size_t nameLine, TierContents& tiers) {
     const TierRule& tier = kTiers[kDysf];
-    const std::array<std::tuple<std::string_view, std::vector<Interval>*, std::int64_t*>, 4>
-        codes = {{
+    const std::array<std::tuple<std::string_view, std::vector<Interval>*, std::int64_t*>, 4> codes =
+        {{
             {"SC", &tiers.SC, &tiers.SC_count},
             {"RP", &tiers.RP, &tiers.RP_count},
             {"RF", &tiers.RF, &tiers.RF_count},
@@ -426,7 +427,8 @@ class TierTextReader {
       Interval interval;
       std::string_view text;
       if (!readInterval(h, tier, interval, text)) return false;
-      if (items_ != nullptr) keep(&TierItems::DYSF, interval.minv, interval.maxv, quotedLabel(text));
+      if (items_ != nullptr)
+        keep(&TierItems::DYSF, interval.minv, interval.maxv, quotedLabel(text));
       for (const auto& [code, list, count] : codes) {
         if (contains(text, code)) {
           list->push_back(interval);
@@ -494,8 +496,7 @@ std::optional<TierContents> readTierText(std::string bytes, std::string_view fil
   return TierTextReader(lines, fileName, log, items).read();
 }
 
-std::optional<TierContents> readTiers(const std::string& fn, MessageLog& log,
-                                      TierItems* items) {
+std::optional<TierContents> readTiers(const std::string& fn, MessageLog& log, TierItems* items) {
   const std::string name = fileNameOf(fn);
   std::string bytes;
   const std::string readError = readWholeFile(fn, bytes);

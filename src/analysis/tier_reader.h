@@ -56,9 +56,9 @@ struct TierContents {
 
 /// One item of a tier as the file holds it, for showing the annotation beside its measures.
 struct LabelledItem {
-  double minv = 0.0;   ///< for a point, its time
-  double maxv = 0.0;   ///< for a point, its time
-  std::string label;   ///< the text between the first pair of double quotes of the text line
+  double minv = 0.0;      ///< for a point, its time
+  double maxv = 0.0;      ///< for a point, its time
+  std::string label;      ///< the text between the first pair of double quotes of the text line
   bool timesRead = true;  ///< false where the analysis does not read the times (SENT)
 };
 

@@ -70,8 +70,7 @@ class ResultsTable {
     std::string text(line);
     text += kLineEnd;
     errno = 0;
-    if (std::fwrite(text.data(), 1, text.size(), file_) != text.size() ||
-        std::fflush(file_) != 0) {
+    if (std::fwrite(text.data(), 1, text.size(), file_) != text.size() || std::fflush(file_) != 0) {
       return failWrite(log);
     }
     return true;
@@ -99,8 +98,7 @@ class ResultsTable {
 
 /// The data file names of the folder, in the order of the platform's listing; nullopt after a
 /// diagnostic when the folder cannot be listed.
-std::optional<std::vector<std::string>> listDataFiles(const std::string& datadir,
-                                                      MessageLog& log) {
+std::optional<std::vector<std::string>> listDataFiles(const std::string& datadir, MessageLog& log) {
   std::vector<std::string> names;
   const std::string error = listFolder(datadir, names);
   if (!error.empty()) {

@@ -51,7 +51,6 @@ std::string process_one_file(const std::string& fn, std::string_view fn2, Messag
 
 /// Runs the whole batch over the folder datadir (a text that ends with "/" or "\"): writes
 /// "measures.csv" there, one row per data file, and reports in the log.
-RunOutcome startproc(const std::string& datadir, MessageLog& log,
-                     RunObserver* observer = nullptr);
+RunOutcome startproc(const std::string& datadir, MessageLog& log, RunObserver* observer = nullptr);
 
 }  // namespace fluency

@@ -11,8 +11,8 @@ std::string formatReal(double value) {
 
   // Shortest round-trip digits come from to_chars; only the layout is ours.
   char buffer[64];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value,
-                                    std::chars_format::scientific);
+  const auto result =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
   const std::string_view text(buffer, static_cast<std::size_t>(result.ptr - buffer));
   const bool negative = text[0] == '-';
   const std::string_view unsigned_ = text.substr(negative ? 1 : 0);

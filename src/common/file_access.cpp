@@ -112,8 +112,8 @@ std::string systemMessage(DWORD error) {
   std::string text;
   if (length > 0 && buffer != nullptr) text = toUtf8(buffer, length);
   if (buffer != nullptr) LocalFree(buffer);
-  while (!text.empty() && (text.back() == '\r' || text.back() == '\n' || text.back() == ' ' ||
-                           text.back() == '.')) {
+  while (!text.empty() &&
+         (text.back() == '\r' || text.back() == '\n' || text.back() == ' ' || text.back() == '.')) {
     text.pop_back();
   }
   if (text.empty()) text = "Windows error " + std::to_string(error);
@@ -205,8 +205,8 @@ std::optional<std::string> toTableEncoding(const std::string& name) {
   if (codePage == CP_UTF8) return name;
   const int size = static_cast<int>(wide.size());
   BOOL usedDefault = FALSE;
-  const int length = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), size,
-                                         nullptr, 0, nullptr, &usedDefault);
+  const int length = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), size, nullptr,
+                                         0, nullptr, &usedDefault);
   if (length <= 0 || usedDefault) return std::nullopt;
   std::string text(static_cast<std::size_t>(length), '\0');
   if (WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), size, text.data(), length,

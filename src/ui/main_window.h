@@ -54,7 +54,7 @@ class LogArea final : public QPlainTextEdit, public MessageLog {
 
   QElapsedTimer sinceRepaint_;
   bool inRun_ = false;
-  QString pending_;               // text of the run not yet in the area
+  QString pending_;                // text of the run not yet in the area
   qsizetype pendingScrolled_ = 0;  // how much of it ends with a scroll to the end
 };
 

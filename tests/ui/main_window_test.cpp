@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "test_support.h"
-
 #include <QApplication>
 #include <QCursor>
 #include <QDir>
@@ -28,6 +26,8 @@
 #include <string>
 #include <vector>
 
+#include "test_support.h"
+
 namespace fluency {
 namespace {
 
@@ -36,9 +36,10 @@ using fluency::testing::Tier;
 
 Tier syllTier() { return fluency::testing::pointTier("SYLL", {"0.3", "0.8", "1.6", "2.4"}); }
 Tier pausTier() {
-  return fluency::testing::intervalTier(
-      "PAUS",
-      {{"0", "1.2", "sounding"}, {"1.2", "1.5", "silent"}, {"1.5", "2", "fp"}, {"2", "3", "sounding"}});
+  return fluency::testing::intervalTier("PAUS", {{"0", "1.2", "sounding"},
+                                                 {"1.2", "1.5", "silent"},
+                                                 {"1.5", "2", "fp"},
+                                                 {"2", "3", "sounding"}});
 }
 Tier asunTier() { return fluency::testing::intervalTier("ASUN", {{"0", "3", "e-2"}}); }
 Tier dysfTier() {
@@ -428,14 +429,12 @@ TEST(MainWindow, FailingFilesDiagnosticStandsRightAfterItsProgressLine) {
       {"a file without SENT tier", textGrid({syllTier(), pausTier(), asunTier(), dysfTier()}),
        "Working on b.TextGrid\n SENT tier not found\nAll done."},
       {"SYLL as an interval tier",
-       textGrid(
-           {fluency::testing::intervalTier("SYLL", {{"0", "3", ""}}), pausTier(), asunTier(),
-            dysfTier(), sentTier()}),
+       textGrid({fluency::testing::intervalTier("SYLL", {{"0", "3", ""}}), pausTier(), asunTier(),
+                 dysfTier(), sentTier()}),
        "Working on b.TextGrid\n SYLL tier should be a point tier, not interval\nAll done."},
       {"an ASUN tier without AS-unit",
-       textGrid(
-           {syllTier(), pausTier(), fluency::testing::intervalTier("ASUN", {{"0", "3", "x"}}),
-            dysfTier(), sentTier()}),
+       textGrid({syllTier(), pausTier(), fluency::testing::intervalTier("ASUN", {{"0", "3", "x"}}),
+                 dysfTier(), sentTier()}),
        "Working on b.TextGrid\n No AS-UNIT found.\nAll done."},
   };
   for (const Row& row : rows) {
