@@ -327,7 +327,8 @@ class TierTextReader {
     text += " tier declares ";
     text += declared;
     text += ' ';
-    text += tier.itemWord;
+    // "intervals" and "points": one of them is named without the final "s"
+    text += declared == "1" ? tier.itemWord.substr(0, tier.itemWord.size() - 1) : tier.itemWord;
     text += " but ";
     text += read;
     text += itemsRead == 1 ? " was" : " were";
