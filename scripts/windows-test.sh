@@ -31,7 +31,7 @@ wineserver=$(command -v wineserver || true)
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" -DTALVEX_WITH_UI=OFF \
   -DTALVEX_WERROR="${TALVEX_WERROR:-OFF}"
-cmake --build "$build" --target talvex-cli talvex_tests
+cmake --build "$build" --target talvex-cli talvex_tests talvex_report_tests
 
 # Linux talvex-cli, to compare the tables with.
 cmake -S . -B "$build/linux" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTALVEX_WITH_UI=OFF \
@@ -50,6 +50,7 @@ fi
 
 echo "== talvex_tests.exe under Wine"
 "$wine" "$build/bin/talvex_tests.exe" --gtest_color=no --gtest_brief=1
+"$wine" "$build/bin/talvex_report_tests.exe" --gtest_color=no --gtest_brief=1
 
 echo "== talvex-cli.exe under Wine over the examples"
 scratch="$build/scratch"

@@ -2,18 +2,20 @@
 // and servers. It writes the message log to standard output as the window's log would hold it.
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #ifdef _WIN32
-#include "common/windows_text.h"
-
 #include <shellapi.h>
+
+#include "common/windows_text.h"
 #endif
 
 #include "batch/batch_run.h"
+#include "report/run_report.h"
 
 namespace {
 
@@ -21,6 +23,7 @@ constexpr std::string_view kUsage = "usage: talvex-cli DIR\n";
 
 constexpr std::string_view kHelp =
     "usage: talvex-cli DIR\n"
+    "       talvex-cli --report FILE DIR\n"
     "\n"
     "Analyses every TextGrid file of the folder DIR (the names that end in .TextGrid and do\n"
     "not begin with a dot, in the order the folder lists them) and writes one row of 64\n"
@@ -33,13 +36,17 @@ constexpr std::string_view kHelp =
     "that cannot be analysed; the rows before it stay in the table.\n"
     "\n"
     "Options:\n"
-    "  --help     show this text and exit\n"
-    "  --version  show the version and exit\n"
+    "  --report FILE  also write FILE: one self-contained HTML page with the run's table,\n"
+    "                 each analysed file's tiers on a timeline, and likely annotation\n"
+    "                 slips; the table and the log are the same as without it\n"
+    "  --help         show this text and exit\n"
+    "  --version      show the version and exit\n"
     "\n"
     "Exit status:\n"
     "  0  every data file was analysed\n"
     "  1  a data file could not be analysed, or the folder holds no data file\n"
-    "  2  usage error, or the folder or its measures.csv cannot be used\n";
+    "  2  usage error, or the folder or its measures.csv cannot be used, or the report\n"
+    "     cannot be written\n";
 
 /// The message log on standard output; remembers whether the last text ended its line.
 class StdoutLog final : public fluency::MessageLog {
@@ -102,6 +109,7 @@ int main(int argc, char** argv) {
 #endif
   std::string folder;
   bool haveFolder = false;
+  std::optional<std::string> reportPath;
   bool optionsEnded = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
@@ -112,6 +120,17 @@ int main(int argc, char** argv) {
     if (!optionsEnded && arg == "--version") {
       std::printf("talvex-cli (Talvex Calculator) %s\n", TALVEX_VERSION);
       return 0;
+    }
+    if (!optionsEnded && (arg == "--report" || arg.starts_with("--report="))) {
+      if (reportPath) return usageError("one report only");
+      if (arg == "--report") {
+        if (i + 1 >= argc) return usageError("--report needs a file name");
+        reportPath = argv[++i];
+      } else {
+        reportPath = std::string(arg.substr(9));
+      }
+      if (reportPath->empty()) return usageError("the report's file name is empty text");
+      continue;
     }
     if (!optionsEnded && arg == "--") {
       optionsEnded = true;
@@ -130,7 +149,24 @@ int main(int argc, char** argv) {
   if (folder.back() != '/' && folder.back() != '\\') folder += '/';
 
   StdoutLog log;
-  const fluency::RunOutcome outcome = fluency::startproc(folder, log);
+  fluency::RunOutcome outcome = fluency::RunOutcome::AllAnalysed;
+  if (!reportPath) {
+    outcome = fluency::startproc(folder, log);
+  } else {
+    // The report follows the run through the same log, which it only reads.
+    fluency::report::LastLineLog followed(log);
+    fluency::report::RunReport report(folder, &followed);
+    outcome = fluency::startproc(folder, followed, &report);
+    log.finish();
+    std::fflush(stdout);
+    report.finish(outcome);
+    const std::string error = report.write(*reportPath);
+    if (!error.empty()) {
+      std::fprintf(stderr, "talvex-cli: cannot write the report %s: %s\n", reportPath->c_str(),
+                   error.c_str());
+      return 2;
+    }
+  }
   log.finish();
   std::fflush(stdout);
   switch (outcome) {

@@ -1,0 +1,105 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "analysis/speech_measures.h"
+#include "analysis/tier_reader.h"
+#include "batch/batch_run.h"
+
+namespace fluency::report {
+
+/// One PAUS entry of an interval as the measures counted it.
+struct CountedPause {
+  PauseCategory category = PauseCategory::sounding;
+  Placement placement = Placement::out;  ///< "out" for sounding
+};
+
+/// A PAUS interval with the entries that its label gave, in the reader's word order.
+struct PauseItem {
+  double minv = 0.0;
+  double maxv = 0.0;
+  std::string label;
+  std::vector<CountedPause> counted;  ///< empty: no category word, the interval adds nothing
+  bool straddles = false;             ///< a likely slip: sticks out of an AS-unit by < 50 ms
+};
+
+/// An ASUN interval: an AS-unit when its label begins with "e" or "E".
+struct UnitItem {
+  double minv = 0.0;
+  double maxv = 0.0;
+  std::string label;
+  bool asUnit = false;
+  bool clause = false;  ///< flag Y: the label is longer than one character
+};
+
+/// The disfluency codes, as bits.
+enum DisfluencyCode : std::uint8_t { SC = 1, RP = 2, RF = 4, ST = 8 };
+
+/// A DYSF interval with the codes the measures found on it (DisfluencyCode bits).
+struct DisfluencyItem {
+  double minv = 0.0;
+  double maxv = 0.0;
+  std::string label;
+  std::uint8_t codes = 0;
+};
+
+/// A SENT interval; its times are shown only where they read as numbers.
+struct SentenceItem {
+  double minv = 0.0;
+  double maxv = 0.0;
+  std::string label;
+  bool timesRead = true;
+  bool counted = false;  ///< labelled S or s
+};
+
+/// A SYLL point and how it was judged.
+struct SyllableItem {
+  double time = 0.0;
+  std::string label;
+  bool spoken = false;     ///< inside a sounding stretch: counted as a syllable
+  bool disfluent = false;  ///< inside a disfluency: not effective
+  bool inPause = false;    ///< inside a filled-pause or DM stretch
+};
+
+enum class SlipKind {
+  syllableOutsideSpeech,   ///< a syllable outside every sounding, filled-pause and DM stretch
+  pauseStraddlesUnit,      ///< a pause that sticks out of an AS-unit by less than 50 ms
+  unknownPauseLabel,       ///< a PAUS label with none of sounding, silent, fp, dm
+  unknownDisfluencyLabel,  ///< a DYSF label with none of SC, RP, RF, ST
+  unitWithoutE,            ///< an ASUN label that does not begin with "e" or "E"
+};
+
+/// A likely annotation slip.
+struct Slip {
+  SlipKind kind = SlipKind::syllableOutsideSpeech;
+  double minv = 0.0;  ///< the item's times (a syllable: its time twice)
+  double maxv = 0.0;
+  std::string label;      ///< the item's label; for a straddling pause its PAUS label
+  double unitMinv = 0.0;  ///< pauseStraddlesUnit: the AS-unit
+  double unitMaxv = 0.0;
+  double outside = 0.0;  ///< pauseStraddlesUnit: the part of the pause outside the unit
+
+  friend bool operator==(const Slip&, const Slip&) = default;
+};
+
+/// What the report shows of one analysed file.
+struct FileReport {
+  std::string name;                 ///< valid UTF-8
+  std::vector<std::string> values;  ///< the 64 value texts, as in the table
+  std::vector<SyllableItem> syllables;
+  std::vector<PauseItem> pauses;
+  std::vector<UnitItem> units;
+  std::vector<DisfluencyItem> disfluencies;
+  std::vector<SentenceItem> sentences;
+  std::vector<Slip> slips;  ///< in time order
+};
+
+/// A pause that sticks out of an AS-unit by less than this is taken for a slip.
+inline constexpr double kStraddleLimit = 0.05;
+
+/// The report's view of one file, from what the analysis saw and judged.
+FileReport describeFile(const FileAnalysis& analysis);
+
+}  // namespace fluency::report

@@ -1,0 +1,678 @@
+#include "report/page_assets.h"
+
+#include <array>
+#include <utility>
+
+namespace fluency::report {
+
+namespace {
+
+/// The fill of each item class: the timeline's marks and the legend's swatches share them.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 21> kColours = {{
+    {"k-sounding", "#b7dfb0"},   {"k-silent-cin", "#1d4f91"}, {"k-silent-in", "#4a87d3"},
+    {"k-silent-out", "#a8c9f0"}, {"k-fp-cin", "#9c4a00"},     {"k-fp-in", "#e0801f"},
+    {"k-fp-out", "#f6c58f"},     {"k-dm-cin", "#5a2b86"},     {"k-dm-in", "#9866c9"},
+    {"k-dm-out", "#d9c0ef"},     {"k-unknown", "#e4e4e4"},    {"k-cunit", "#d9b84a"},
+    {"k-unit", "#f1e3a6"},       {"k-notunit", "#ffffff"},    {"k-SC", "#e06666"},
+    {"k-RP", "#f0a830"},         {"k-RF", "#45a6a6"},         {"k-ST", "#a07cd8"},
+    {"k-sent", "#c8c8c8"},       {"k-sent0", "#f4f4f4"},      {"k-agg", "#999999"},
+}};
+
+constexpr std::string_view kStyle = R"CSS(
+:root{font-family:system-ui,-apple-system,"Segoe UI",Roboto,"DejaVu Sans",Arial,sans-serif;font-size:14px;color:#222;background:#fff}
+body{margin:0 16px 48px}
+h1{font-size:20px;margin:12px 0 4px}
+h2{font-size:16px;margin:14px 0 6px}
+code{font-size:13px}
+.run{margin:4px 0}
+.status{color:#a00;font-weight:600}
+.hint{color:#555;font-size:12px;margin:2px 0 6px}
+.tablewrap{max-height:55vh;overflow:auto;border:1px solid #ccc}
+#measures{border-collapse:separate;border-spacing:0;font-size:12px;table-layout:fixed}
+#measures tbody tr{height:20px}
+#measures tr.pad td{padding:0;border:0}
+#measures th,#measures td{padding:0 6px;border-bottom:1px solid #eee;border-right:1px solid #eee;white-space:nowrap;text-align:right;overflow:hidden;text-overflow:ellipsis;box-sizing:border-box}
+#measures thead th{position:sticky;top:0;background:#f0f0f0;cursor:pointer;white-space:normal;vertical-align:bottom;text-align:left;font-weight:600;z-index:2;user-select:none;padding:2px 6px;overflow-wrap:anywhere}
+#measures thead th:hover{background:#e2e8f0}
+#measures tbody th{position:sticky;left:0;background:#fafafa;text-align:left;font-weight:normal;z-index:1}
+#measures thead th:first-child{left:0;z-index:3}
+#measures th[aria-sort=ascending]::after{content:" \25B2"}
+#measures th[aria-sort=descending]::after{content:" \25BC"}
+#measures tbody tr:hover td,#measures tbody tr:hover th{background:#fff7d6}
+.failed{color:#a00;margin:8px 0}
+.legend{font-size:12px;line-height:1.9}
+.sw{display:inline-block;width:14px;height:11px;vertical-align:middle;border:1px solid #bbb;margin:0 2px 0 8px}
+.sw.slipbox{border:2px dashed #d7191c}
+.file{border-top:1px solid #ddd;margin-top:12px;content-visibility:auto;contain-intrinsic-size:auto 300px}
+.file h2{margin:8px 0 2px;word-break:break-all}
+.file h2 .num{color:#888;font-weight:normal}
+.file h2 a{font-size:12px;font-weight:normal;margin-left:8px}
+.tl{min-height:186px}
+.tl-wait{color:#999;font-size:12px;padding:8px 0}
+.tl-ctl{display:flex;gap:6px;align-items:center;font-size:12px;margin:2px 0}
+.tl-ctl button{font-size:12px;min-width:26px}
+.tl-ctl input{width:220px}
+.tl-info{color:#555}
+.tl-body{display:flex;border:1px solid #ddd}
+.tl-names{flex:none;display:block}
+.tl-scroll{flex:1;min-width:0;overflow-x:auto;overflow-y:hidden}
+.tl-space{position:relative}
+.tl-svg{position:sticky;left:0;display:block}
+.tl-svg text{pointer-events:none;font-size:11px}
+.tl-svg rect{stroke:#fff;stroke-width:.5}
+.tl-svg .slip{stroke:#d7191c;stroke-width:2;stroke-dasharray:3 2}
+.tl-svg .axis line{stroke:#bbb;stroke-width:1}
+.tl-svg .axis text{fill:#555;font-size:10px}
+.tl-svg .grid{stroke:#eee;stroke-width:1}
+.tl-svg .tick{stroke:#888;stroke-width:1}
+.tl-svg .mark{fill:#d7191c;fill-opacity:.12;stroke:#d7191c;stroke-width:1}
+.tl-svg .lab{fill:#222}
+.tl-svg .labw{fill:#fff}
+.y-sp{fill:#1b7d2a;stroke:#1b7d2a}
+.y-spd{fill:#e07b1a;stroke:#e07b1a}
+.y-un{fill:#fff;stroke:#777;stroke-width:1.5}
+.y-und{fill:#fff;stroke:#e07b1a;stroke-width:1.5}
+.y-out{fill:#d7191c;stroke:#7a0000;stroke-width:1}
+.slips{font-size:13px;margin:4px 0 0}
+.slips p{margin:4px 0}
+.slips ul{margin:2px 0;padding-left:20px}
+.slips li{cursor:pointer}
+.slips li:hover{text-decoration:underline}
+.noslip{color:#2a7a2a}
+#tip{position:fixed;z-index:10;background:#fffff4;border:1px solid #888;padding:4px 7px;font-size:12px;max-width:440px;pointer-events:none;box-shadow:0 1px 5px rgba(0,0,0,.3);white-space:pre-line}
+)CSS";
+
+constexpr std::string_view kLegend =
+    R"HTML(<section id="legend"><h2>Reading the timelines</h2><div class="legend">
+<div><b>PAUS</b> <span class="sw k-sounding"></span>sounding
+ &nbsp; silent pause: <span class="sw k-silent-cin"></span>cin <span class="sw k-silent-in"></span>in <span class="sw k-silent-out"></span>out
+ &nbsp; filled pause: <span class="sw k-fp-cin"></span>cin <span class="sw k-fp-in"></span>in <span class="sw k-fp-out"></span>out
+ &nbsp; DM: <span class="sw k-dm-cin"></span>cin <span class="sw k-dm-in"></span>in <span class="sw k-dm-out"></span>out
+ <span class="sw k-unknown slipbox"></span>no category word (not counted)</div>
+<div>Placement: <b>cin</b> within a clause AS-unit (flag Y), <b>in</b> within another AS-unit, <b>out</b> between AS-units. A label with two category words gives two entries, drawn one above the other.</div>
+<div><b>ASUN</b> <span class="sw k-cunit"></span>clause AS-unit (flag Y: label longer than one character) <span class="sw k-unit"></span>AS-unit (flag N) <span class="sw k-notunit slipbox"></span>label not beginning with e or E (no AS-unit)</div>
+<div><b>DYSF</b> <span class="sw k-SC"></span>SC self-correction <span class="sw k-RP"></span>RP repeat <span class="sw k-RF"></span>RF reformulation <span class="sw k-ST"></span>ST stutter <span class="sw k-unknown slipbox"></span>no code (not counted)
+ &nbsp; <b>SENT</b> <span class="sw k-sent"></span>S or s (counted) <span class="sw k-sent0"></span>other label</div>
+<div><b>SYLL</b>
+ <svg width="12" height="12"><circle cx="6" cy="6" r="4.5" class="y-sp"/></svg> spoken
+ <svg width="12" height="12"><circle cx="6" cy="6" r="4.5" class="y-spd"/></svg> spoken, in a disfluency (not effective)
+ <svg width="12" height="12"><circle cx="6" cy="6" r="4" class="y-un"/></svg> not spoken, in a filled pause or DM
+ <svg width="12" height="12"><circle cx="6" cy="6" r="4" class="y-und"/></svg> the same, in a disfluency
+ <svg width="12" height="12"><circle cx="6" cy="6" r="4.5" class="y-out"/></svg> outside every sounding, filled-pause and DM stretch (likely slip)</div>
+<div>A red dashed outline marks a likely slip. Hover over an item for its times, label and how it was counted; zoom with the slider or the buttons and scroll the timeline sideways; click a slip in a file's list to show it.</div>
+</div></section>
+)HTML";
+
+// The script draws each file's timeline from the JSON beside it when the file comes into
+// view (all at once with the fragment #all), sorts the table, and records in #status how
+// many timelines it drew and any error it met.
+constexpr std::string_view kScript1 = R"JS(
+(function () {
+'use strict';
+var body = document.body;
+var statusEl = document.getElementById('status');
+var errors = [];
+var drawnCount = 0;
+function showStatus() {
+  statusEl.setAttribute('data-timelines-drawn', String(drawnCount));
+  body.setAttribute('data-timelines-drawn', String(drawnCount));
+  statusEl.setAttribute('data-errors', errors.join(' | '));
+  if (errors.length) {
+    statusEl.hidden = false;
+    statusEl.textContent = 'The page met an error: ' + errors.join(' | ');
+  }
+}
+function noteError(e) {
+  errors.push(e && e.message ? e.message + (e.stack ? ' ' + String(e.stack).split('\n')[1] : '') : String(e));
+  showStatus();
+}
+window.addEventListener('error', function (ev) { noteError(ev.message + ' (line ' + ev.lineno + ')'); });
+
+function esc(s) {
+  return String(s).replace(/[&<>"']/g, function (c) {
+    return c === '&' ? '&amp;' : c === '<' ? '&lt;' : c === '>' ? '&gt;' : c === '"' ? '&quot;' : '&#39;';
+  });
+}
+function sec(t) { return String(+t.toFixed(6)); }
+
+// ---- the table: only the rows in view are drawn; sorted by a click on a column title
+// (numbers as numbers, N/A last), filtered by file name
+function numKey(t) {
+  if (t === 'inf') return Infinity;
+  if (t === '-inf') return -Infinity;
+  if (t === 'N/A' || t === 'nan' || t === '') return NaN;
+  return Number(t);
+}
+var table = document.getElementById('measures');
+var rowsEl = document.getElementById('rows');
+var tableRows = rowsEl ? JSON.parse(rowsEl.textContent) : [];
+var ROW_H = 20;
+if (table && table.tHead) {
+  var wrap = table.parentNode, tbody = table.tBodies[0];
+  var order = tableRows.map(function (r, i) { return i; }), shown = order;
+  var sortCol = -1, sortDir = 1, filterText = '';
+  var columns = table.tHead.rows[0].cells.length;
+  // Column widths from the longest text of each column, so that they stay as rows come and go.
+  var ruler = document.createElement('canvas').getContext('2d');
+  ruler.font = getComputedStyle(table).font;
+  var cols = '<colgroup>', total = 0;
+  for (var c = 0; c < columns; ++c) {
+    var longest = '';
+    for (var r = 0; r < tableRows.length; ++r) if (tableRows[r][c].length > longest.length) longest = tableRows[r][c];
+    var textWidth = Math.ceil(ruler.measureText(longest).width);
+    // No word of the title broken (the title is bold, about a tenth wider).
+    table.tHead.rows[0].cells[c].textContent.split(' ').forEach(function (word) {
+      textWidth = Math.max(textWidth, Math.ceil(ruler.measureText(word).width * 1.12));
+    });
+    var w = c === 0 ? Math.min(Math.max(textWidth + 20, 90), 300) : Math.max(textWidth + 18, 84);
+    cols += '<col style="width:' + w + 'px">';
+    total += w;
+  }
+  table.insertAdjacentHTML('afterbegin', cols + '</colgroup>');
+  table.style.width = total + 'px';
+  var drawnRows = '';
+  var drawRows = function () {
+    var first = Math.max(0, Math.floor(wrap.scrollTop / ROW_H) - 15);
+    // The box grows with its rows up to its greatest height: count on the window's height.
+    var last = Math.min(shown.length, first + Math.ceil(Math.max(wrap.clientHeight, window.innerHeight) / ROW_H) + 30);
+    var key = first + ':' + last;
+    if (key === drawnRows) return;
+    drawnRows = key;
+    var html = [];
+    if (first > 0) html.push('<tr class="pad" style="height:', first * ROW_H, 'px"><td colspan="', columns, '"></td></tr>');
+    for (var i = first; i < last; ++i) {
+      var n = shown[i] + 1, row = tableRows[shown[i]];
+      html.push('<tr data-n="', n, '"><th scope="row" title="', esc(row[0]), '"><a href="#f', n, '">', esc(row[0]), '</a></th>');
+      for (var j = 1; j < row.length; ++j) html.push('<td>', esc(row[j]), '</td>');
+      html.push('</tr>');
+    }
+    if (last < shown.length) html.push('<tr class="pad" style="height:', (shown.length - last) * ROW_H, 'px"><td colspan="', columns, '"></td></tr>');
+    tbody.innerHTML = html.join('');
+  };
+  var refresh = function () {
+    shown = filterText ? order.filter(function (i) { return tableRows[i][0].indexOf(filterText) >= 0; }) : order;
+    document.getElementById('shown').textContent = filterText ? shown.length + ' of ' + order.length + ' files' : '';
+    drawnRows = '';
+    drawRows();
+  };
+  var rowsPending = false;
+  wrap.addEventListener('scroll', function () {
+    if (rowsPending) return;
+    rowsPending = true;
+    requestAnimationFrame(function () { rowsPending = false; drawRows(); });
+  });
+  document.getElementById('filter').addEventListener('input', function (ev) {
+    filterText = ev.target.value;
+    refresh();
+  });
+  var collator = new Intl.Collator(undefined, {numeric: true});
+  table.tHead.addEventListener('click', function (ev) {
+    var th = ev.target.closest('th');
+    if (!th) return;
+    var col = th.cellIndex;
+    sortDir = col === sortCol ? -sortDir : 1;
+    sortCol = col;
+    var keys = tableRows.map(function (row) { return col === 0 ? row[0] : numKey(row[col]); });
+    order.sort(function (x, y) {
+      if (col === 0) return sortDir * collator.compare(keys[x], keys[y]) || x - y;
+      var xn = keys[x] !== keys[x], yn = keys[y] !== keys[y];
+      if (xn || yn) return xn === yn ? x - y : (xn ? 1 : -1);
+      if (keys[x] === keys[y]) return x - y;
+      return keys[x] < keys[y] ? -sortDir : sortDir;
+    });
+    Array.prototype.forEach.call(th.parentNode.cells, function (cell) { cell.removeAttribute('aria-sort'); });
+    th.setAttribute('aria-sort', sortDir > 0 ? 'ascending' : 'descending');
+    refresh();
+  });
+  refresh();
+}
+
+// ---- the timelines
+var ROWS = [
+  {key: 'y', name: 'SYLL', y: 22, h: 24},
+  {key: 'p', name: 'PAUS', y: 48, h: 30},
+  {key: 'a', name: 'ASUN', y: 80, h: 26},
+  {key: 'd', name: 'DYSF', y: 108, h: 22},
+  {key: 'e', name: 'SENT', y: 132, h: 20}
+];
+var HEIGHT = 154, NAMES = 46, MAX_DETAIL = 1500;
+var CATS = ['sounding', 'silent', 'fp', 'dm'];
+var CAT_TEXT = ['sounding stretch', 'silent pause', 'filled pause', 'DM stretch'];
+var PLACES = ['', 'cin', 'in', 'out'];
+var PLACE_TEXT = {cin: 'within a clause AS-unit (cin)', in: 'within an AS-unit (in)', out: 'between AS-units (out)'};
+var CODES = ['SC', 'RP', 'RF', 'ST'];
+var CODE_TEXT = ['self-correction', 'repeat', 'reformulation', 'stutter'];
+// The classes of each row, in drawing order; an item's classes are indexes into them.
+var P_CLASSES = ['k-sounding', 'k-silent-cin', 'k-silent-in', 'k-silent-out', 'k-fp-cin', 'k-fp-in',
+  'k-fp-out', 'k-dm-cin', 'k-dm-in', 'k-dm-out', 'k-unknown'];
+var A_CLASSES = ['k-notunit', 'k-unit', 'k-cunit'];
+var D_CLASSES = ['k-SC', 'k-RP', 'k-RF', 'k-ST', 'k-unknown'];
+var E_CLASSES = ['k-sent0', 'k-sent'];
+var Y_CLASSES = ['y-sp', 'y-spd', 'y-un', 'y-und', 'y-out'];
+var CLASSES = {y: Y_CLASSES, p: P_CLASSES, a: A_CLASSES, d: D_CLASSES, e: E_CLASSES};
+
+function pauseClasses(code) {
+  var out = [];
+  for (var c = 0; c < 4; ++c) {
+    var v = (code >> (2 * c)) & 3;
+    if (v) out.push(c === 0 ? 0 : 1 + (c - 1) * 3 + (v - 1));
+  }
+  if (!out.length) out.push(10);
+  return out;
+}
+function codeClasses(codes) {
+  var out = [];
+  for (var c = 0; c < 4; ++c) if (codes & (1 << c)) out.push(c);
+  if (!out.length) out.push(4);
+  return out;
+}
+function syllableClass(f) {
+  if (f & 1) return f & 2 ? 1 : 0;
+  if (f & 4) return f & 2 ? 3 : 2;
+  return 4;
+}
+function isSlip(key, code) {
+  if (key === 'p') return (code & 256) !== 0 || (code & 255) === 0;
+  if (key === 'a') return code === 0;
+  if (key === 'd') return code === 0;
+  return false;
+}
+
+// Items of one row sorted by start, with the running maximum of their ends.
+function prepareIntervals(flat, key) {
+  var n = flat.length / 4, order = new Array(n), i;
+  for (i = 0; i < n; ++i) order[i] = i;
+  var sorted = true;
+  for (i = 1; i < n; ++i) if (flat[4 * i] < flat[4 * (i - 1)]) { sorted = false; break; }
+  if (!sorted) order.sort(function (x, y) { return flat[4 * x] - flat[4 * y] || x - y; });
+  var t = {n: n, min: new Float64Array(n), max: new Float64Array(n), lab: new Int32Array(n),
+    code: new Int32Array(n), reach: new Float64Array(n), cls: new Array(n)};
+  var reach = -Infinity;
+  for (i = 0; i < n; ++i) {
+    var k = 4 * order[i];
+    t.min[i] = flat[k]; t.max[i] = flat[k + 1]; t.lab[i] = flat[k + 2]; t.code[i] = flat[k + 3];
+    reach = Math.max(reach, flat[k + 1]);
+    t.reach[i] = reach;
+    var code = flat[k + 3];
+    t.cls[i] = key === 'p' ? pauseClasses(code) : key === 'd' ? codeClasses(code) : [code];
+  }
+  return t;
+}
+function prepareSyllables(flat, labels) {
+  var n = flat.length / 2, order = new Array(n), i;
+  for (i = 0; i < n; ++i) order[i] = i;
+  order.sort(function (x, y) { return flat[2 * x] - flat[2 * y] || x - y; });
+  var lab = {};
+  for (i = 0; i + 1 < labels.length; i += 2) lab[labels[i]] = labels[i + 1];
+  var t = {n: n, time: new Float64Array(n), flag: new Int32Array(n), lab: new Int32Array(n)};
+  for (i = 0; i < n; ++i) {
+    t.time[i] = flat[2 * order[i]];
+    t.flag[i] = flat[2 * order[i] + 1];
+    t.lab[i] = order[i] in lab ? lab[order[i]] : -1;
+  }
+  return t;
+}
+// The first index whose value in arr is above (or, with orEqual, at or above) x.
+function bound(arr, n, x, orEqual) {
+  var lo = 0, hi = n;
+  while (lo < hi) {
+    var mid = (lo + hi) >> 1;
+    if (orEqual ? arr[mid] < x : arr[mid] <= x) lo = mid + 1; else hi = mid;
+  }
+  return lo;
+}
+)JS";
+
+constexpr std::string_view kScript2 = R"JS(
+function Timeline(host, data) {
+  this.host = host;
+  this.data = data;
+  this.labels = data.L || [];
+  this.rows = {
+    y: prepareSyllables(data.y || [], data.yl || []),
+    p: prepareIntervals(data.p || [], 'p'),
+    a: prepareIntervals(data.a || [], 'a'),
+    d: prepareIntervals(data.d || [], 'd'),
+    e: prepareIntervals(data.e || [], 'e')
+  };
+  var span = data.t || [0, 1];
+  this.t0 = Math.min(0, span[0]);
+  this.t1 = Math.max(span[1], this.t0 + 0.001);
+  this.dur = this.t1 - this.t0;
+  this.mark = null;
+  host.innerHTML =
+    '<div class="tl-ctl"><button type="button" data-z="out" title="Zoom out">\u2212</button>' +
+    '<input type="range" min="0" max="1000" value="0" aria-label="Zoom">' +
+    '<button type="button" data-z="in" title="Zoom in">+</button>' +
+    '<button type="button" data-z="fit">Whole file</button><span class="tl-info"></span></div>' +
+    '<div class="tl-body"><svg class="tl-names" width="' + NAMES + '" height="' + HEIGHT + '"></svg>' +
+    '<div class="tl-scroll"><div class="tl-space"><svg class="tl-svg" height="' + HEIGHT + '"><g></g></svg>' +
+    '</div></div></div>';
+  var names = '<text x="4" y="14" font-size="10" fill="#777">time (s)</text>';
+  ROWS.forEach(function (r) {
+    names += '<text x="4" y="' + (r.y + r.h / 2 + 4) + '" font-size="11" font-weight="600" fill="#444">' + r.name + '</text>';
+  });
+  host.querySelector('.tl-names').innerHTML = names;
+  this.scroller = host.querySelector('.tl-scroll');
+  this.space = host.querySelector('.tl-space');
+  this.svg = host.querySelector('.tl-svg');
+  this.g = this.svg.firstChild;
+  this.slider = host.querySelector('input');
+  this.info = host.querySelector('.tl-info');
+  var self = this, pending = false;
+  this.scroller.addEventListener('scroll', function () {
+    if (pending) return;
+    pending = true;
+    requestAnimationFrame(function () { pending = false; self.safeDraw(); });
+  });
+  this.slider.addEventListener('input', function () {
+    self.zoomTo(self.ppsAt(+self.slider.value), self.centre());
+  });
+  host.querySelector('.tl-ctl').addEventListener('click', function (ev) {
+    var b = ev.target.closest('button');
+    if (!b) return;
+    var z = b.getAttribute('data-z');
+    if (z === 'fit') self.zoomTo(self.minPps(), self.t0 + self.dur / 2);
+    else self.zoomTo(self.pps * (z === 'in' ? 2 : 0.5), self.centre());
+  });
+  this.svg.addEventListener('mousemove', function (ev) { self.hover(ev); });
+  this.svg.addEventListener('mouseleave', function () { tip.hidden = true; });
+  this.width = this.viewWidth();
+  this.pps = this.minPps();
+  this.layout();
+  this.draw();
+}
+Timeline.prototype.viewWidth = function () { return Math.max(this.scroller.clientWidth, 200); };
+Timeline.prototype.minPps = function () { return this.width / this.dur; };
+Timeline.prototype.maxPps = function () { return Math.max(this.minPps(), Math.min(4000, 8e6 / this.dur)); };
+Timeline.prototype.ppsAt = function (v) {
+  return this.minPps() * Math.pow(this.maxPps() / this.minPps(), v / 1000);
+};
+Timeline.prototype.centre = function () {
+  return this.t0 + (this.scroller.scrollLeft + this.width / 2) / this.pps;
+};
+Timeline.prototype.layout = function () {
+  this.space.style.width = Math.ceil(this.dur * this.pps) + 'px';
+  this.space.style.height = HEIGHT + 'px';
+  this.svg.setAttribute('width', this.width);
+  var ratio = this.maxPps() / this.minPps();
+  this.slider.value = ratio > 1 ? Math.round(1000 * Math.log(this.pps / this.minPps()) / Math.log(ratio)) : 0;
+};
+Timeline.prototype.zoomTo = function (pps, centre) {
+  this.pps = Math.min(this.maxPps(), Math.max(this.minPps(), pps));
+  this.layout();
+  this.scroller.scrollLeft = Math.max(0, (centre - this.t0) * this.pps - this.width / 2);
+  this.safeDraw();
+};
+Timeline.prototype.resize = function () {
+  var w = this.viewWidth();
+  if (w === this.width) return;
+  var c = this.centre(), atMin = this.pps <= this.minPps() * 1.0001;
+  this.width = w;
+  this.zoomTo(atMin ? this.minPps() : this.pps, c);
+};
+Timeline.prototype.focus = function (a, b) {
+  this.mark = [a, b];
+  this.zoomTo(this.width / (b - a + 3), (a + b) / 2);
+};
+Timeline.prototype.safeDraw = function () {
+  try { this.draw(); } catch (e) { noteError(e); }
+};
+// One visible window [a, b]: the axis, then each row.
+Timeline.prototype.draw = function () {
+  var W = this.width, pps = this.pps;
+  var a = this.t0 + this.scroller.scrollLeft / pps, b = a + W / pps;
+  this.a = a;
+  var out = [];
+  this.drawAxis(out, a, b, W, pps);
+  for (var r = 0; r < ROWS.length; ++r) {
+    if (ROWS[r].key === 'y') this.drawPoints(out, r, a, b, W, pps);
+    else this.drawIntervals(out, r, a, b, W, pps);
+  }
+  if (this.mark) {
+    var x0 = (this.mark[0] - a) * pps, x1 = (this.mark[1] - a) * pps;
+    if (x1 >= -4 && x0 <= W + 4) {
+      out.push('<rect class="mark" x="', (Math.max(x0, -4) - 3).toFixed(1), '" y="20" width="',
+        (Math.min(x1, W + 4) - Math.max(x0, -4) + 6).toFixed(1), '" height="', HEIGHT - 20,
+        '" pointer-events="none"/>');
+    }
+  }
+  this.g.innerHTML = out.join('');
+  this.info.textContent = 'showing ' + sec(Math.max(a, this.t0)) + '\u2013' + sec(Math.min(b, this.t1)) +
+    ' s of ' + sec(this.t0) + '\u2013' + sec(this.t1) + ' s';
+};
+var STEPS = [0.001, 0.002, 0.005, 0.01, 0.02, 0.05, 0.1, 0.2, 0.5, 1, 2, 5, 10, 15, 30, 60, 120,
+  300, 600, 900, 1800, 3600];
+Timeline.prototype.drawAxis = function (out, a, b, W, pps) {
+  var step = 3600;
+  for (var s = 0; s < STEPS.length; ++s) if (STEPS[s] * pps >= 80) { step = STEPS[s]; break; }
+  var digits = step >= 1 ? 0 : Math.ceil(-Math.log10(step) - 1e-9);
+  var clock = this.dur > 120 && step >= 1;
+  out.push('<g class="axis"><line x1="0" x2="', W, '" y1="20" y2="20"/>');
+  for (var i = Math.ceil(a / step); i * step <= b; ++i) {
+    var t = i * step, x = ((t - a) * pps).toFixed(1);
+    var label = clock ? Math.floor(t / 60) + ':' + ('0' + Math.round(t % 60)).slice(-2) : t.toFixed(digits);
+    var anchor = x < 14 ? 'start' : x > W - 14 ? 'end' : 'middle';
+    out.push('<line x1="', x, '" x2="', x, '" y1="14" y2="20"/><text x="', x, '" y="11" text-anchor="', anchor, '">',
+      label, '</text><line class="grid" x1="', x, '" x2="', x, '" y1="21" y2="', HEIGHT, '"/>');
+  }
+  out.push('</g>');
+};
+)JS";
+
+constexpr std::string_view kScript3 = R"JS(
+// Columns covered by each class, drawn as runs: for windows with too many items to draw one by one.
+function drawCover(out, cover, classes, W, y, h, r) {
+  for (var c = 0; c < classes.length; ++c) {
+    var base = c * W, x = 0;
+    while (x < W) {
+      if (!cover[base + x]) { ++x; continue; }
+      var start = x;
+      while (x < W && cover[base + x]) ++x;
+      out.push('<rect class="', classes[c], '" x="', start, '" y="', y, '" width="', x - start,
+        '" height="', h, '" data-r="', r, '" data-agg="1"/>');
+    }
+  }
+}
+Timeline.prototype.drawIntervals = function (out, r, a, b, W, pps) {
+  var row = ROWS[r], t = this.rows[row.key], classes = CLASSES[row.key];
+  if (!t.n) return;
+  var hi = bound(t.min, t.n, b, false), lo = bound(t.reach, t.n, a, true), k, x0, x1;
+  if (hi - lo > MAX_DETAIL) {
+    var cover = new Uint8Array(classes.length * W);
+    for (k = lo; k < hi; ++k) {
+      if (t.max[k] < a) continue;
+      x0 = Math.max(0, Math.floor((t.min[k] - a) * pps));
+      x1 = Math.min(W, Math.max(x0 + 1, Math.ceil((t.max[k] - a) * pps)));
+      var cl = t.cls[k];
+      for (var j = 0; j < cl.length; ++j) cover.fill(1, cl[j] * W + x0, cl[j] * W + x1);
+    }
+    drawCover(out, cover, classes, W, row.y, row.h, r);
+    return;
+  }
+  for (k = lo; k < hi; ++k) {
+    if (t.max[k] < a) continue;
+    x0 = Math.max(-2, (t.min[k] - a) * pps);
+    x1 = Math.min(W + 2, (t.max[k] - a) * pps);
+    var w = Math.max(x1 - x0, 1), cls = t.cls[k], bh = row.h / cls.length;
+    var slip = isSlip(row.key, t.code[k]) ? ' slip' : '';
+    for (var c = 0; c < cls.length; ++c) {
+      out.push('<rect class="', classes[cls[c]], slip, '" x="', x0.toFixed(1), '" y="', (row.y + c * bh).toFixed(1),
+        '" width="', w.toFixed(1), '" height="', bh.toFixed(1), '" data-r="', r, '" data-i="', k, '"/>');
+    }
+    var label = t.lab[k] >= 0 ? this.labels[t.lab[k]] : '';
+    if (label && w > 12) {
+      var fit = Math.floor((w - 4) / 6.2);
+      if (fit >= 1) {
+        var shown = label.length > fit ? label.slice(0, Math.max(fit - 1, 1)) + '\u2026' : label;
+        var dark = row.key === 'p' && /-(cin|in)$/.test(classes[cls[0]]);
+        out.push('<text class="', dark ? 'labw' : 'lab', '" x="', (Math.max(x0, 0) + 3).toFixed(1), '" y="',
+          (row.y + row.h / 2 + 4).toFixed(1), '">', esc(shown), '</text>');
+      }
+    }
+  }
+};
+Timeline.prototype.drawPoints = function (out, r, a, b, W, pps) {
+  var row = ROWS[r], t = this.rows.y, k;
+  if (!t.n) return;
+  var lo = bound(t.time, t.n, a, true), hi = bound(t.time, t.n, b, false);
+  var mid = row.y + row.h / 2;
+  if (hi - lo > MAX_DETAIL) {
+    var cover = new Uint8Array(Y_CLASSES.length * W);
+    for (k = lo; k < hi; ++k) {
+      var x = Math.min(W - 1, Math.max(0, Math.floor((t.time[k] - a) * pps)));
+      cover[syllableClass(t.flag[k]) * W + x] = 1;
+    }
+    drawCover(out, cover, Y_CLASSES, W, row.y + 3, row.h - 6, r);
+    return;
+  }
+  for (k = lo; k < hi; ++k) {
+    var cx = ((t.time[k] - a) * pps).toFixed(1), c = syllableClass(t.flag[k]);
+    out.push('<line class="tick" x1="', cx, '" x2="', cx, '" y1="', row.y, '" y2="', row.y + row.h, '"/>',
+      '<circle class="', Y_CLASSES[c], '" cx="', cx, '" cy="', mid, '" r="', c === 4 ? 5 : 4.5,
+      '" data-r="', r, '" data-i="', k, '"/>');
+  }
+};
+
+// ---- what an item is and how it was counted, for the tooltip
+Timeline.prototype.describe = function (r, k) {
+  var key = ROWS[r].key, t = this.rows[key], lines = [];
+  if (key === 'y') {
+    var f = t.flag[k];
+    lines.push('SYLL point at ' + sec(t.time[k]) + ' s');
+    if (t.lab[k] >= 0) lines.push('mark: "' + this.labels[t.lab[k]] + '"');
+    lines.push(f & 1 ? 'spoken: inside a sounding stretch, counted as a syllable'
+      : 'not spoken: outside every sounding stretch, not counted as a syllable');
+    if (f & 2) lines.push('inside a disfluency: not an effective syllable');
+    if (!(f & 1)) lines.push(f & 4 ? 'inside a filled pause or DM stretch'
+      : 'likely slip: outside every sounding, filled-pause and DM stretch');
+    return lines.join('\n');
+  }
+  var name = ROWS[r].name, code = t.code[k];
+  lines.push(name + ' ' + sec(t.min[k]) + '\u2013' + sec(t.max[k]) + ' s (' + sec(t.max[k] - t.min[k]) + ' s)');
+  var text = t.lab[k] >= 0 ? this.labels[t.lab[k]] : '';
+  lines.push('label: "' + (text.length > 200 ? text.slice(0, 200) + '\u2026' : text) + '"');
+  if (key === 'p') {
+    var any = false;
+    for (var c = 0; c < 4; ++c) {
+      var v = (code >> (2 * c)) & 3;
+      if (!v) continue;
+      any = true;
+      lines.push('counted as ' + CAT_TEXT[c] + (c === 0 ? '' : ', ' + PLACE_TEXT[PLACES[v]]));
+    }
+    if (!any) lines.push('likely slip: none of sounding, silent, fp, dm: not counted');
+    if (code & 256) lines.push('likely slip: sticks out of an AS-unit by less than 50 ms');
+  } else if (key === 'a') {
+    lines.push(code === 2 ? 'AS-unit, clause flag Y (label longer than one character)'
+      : code === 1 ? 'AS-unit, clause flag N' : 'likely slip: does not begin with e or E: not an AS-unit');
+  } else if (key === 'd') {
+    var found = [];
+    for (var d = 0; d < 4; ++d) if (code & (1 << d)) found.push(CODES[d] + ' (' + CODE_TEXT[d] + ')');
+    lines.push(found.length ? 'counted as ' + found.join(', ') : 'likely slip: none of SC, RP, RF, ST: not counted');
+  } else if (key === 'e') {
+    lines.push(code ? 'counted as a sentence' : 'not counted (the label is not S or s)');
+  }
+  return lines.join('\n');
+};
+var tip = document.getElementById('tip');
+Timeline.prototype.hover = function (ev) {
+  var el = ev.target;
+  var r = el.getAttribute && el.getAttribute('data-r');
+  if (r === null || r === undefined) { tip.hidden = true; return; }
+  if (el.getAttribute('data-agg')) {
+    tip.textContent = ROWS[+r].name + ': too many items to draw one by one here; zoom in to see each';
+  } else {
+    tip.textContent = this.describe(+r, +el.getAttribute('data-i'));
+  }
+  tip.hidden = false;
+  var x = ev.clientX + 14, y = ev.clientY + 14;
+  if (x + tip.offsetWidth > window.innerWidth - 4) x = Math.max(4, ev.clientX - tip.offsetWidth - 10);
+  if (y + tip.offsetHeight > window.innerHeight - 4) y = Math.max(4, ev.clientY - tip.offsetHeight - 10);
+  tip.style.left = x + 'px';
+  tip.style.top = y + 'px';
+};
+
+// ---- drawing lazily: a timeline is built when its file comes into view
+var live = [];
+function ensure(host) {
+  if (host.timeline) return host.timeline;
+  try {
+    var data = JSON.parse(document.getElementById('d' + host.getAttribute('data-i')).textContent);
+    host.timeline = new Timeline(host, data);
+    live.push(host.timeline);
+    host.setAttribute('data-drawn', '1');
+    ++drawnCount;
+  } catch (e) {
+    noteError(e);
+  }
+  showStatus();
+  return host.timeline;
+}
+// The fragment may hold switches, comma-separated: "all" draws every timeline at once,
+// "sort=K" sorts the table by column K ("sort=K-" in reverse), as clicks would.
+var switches = location.hash.slice(1).split(',');
+var hosts = document.querySelectorAll('.tl');
+if (switches.indexOf('all') >= 0 || !('IntersectionObserver' in window)) {
+  for (var h = 0; h < hosts.length; ++h) ensure(hosts[h]);
+} else {
+  var seen = new IntersectionObserver(function (entries) {
+    entries.forEach(function (en) {
+      if (en.isIntersecting) { seen.unobserve(en.target); ensure(en.target); }
+    });
+  }, {rootMargin: '300px 0px'});
+  for (var i = 0; i < hosts.length; ++i) seen.observe(hosts[i]);
+}
+var resizing = 0;
+window.addEventListener('resize', function () {
+  clearTimeout(resizing);
+  resizing = setTimeout(function () {
+    live.forEach(function (tl) { try { tl.resize(); } catch (e) { noteError(e); } });
+  }, 150);
+});
+document.addEventListener('click', function (ev) {
+  var li = ev.target.closest && ev.target.closest('.slips li[data-a]');
+  if (!li) return;
+  var host = document.getElementById('tl' + li.closest('.file').getAttribute('data-i'));
+  var tl = ensure(host);
+  if (!tl) return;
+  tl.focus(+li.getAttribute('data-a'), +li.getAttribute('data-b'));
+  host.scrollIntoView({block: 'nearest'});
+});
+switches.forEach(function (part) {
+  var m = /^sort=(\d+)(-?)$/.exec(part);
+  var th = m && table && table.tHead.rows[0].cells[+m[1]];
+  if (!th) return;
+  th.click();
+  if (m[2]) th.click();
+});
+showStatus();
+statusEl.setAttribute('data-state', 'ready');
+})();
+)JS";
+
+}  // namespace
+
+std::string pageStyle() {
+  std::string style(kStyle);
+  for (const auto& [name, colour] : kColours) {
+    style += '.';
+    style += name;
+    style += "{fill:";
+    style += colour;
+    style += "}.sw.";
+    style += name;
+    style += "{background:";
+    style += colour;
+    style += "}\n";
+  }
+  return style;
+}
+
+std::string_view legendHtml() { return kLegend; }
+
+const std::vector<std::string_view>& pageScript() {
+  static const std::vector<std::string_view> pieces = {kScript1, kScript2, kScript3};
+  return pieces;
+}
+
+}  // namespace fluency::report

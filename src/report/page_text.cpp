@@ -1,0 +1,155 @@
+#include "report/page_text.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+
+namespace fluency::report {
+
+namespace {
+
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+
+/// The length of the valid UTF-8 sequence that starts at text[i], or 0 when none does.
+std::size_t sequenceLength(std::string_view text, std::size_t i) {
+  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+  const unsigned char lead = byte(i);
+  if (lead < 0x80) return 1;
+  std::size_t length = 0;
+  unsigned char low = 0x80;
+  unsigned char high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;   // no overlong form
+    if (lead == 0xED) high = 0x9F;  // no surrogate
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;   // no overlong form
+    if (lead == 0xF4) high = 0x8F;  // nothing past U+10FFFF
+  } else {
+    return 0;
+  }
+  if (i + length > text.size()) return 0;
+  if (byte(i + 1) < low || byte(i + 1) > high) return 0;
+  for (std::size_t k = 2; k < length; ++k) {
+    if (byte(i + k) < 0x80 || byte(i + k) > 0xBF) return 0;
+  }
+  return length;
+}
+
+/// Calls emit(piece, isAscii) for each valid sequence and for U+FFFD in place of each byte
+/// that starts none.
+template <typename Emit>
+void forEachCharacter(std::string_view text, Emit emit) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const std::size_t length = sequenceLength(text, i);
+    if (length == 0) {
+      emit(kReplacement);
+      ++i;
+    } else {
+      emit(text.substr(i, length));
+      i += length;
+    }
+  }
+}
+
+}  // namespace
+
+std::string validUtf8(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  forEachCharacter(text, [&](std::string_view piece) { out += piece; });
+  return out;
+}
+
+void appendHtml(std::string& out, std::string_view text) {
+  forEachCharacter(text, [&](std::string_view piece) {
+    if (piece.size() > 1) {
+      out += piece;
+      return;
+    }
+    const char c = piece[0];
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&#39;";
+        break;
+      case '\t':
+      case '\n':
+        out += c;
+        break;
+      default:
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+          out += kReplacement;
+        } else {
+          out += c;
+        }
+    }
+  });
+}
+
+std::string html(std::string_view text) {
+  std::string out;
+  appendHtml(out, text);
+  return out;
+}
+
+void appendJsonString(std::string& out, std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  out += '"';
+  forEachCharacter(text, [&](std::string_view piece) {
+    if (piece == "\xE2\x80\xA8") {
+      out += "\\u2028";
+    } else if (piece == "\xE2\x80\xA9") {
+      out += "\\u2029";
+    } else if (piece.size() > 1) {
+      out += piece;
+    } else {
+      const auto c = static_cast<unsigned char>(piece[0]);
+      if (c == '"') {
+        out += "\\\"";
+      } else if (c == '\\') {
+        out += "\\\\";
+      } else if (c < 0x20 || c == '<' || c == '>' || c == '&' || c == 0x7F) {
+        out += "\\u00";
+        out += kHex[c >> 4];
+        out += kHex[c & 0xF];
+      } else {
+        out += static_cast<char>(c);
+      }
+    }
+  });
+  out += '"';
+}
+
+void appendNumber(std::string& out, double value) {
+  if (!std::isfinite(value)) {
+    out += '0';
+    return;
+  }
+  char buffer[32];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  out.append(buffer, static_cast<std::size_t>(result.ptr - buffer));
+}
+
+std::string number(double value) {
+  std::string out;
+  appendNumber(out, value);
+  return out;
+}
+
+}  // namespace fluency::report

@@ -1,0 +1,419 @@
+#include "report/run_report.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <unordered_map>
+
+#include "analysis/speech_measures.h"
+#include "common/file_access.h"
+#include "report/page_assets.h"
+#include "report/page_text.h"
+
+namespace fluency::report {
+
+namespace {
+
+/// Slips listed per file; the rest are counted and stay marked on the timeline.
+constexpr std::size_t kSlipsListed = 50;
+
+/// The labels of one file, each kept once; items refer to them by index.
+class LabelTable {
+ public:
+  int index(const std::string& label) {
+    const auto [it, added] = indexes_.try_emplace(label, static_cast<int>(labels_.size()));
+    if (added) labels_.push_back(&it->first);
+    return it->second;
+  }
+  void appendJson(std::string& out) const {
+    out += '[';
+    for (std::size_t i = 0; i < labels_.size(); ++i) {
+      if (i > 0) out += ',';
+      appendJsonString(out, *labels_[i]);
+    }
+    out += ']';
+  }
+
+ private:
+  std::unordered_map<std::string, int> indexes_;
+  std::vector<const std::string*> labels_;
+};
+
+/// The placement as two bits: 1 cin, 2 in, 3 out (0: not counted under that word).
+int placementBits(Placement placement) {
+  switch (placement) {
+    case Placement::cin:
+      return 1;
+    case Placement::in:
+      return 2;
+    case Placement::out:
+      return 3;
+  }
+  return 3;
+}
+
+/// A flat JSON array of numbers, four (or two) per item.
+class FlatArray {
+ public:
+  explicit FlatArray(std::string& out) : out_(out) { out_ += '['; }
+  void number(double value) {
+    separate();
+    appendNumber(out_, value);
+  }
+  void integer(long long value) {
+    separate();
+    out_ += std::to_string(value);
+  }
+  void close() { out_ += ']'; }
+
+ private:
+  void separate() {
+    if (!first_) out_ += ',';
+    first_ = false;
+  }
+  std::string& out_;
+  bool first_ = true;
+};
+
+/// The timeline data of one file: compact JSON that the page's script reads.
+///   t: [start, end] of all items shown; L: the labels;
+///   y: per syllable time, flags (1 spoken, 2 in a disfluency, 4 in a filled pause or DM);
+///   yl: per syllable with a mark, its index and label;
+///   p: per PAUS interval start, end, label, counted (2 bits per word in the order sounding,
+///      silent, fp, dm: 1 cin, 2 in, 3 out; 256: sticks out of an AS-unit by < 50 ms);
+///   a: per ASUN interval start, end, label, 0 no AS-unit, 1 AS-unit, 2 clause AS-unit;
+///   d: per DYSF interval start, end, label, codes (1 SC, 2 RP, 4 RF, 8 ST);
+///   e: per SENT interval start, end, label, 1 when counted.
+/// Intervals with an empty label that count for nothing are left out.
+std::string timelineJson(const FileReport& file) {
+  LabelTable labels;
+  double start = INFINITY;
+  double end = -INFINITY;
+  const auto span = [&](double minv, double maxv) {
+    if (!std::isfinite(minv) || !std::isfinite(maxv)) return;
+    start = std::min(start, minv);
+    end = std::max(end, maxv);
+  };
+  std::string items;
+  items += "\"y\":";
+  FlatArray syllables(items);
+  std::string marks = "[";
+  for (std::size_t i = 0; i < file.syllables.size(); ++i) {
+    const SyllableItem& s = file.syllables[i];
+    syllables.number(s.time);
+    syllables.integer((s.spoken ? 1 : 0) | (s.disfluent ? 2 : 0) | (s.inPause ? 4 : 0));
+    span(s.time, s.time);
+    if (!s.label.empty()) {
+      if (marks.size() > 1) marks += ',';
+      marks += std::to_string(i) + ',' + std::to_string(labels.index(s.label));
+    }
+  }
+  syllables.close();
+  marks += ']';
+  items += ",\"yl\":" + marks;
+
+  const auto intervals = [&](std::string_view key, const auto& list, auto code, auto keep) {
+    items += ",\"";
+    items += key;
+    items += "\":";
+    FlatArray array(items);
+    for (const auto& item : list) {
+      if (!keep(item)) continue;
+      array.number(item.minv);
+      array.number(item.maxv);
+      array.integer(labels.index(item.label));
+      array.integer(code(item));
+      span(item.minv, item.maxv);
+    }
+    array.close();
+  };
+  intervals(
+      "p", file.pauses,
+      [](const PauseItem& p) {
+        long long code = 0;
+        for (const CountedPause& c : p.counted) {
+          code |= static_cast<long long>(placementBits(c.placement))
+                  << (2 * static_cast<int>(c.category));
+        }
+        return code | (p.straddles ? 256 : 0);
+      },
+      [](const PauseItem& p) { return !p.label.empty() || !p.counted.empty(); });
+  intervals(
+      "a", file.units, [](const UnitItem& u) { return u.asUnit ? (u.clause ? 2LL : 1LL) : 0LL; },
+      [](const UnitItem& u) { return !u.label.empty(); });
+  intervals(
+      "d", file.disfluencies,
+      [](const DisfluencyItem& d) { return static_cast<long long>(d.codes); },
+      [](const DisfluencyItem& d) { return !d.label.empty() || d.codes != 0; });
+  intervals(
+      "e", file.sentences, [](const SentenceItem& s) { return s.counted ? 1LL : 0LL; },
+      [](const SentenceItem& s) { return !s.label.empty() && s.timesRead; });
+
+  if (!(start <= end)) {
+    start = 0.0;
+    end = 1.0;
+  }
+  std::string json = "{\"t\":[";
+  appendNumber(json, start);
+  json += ',';
+  appendNumber(json, end);
+  json += "],\"L\":";
+  labels.appendJson(json);
+  json += ',';
+  json += items;
+  json += '}';
+  return json;
+}
+
+/// A time or stretch for the slip list: "2.25 s", "3.0–3.5 s".
+std::string times(double minv, double maxv) {
+  std::string text = number(minv);
+  if (maxv != minv) {
+    text += "\xE2\x80\x93";
+    text += number(maxv);
+  }
+  return text + " s";
+}
+
+std::string quotedLabel(const std::string& label) {
+  return "\xE2\x80\x9C" + label + "\xE2\x80\x9D";
+}
+
+/// The file's row of the table as a JSON array: its name, then the 64 value texts.
+void appendRow(std::string& out, const FileReport& file) {
+  out += '[';
+  appendJsonString(out, file.name);
+  for (const std::string& value : file.values) {
+    out += ',';
+    appendJsonString(out, value);
+  }
+  out += ']';
+}
+
+const char* outcomeText(RunOutcome outcome) {
+  switch (outcome) {
+    case RunOutcome::AllAnalysed:
+      return "Every data file was analysed.";
+    case RunOutcome::FileFailed:
+      return "The run stopped at a file that could not be analysed.";
+    case RunOutcome::NoDataFile:
+      return "No data file found. They must end with .TextGrid";
+    case RunOutcome::FolderUnusable:
+      return "The folder could not be used.";
+  }
+  return "";
+}
+
+}  // namespace
+
+// ---- the log that remembers its last line
+
+void LastLineLog::appendLine(std::string_view text) {
+  target_.appendLine(text);
+  take(text);
+  take("\n");
+}
+
+void LastLineLog::appendPlain(std::string_view text) {
+  target_.appendPlain(text);
+  take(text);
+}
+
+void LastLineLog::take(std::string_view text) {
+  for (std::size_t end = text.find('\n'); end != std::string_view::npos; end = text.find('\n')) {
+    openLine_ += text.substr(0, end);
+    lastLine_ = std::move(openLine_);
+    openLine_.clear();
+    text.remove_prefix(end + 1);
+  }
+  openLine_ += text;
+}
+
+// ---- the pieces of the page
+
+std::string slipText(const Slip& slip) {
+  switch (slip.kind) {
+    case SlipKind::syllableOutsideSpeech:
+      return "Syllable at " + times(slip.minv, slip.maxv) +
+             " lies outside every sounding, filled-pause and DM stretch: not counted as "
+             "spoken.";
+    case SlipKind::pauseStraddlesUnit: {
+      const double ms = std::round(slip.outside * 10000.0) / 10.0;
+      return "PAUS " + quotedLabel(slip.label) + " at " + times(slip.minv, slip.maxv) +
+             " sticks out of the AS-unit at " + times(slip.unitMinv, slip.unitMaxv) + " by " +
+             number(ms) + " ms: counted between AS-units.";
+    }
+    case SlipKind::unknownPauseLabel:
+      return "PAUS label " + quotedLabel(slip.label) + " at " + times(slip.minv, slip.maxv) +
+             " holds none of sounding, silent, fp, dm: not counted.";
+    case SlipKind::unknownDisfluencyLabel:
+      return "DYSF label " + quotedLabel(slip.label) + " at " + times(slip.minv, slip.maxv) +
+             " holds none of SC, RP, RF, ST: not counted.";
+    case SlipKind::unitWithoutE:
+      return "ASUN label " + quotedLabel(slip.label) + " at " + times(slip.minv, slip.maxv) +
+             " does not begin with e or E: not an AS-unit.";
+  }
+  return "";
+}
+
+std::string fileSection(const FileReport& file, std::size_t index) {
+  const std::string n = std::to_string(index);
+  std::string out = "<section class=\"file\" id=\"f" + n + "\" data-i=\"" + n +
+                    "\"><h2><span class=\"num\">" + n + ".</span> ";
+  appendHtml(out, file.name);
+  out += "<a href=\"#table\">back to the table</a></h2>\n<div class=\"tl\" id=\"tl" + n +
+         "\" data-i=\"" + n +
+         "\"><div class=\"tl-wait\">The timeline is drawn when it comes into view.</div></div>\n";
+  out += "<div class=\"slips\">";
+  if (file.slips.empty()) {
+    out += "<p class=\"noslip\">No likely annotation slips.</p>";
+  } else {
+    out += "<p>" + std::to_string(file.slips.size()) +
+           (file.slips.size() == 1 ? " likely annotation slip" : " likely annotation slips") +
+           " (click one to show it on the timeline):</p><ul>";
+    const std::size_t shown = std::min(file.slips.size(), kSlipsListed);
+    for (std::size_t i = 0; i < shown; ++i) {
+      const Slip& slip = file.slips[i];
+      out += "<li data-a=\"" + number(slip.minv) + "\" data-b=\"" + number(slip.maxv) + "\">";
+      appendHtml(out, slipText(slip));
+      out += "</li>";
+    }
+    if (shown < file.slips.size()) {
+      out += "<li class=\"more\">and " + std::to_string(file.slips.size() - shown) +
+             " more, marked on the timeline</li>";
+    }
+    out += "</ul>";
+  }
+  out += "</div>\n<script type=\"application/json\" id=\"d" + n + "\">";
+  out += timelineJson(file);
+  out += "</script></section>\n";
+  return out;
+}
+
+// ---- the report
+
+RunReport::RunReport(std::string folder, const LastLineLog* log)
+    : folder_(validUtf8(folder)), log_(log) {}
+
+void RunReport::analysed(const FileAnalysis& analysis) {
+  const FileReport file = describeFile(analysis);
+  const std::size_t index = files_.size() + 1;
+  KeptFile kept{file.name, {}, fileSection(file, index)};
+  appendRow(kept.row, file);
+  files_.push_back(std::move(kept));
+}
+
+void RunReport::failed(std::string_view name) {
+  failedFiles_.push_back({validUtf8(name), log_ != nullptr ? validUtf8(log_->lastLine()) : ""});
+}
+
+void RunReport::finish(RunOutcome outcome) {
+  finished_ = true;
+  outcome_ = outcome;
+  if (outcome == RunOutcome::FolderUnusable && log_ != nullptr) {
+    runMessage_ = validUtf8(log_->lastLine().empty() ? log_->openLine() : log_->lastLine());
+  }
+}
+
+template <typename Sink>
+void RunReport::writePage(Sink&& sink) const {
+  std::string head =
+      "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
+      "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
+      "<meta name=\"generator\" content=\"Talvex Calculator\">"
+      "<title>Talvex Calculator report: ";
+  appendHtml(head, folder_);
+  head += "</title>\n<style>";
+  head += pageStyle();
+  head += "</style></head>\n<body id=\"top\" data-files=\"" + std::to_string(files_.size()) +
+          "\" data-timelines-drawn=\"0\">\n<header><h1>Talvex Calculator report</h1>"
+          "<p class=\"run\">Folder <code>";
+  appendHtml(head, folder_);
+  head += "</code>: " + std::to_string(files_.size()) +
+          (files_.size() == 1 ? " file analysed. " : " files analysed. ");
+  if (finished_) head += outcomeText(outcome_);
+  if (!runMessage_.empty()) {
+    head += " <span class=\"failed\">";
+    appendHtml(head, runMessage_);
+    head += "</span>";
+  }
+  head +=
+      "</p>\n<div id=\"status\" class=\"status\" data-timelines-drawn=\"0\" data-errors=\"\" "
+      "hidden></div></header>\n"
+      "<section id=\"table\"><h2>Measures</h2><p class=\"hint\">The values as in "
+      "measures.csv. Click a column title to sort by it (again to reverse); N/A stays last. "
+      "Click a file name for its timeline. <label>Show the files whose name holds "
+      "<input id=\"filter\" type=\"search\" size=\"18\"></label> <span "
+      "id=\"shown\"></span></p>\n<div class=\"tablewrap\"><table "
+      "id=\"measures\"><thead><tr><th scope=\"col\">File</th>";
+  for (const std::string_view title : measureTitles()) {
+    head += "<th scope=\"col\">";
+    appendHtml(head, title);
+    head += "</th>";
+  }
+  // The rows are drawn by the script, those in view only: a table of thousands of rows
+  // laid out whole takes seconds.
+  head +=
+      "</tr></thead><tbody></tbody></table></div>\n<noscript><p class=\"failed\">The "
+      "table and the timelines are drawn by the page's script; allow scripts to see them "
+      "(the values are in measures.csv).</p></noscript>\n<script type=\"application/json\" "
+      "id=\"rows\">[";
+  sink(head);
+  for (std::size_t i = 0; i < files_.size(); ++i) {
+    sink(i == 0 ? "\n" : ",\n");
+    sink(files_[i].row);
+  }
+
+  std::string middle = "]</script>\n";
+  for (const FailedFile& failed : failedFiles_) {
+    middle += "<p class=\"failed\">Not analysed: <b>";
+    appendHtml(middle, failed.name);
+    middle += "</b>";
+    if (!failed.diagnostic.empty()) {
+      middle += ": <code>";
+      appendHtml(middle, failed.diagnostic);
+      middle += "</code>";
+    }
+    middle += ". The run stopped here; the files after it were not analysed.</p>\n";
+  }
+  middle += "</section>\n";
+  middle += legendHtml();
+  middle += "<main id=\"files\">\n";
+  sink(middle);
+  for (const KeptFile& file : files_) sink(file.section);
+  sink("</main>\n<div id=\"tip\" hidden></div>\n<script>");
+  for (const std::string_view piece : pageScript()) sink(piece);
+  sink("</script>\n</body></html>\n");
+}
+
+std::string RunReport::page() const {
+  std::string text;
+  writePage([&](std::string_view piece) { text += piece; });
+  return text;
+}
+
+std::string RunReport::write(const std::string& path) const {
+  std::FILE* file = openForWriting(path);
+  if (file == nullptr) return std::strerror(errno);
+  bool ok = true;
+  int error = 0;
+  writePage([&](std::string_view piece) {
+    if (!ok) return;
+    errno = 0;
+    if (std::fwrite(piece.data(), 1, piece.size(), file) != piece.size()) {
+      ok = false;
+      error = errno;
+    }
+  });
+  errno = 0;
+  if (std::fclose(file) != 0 && ok) {
+    ok = false;
+    error = errno;
+  }
+  if (ok) return "";
+  return error != 0 ? std::strerror(error) : "write failed";
+}
+
+}  // namespace fluency::report

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "batch/batch_run.h"
+#include "common/message_log.h"
+#include "report/file_report.h"
+
+namespace fluency::report {
+
+/// A message log that hands everything on unchanged and remembers the last whole line:
+/// after a failed file, its diagnostic.
+class LastLineLog final : public MessageLog {
+ public:
+  explicit LastLineLog(MessageLog& target) : target_(target) {}
+  void appendLine(std::string_view text) override;
+  void appendPlain(std::string_view text) override;
+  /// The last line that ended, without its line end.
+  const std::string& lastLine() const { return lastLine_; }
+  /// The text written since that line ended (such as a closing "All done.").
+  const std::string& openLine() const { return openLine_; }
+
+ private:
+  void take(std::string_view text);
+
+  MessageLog& target_;
+  std::string lastLine_;
+  std::string openLine_;
+};
+
+/// The run's report: a self-contained HTML page with the run's table, each analysed file's
+/// timeline and its likely annotation slips. It follows the run as its observer, keeps a
+/// compact form of each file, and writes the page at the end.
+class RunReport final : public RunObserver {
+ public:
+  /// folder: the data folder as the run was given it; log: the run's log, for the
+  /// diagnostic of a failed file (none given: no diagnostic shown).
+  explicit RunReport(std::string folder, const LastLineLog* log = nullptr);
+
+  void analysed(const FileAnalysis& analysis) override;
+  void failed(std::string_view name) override;
+  /// The run has ended with outcome; call before write.
+  void finish(RunOutcome outcome);
+
+  struct FailedFile {
+    std::string name;
+    std::string diagnostic;
+  };
+  std::size_t analysedCount() const { return files_.size(); }
+  const std::vector<FailedFile>& failedFiles() const { return failedFiles_; }
+
+  /// Writes the page to path, replacing any earlier file. Returns an empty text on success,
+  /// otherwise why it could not be written.
+  std::string write(const std::string& path) const;
+  /// The page's text.
+  std::string page() const;
+
+ private:
+  struct KeptFile {
+    std::string name;     ///< valid UTF-8
+    std::string row;      ///< the table row: a JSON array of the name and the 64 values
+    std::string section;  ///< the file's section, with its timeline data
+  };
+  template <typename Sink>
+  void writePage(Sink&& sink) const;
+
+  std::string folder_;
+  const LastLineLog* log_;
+  std::vector<KeptFile> files_;
+  std::vector<FailedFile> failedFiles_;
+  bool finished_ = false;
+  RunOutcome outcome_ = RunOutcome::AllAnalysed;
+  std::string runMessage_;
+};
+
+/// The section of one file: its heading, the timeline's place and data, its slip list.
+/// index numbers the file within the page (from 1).
+std::string fileSection(const FileReport& file, std::size_t index);
+
+/// The text of a slip as the page lists it.
+std::string slipText(const Slip& slip);
+
+}  // namespace fluency::report

@@ -1,0 +1,250 @@
+#include "report/file_report.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "analysis/speech_measures.h"
+#include "analysis/tier_reader.h"
+#include "test_support.h"
+
+namespace fluency::report {
+namespace {
+
+using testing::intervalTier;
+using testing::Item;
+using testing::pointTier;
+using testing::RecordingLog;
+using testing::replaceTier;
+using testing::Tier;
+using testing::workedExampleTiers;
+
+/// The report's view of a file made of these tiers, through the same steps as a run.
+FileReport describe(const std::vector<Tier>& tiers) {
+  RecordingLog log;
+  TierItems items;
+  MeasureDetails details;
+  const std::optional<TierContents> contents =
+      readTierText(testing::textGrid(tiers), "t.TextGrid", log, &items);
+  if (!contents) {
+    ADD_FAILURE() << log.text();
+    return {};
+  }
+  const std::optional<Measures> measures = computeMeasures(*contents, log, &details);
+  if (!measures) {
+    ADD_FAILURE() << log.text();
+    return {};
+  }
+  EXPECT_EQ(log.text(), "");
+  return describeFile({"t.TextGrid", items, *contents, details, *measures});
+}
+
+/// One counted PAUS entry as "category placement", e.g. "silent out".
+std::string countedText(const PauseItem& pause) {
+  static const char* const kCategory[] = {"sounding", "silent", "fp", "dm"};
+  static const char* const kPlacement[] = {"cin", "in", "out"};
+  std::string text;
+  for (const CountedPause& c : pause.counted) {
+    if (!text.empty()) text += " + ";
+    text += kCategory[static_cast<int>(c.category)];
+    if (c.category != PauseCategory::sounding) {
+      text += ' ';
+      text += kPlacement[static_cast<int>(c.placement)];
+    }
+  }
+  return text;
+}
+
+TEST(FileReport, WorkedExamplePausesSyllablesAndNoSlips) {
+  const FileReport file = describe(workedExampleTiers());
+  EXPECT_EQ(file.name, "t.TextGrid");
+  std::string values;
+  for (const std::string& v : file.values) values += (values.empty() ? "" : ",") + v;
+  EXPECT_EQ(values, testing::kWorkedExampleValues);
+
+  struct PauseRow {
+    double minv, maxv;
+    const char* label;
+    const char* counted;
+  };
+  const std::vector<PauseRow> pauses = {
+      {0.0, 0.5, "silent", "silent out"}, {0.5, 2.0, "sounding", "sounding"},
+      {2.0, 2.5, "fp", "fp cin"},         {2.5, 3.0, "sounding", "sounding"},
+      {3.0, 3.5, "silent", "silent out"}, {3.5, 4.0, "dm", "dm in"},
+      {4.0, 5.0, "sounding", "sounding"},
+  };
+  ASSERT_EQ(file.pauses.size(), pauses.size());
+  for (std::size_t i = 0; i < pauses.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(file.pauses[i].minv, pauses[i].minv);
+    EXPECT_EQ(file.pauses[i].maxv, pauses[i].maxv);
+    EXPECT_EQ(file.pauses[i].label, pauses[i].label);
+    EXPECT_EQ(countedText(file.pauses[i]), pauses[i].counted);
+    EXPECT_FALSE(file.pauses[i].straddles);
+  }
+
+  struct SyllableRow {
+    double time;
+    bool spoken, disfluent, inPause;
+  };
+  const std::vector<SyllableRow> syllables = {
+      {0.75, true, false, false}, {1.0, true, true, false},   {1.5, true, true, false},
+      {2.25, false, false, true}, {2.75, true, false, false}, {3.75, false, false, true},
+      {4.25, true, true, false},  {4.5, true, true, false},   {4.75, true, false, false},
+  };
+  ASSERT_EQ(file.syllables.size(), syllables.size());
+  for (std::size_t i = 0; i < syllables.size(); ++i) {
+    SCOPED_TRACE(syllables[i].time);
+    EXPECT_EQ(file.syllables[i].time, syllables[i].time);
+    EXPECT_EQ(file.syllables[i].spoken, syllables[i].spoken);
+    EXPECT_EQ(file.syllables[i].disfluent, syllables[i].disfluent);
+    EXPECT_EQ(file.syllables[i].inPause, syllables[i].inPause);
+  }
+
+  ASSERT_EQ(file.units.size(), 4u);
+  EXPECT_FALSE(file.units[0].asUnit);                          // the empty label
+  EXPECT_TRUE(file.units[1].asUnit && file.units[1].clause);   // e-2
+  EXPECT_TRUE(file.units[2].asUnit && !file.units[2].clause);  // e
+  EXPECT_TRUE(file.units[3].asUnit && file.units[3].clause);   // e+
+  ASSERT_EQ(file.disfluencies.size(), 5u);
+  EXPECT_EQ(file.disfluencies[1].codes, RP);
+  EXPECT_EQ(file.disfluencies[3].codes, SC);
+  EXPECT_EQ(file.disfluencies[0].codes, 0);
+  ASSERT_EQ(file.sentences.size(), 2u);
+  EXPECT_TRUE(file.sentences[0].counted && file.sentences[1].counted);
+
+  // The silent pause 3.0-3.5 sticks out of each unit beside 3.25 by 0.25 s: no slip.
+  EXPECT_TRUE(file.slips.empty());
+}
+
+struct SlipCase {
+  const char* why;
+  std::vector<Tier> tiers;
+  std::vector<Slip> slips;  // outside compared to within a microsecond
+};
+
+/// The worked example with one tier replaced.
+std::vector<Tier> workedWith(Tier tier) {
+  std::vector<Tier> tiers = workedExampleTiers();
+  replaceTier(tiers, std::move(tier));
+  return tiers;
+}
+
+std::vector<SlipCase> slipCases() {
+  using K = SlipKind;
+  return {
+      {"a syllable in a silent pause; one in a filled pause is none",
+       workedWith(pointTier("SYLL", {"0.25", "0.75", "2.25", "3.2"})),
+       {{K::syllableOutsideSpeech, 0.25, 0.25, ""}, {K::syllableOutsideSpeech, 3.2, 3.2, ""}}},
+      {"a silent pause 20 ms past its unit's end; one 60 ms past it is none",
+       workedWith(intervalTier(
+           "ASUN",
+           {{"0", "0.5", ""}, {"0.5", "3.48", "e-2"}, {"3.48", "4.0", "e"}, {"4.0", "5.0", "e+"}})),
+       {{K::pauseStraddlesUnit, 3.0, 3.5, "silent", 0.5, 3.48, 0.02}}},
+      {"no straddle at 60 ms",
+       workedWith(intervalTier(
+           "ASUN",
+           {{"0", "0.5", ""}, {"0.5", "3.44", "e-2"}, {"3.44", "4.0", "e"}, {"4.0", "5.0", "e+"}})),
+       {}},
+      {"a filled pause starting 10 ms before its unit",
+       workedWith(intervalTier("ASUN", {{"0", "2.01", ""},
+                                        {"2.01", "3.25", "e-2"},
+                                        {"3.25", "4.0", "e"},
+                                        {"4.0", "5.0", "e+"}})),
+       {{K::pauseStraddlesUnit, 2.0, 2.5, "fp", 2.01, 3.25, 0.01}}},
+      {"PAUS labels without a category word; an empty one and two words are none",
+       workedWith(intervalTier("PAUS", {{"0", "0.5", "Silent"},
+                                        {"0.5", "2.0", "sounding"},
+                                        {"2.0", "2.5", "silent dm"},
+                                        {"2.5", "3.0", "sounding"},
+                                        {"3.0", "3.5", ""},
+                                        {"3.5", "4.0", "noise"},
+                                        {"4.0", "5.0", "sounding"}})),
+       {{K::unknownPauseLabel, 0.0, 0.5, "Silent"},
+        {K::unknownPauseLabel, 3.5, 4.0, "noise"},
+        {K::syllableOutsideSpeech, 3.75, 3.75, ""}}},
+      {"DYSF labels without a code; RPST holds two",
+       workedWith(intervalTier("DYSF", {{"0", "1.0", "rp"},
+                                        {"1.0", "1.5", "RPST"},
+                                        {"1.5", "4.25", ""},
+                                        {"4.25", "4.5", "x"},
+                                        {"4.5", "5.0", ""}})),
+       {{K::unknownDisfluencyLabel, 0.0, 1.0, "rp"}, {K::unknownDisfluencyLabel, 4.25, 4.5, "x"}}},
+      {"ASUN labels not beginning with e or E",
+       workedWith(intervalTier("ASUN", {{"0", "0.5", "a-2"},
+                                        {"0.5", "3.25", "E-2"},
+                                        {"3.25", "4.0", " e"},
+                                        {"4.0", "5.0", "e+"}})),
+       {{K::unitWithoutE, 0.0, 0.5, "a-2"}, {K::unitWithoutE, 3.25, 4.0, " e"}}},
+  };
+}
+
+TEST(FileReport, SlipsOfEachKind) {
+  for (const SlipCase& c : slipCases()) {
+    SCOPED_TRACE(c.why);
+    const FileReport file = describe(c.tiers);
+    ASSERT_EQ(file.slips.size(), c.slips.size());
+    // In time order; a slip's outside part within a microsecond.
+    std::vector<Slip> expected = c.slips;
+    std::stable_sort(expected.begin(), expected.end(),
+                     [](const Slip& a, const Slip& b) { return a.minv < b.minv; });
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      SCOPED_TRACE(i);
+      const Slip& got = file.slips[i];
+      EXPECT_EQ(got.kind, expected[i].kind);
+      EXPECT_EQ(got.minv, expected[i].minv);
+      EXPECT_EQ(got.maxv, expected[i].maxv);
+      EXPECT_EQ(got.label, expected[i].label);
+      EXPECT_EQ(got.unitMinv, expected[i].unitMinv);
+      EXPECT_EQ(got.unitMaxv, expected[i].unitMaxv);
+      EXPECT_NEAR(got.outside, expected[i].outside, 1e-6);
+    }
+  }
+}
+
+TEST(FileReport, StraddlingPauseIsMarkedAndLabelsWithTwoWordsCountTwice) {
+  const FileReport straddle = describe(slipCases()[1].tiers);
+  ASSERT_EQ(straddle.pauses.size(), 7u);
+  EXPECT_TRUE(straddle.pauses[4].straddles);
+  EXPECT_FALSE(straddle.pauses[0].straddles);  // between units, far from any
+
+  const FileReport twoWords = describe(slipCases()[4].tiers);
+  EXPECT_EQ(countedText(twoWords.pauses[2]), "silent cin + dm cin");
+  EXPECT_EQ(countedText(twoWords.pauses[0]), "");
+  EXPECT_EQ(countedText(twoWords.pauses[4]), "");
+}
+
+TEST(FileReport, IntervalsWithTheSameTimesKeepTheirOwnEntries) {
+  // Two PAUS intervals over the same stretch: each takes the entry of its own word.
+  const FileReport file = describe(workedWith(intervalTier("PAUS", {{"0", "0.5", "silent"},
+                                                                    {"0.5", "2.0", "sounding"},
+                                                                    {"2.0", "2.5", "dm"},
+                                                                    {"2.0", "2.5", "fp"},
+                                                                    {"2.5", "5.0", "sounding"}})));
+  ASSERT_EQ(file.pauses.size(), 5u);
+  EXPECT_EQ(countedText(file.pauses[2]), "dm cin");
+  EXPECT_EQ(countedText(file.pauses[3]), "fp cin");
+}
+
+TEST(FileReport, FileNamesThatAreNoUtf8AreMadeValid) {
+  RecordingLog log;
+  TierItems items;
+  MeasureDetails details;
+  const auto contents = readTierText(testing::textGrid(workedExampleTiers()), "t", log, &items);
+  ASSERT_TRUE(contents);
+  const auto measures = computeMeasures(*contents, log, &details);
+  ASSERT_TRUE(measures);
+  const std::string name =
+      "a\xFF"
+      "b\xC3.TextGrid";
+  const FileReport file = describeFile({name, items, *contents, details, *measures});
+  EXPECT_EQ(file.name,
+            "a\xEF\xBF\xBD"
+            "b\xEF\xBF\xBD.TextGrid");
+}
+
+}  // namespace
+}  // namespace fluency::report

@@ -1,0 +1,221 @@
+// The report page opened in headless Chromium: its script runs without error, draws one
+// timeline per file, keeps labels as text, and sorts the table by number with N/A last.
+// Exits with 77 (skipped) where Chromium is missing.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+
+namespace fluency {
+namespace {
+
+using testing::intervalTier;
+using testing::pointTier;
+using testing::TempFolder;
+
+std::string chromium;
+
+std::string quoted(const std::string& text) {
+  std::string out = "'";
+  for (const char c : text) {
+    if (c == '\'') {
+      out += "'\\''";
+    } else {
+      out += c;
+    }
+  }
+  return out + "'";
+}
+
+std::string findChromium() {
+  if (const char* given = std::getenv("TALVEX_CHROMIUM"); given != nullptr && *given != 0) {
+    return given;
+  }
+  for (const char* name : {"chromium", "chromium-browser"}) {
+    const std::string command = std::string("command -v ") + name + " >/dev/null 2>&1";
+    if (std::system(command.c_str()) == 0) return name;
+  }
+  return "";
+}
+
+/// Runs Chromium headless on url with a fresh profile; what it prints on standard output.
+std::string browse(const std::string& url, const std::string& action, const TempFolder& scratch) {
+  static int runs = 0;
+  const std::filesystem::path profile = scratch.path() / ("profile" + std::to_string(++runs));
+  const std::filesystem::path out = scratch.path() / "browser.out";
+  const std::string command =
+      "timeout 180 " + chromium +
+      " --headless --no-sandbox --disable-gpu --no-first-run --disable-background-networking"
+      " --disable-component-update --disable-sync --disable-quic --window-size=1400,2000"
+      " --virtual-time-budget=5000 --user-data-dir=" +
+      quoted(profile.string()) + " " + action + " " + quoted(url) + " >" + quoted(out.string()) +
+      " 2>/dev/null";
+  const int status = std::system(command.c_str());
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
+  return TempFolder::readFile(out);
+}
+
+std::string attribute(const std::string& dom, const std::string& element, const std::string& name) {
+  const std::regex pattern("<" + element + "[^>]*\\s" + name + "=\"([^\"]*)\"");
+  std::smatch match;
+  if (!std::regex_search(dom, match, pattern)) return "(none)";
+  return match[1];
+}
+
+std::size_t count(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+/// The files' numbers in the order of the table's rows.
+std::vector<int> rowOrder(const std::string& dom) {
+  std::vector<int> order;
+  const std::regex row("<tr data-n=\"([0-9]+)\"");
+  for (auto it = std::sregex_iterator(dom.begin(), dom.end(), row); it != std::sregex_iterator();
+       ++it) {
+    order.push_back(std::stoi((*it)[1]));
+  }
+  return order;
+}
+
+/// The order a sort by column (1 to 64) should give, from the table's rows: by number,
+/// N/A and nan last, ties in file order.
+std::vector<int> expectedOrder(const std::vector<std::vector<std::string>>& rows, int column,
+                               bool descending) {
+  std::vector<int> order;
+  for (std::size_t i = 0; i < rows.size(); ++i) order.push_back(static_cast<int>(i) + 1);
+  const auto key = [&](int n) {
+    const std::string& text =
+        rows[static_cast<std::size_t>(n - 1)][static_cast<std::size_t>(column)];
+    return text == "N/A" || text == "nan" ? NAN : std::stod(text);
+  };
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+    const double x = key(a);
+    const double y = key(b);
+    if (std::isnan(x) || std::isnan(y)) return !std::isnan(x) && std::isnan(y);
+    return descending ? x > y : x < y;
+  });
+  return order;
+}
+
+std::vector<std::vector<std::string>> tableRows(const std::string& table) {
+  std::vector<std::vector<std::string>> rows;
+  std::size_t start = table.find('\n') + 1;
+  while (start < table.size()) {
+    const std::size_t end = table.find('\n', start);
+    const std::string line = table.substr(start, end - start);
+    start = end + 1;
+    // The identifier cell is quoted and may hold commas; the values follow its closing """.
+    const std::size_t values = line.rfind("\"\"\",") + 4;
+    std::vector<std::string> cells = {line.substr(4, values - 4 - 4)};  // the stem
+    for (std::size_t at = values;;) {
+      const std::size_t comma = line.find(',', at);
+      cells.push_back(line.substr(at, comma - at));
+      if (comma == std::string::npos) break;
+      at = comma + 1;
+    }
+    rows.push_back(cells);
+  }
+  return rows;
+}
+
+TEST(ReportInBrowser, DrawsEveryTimelineAndSortsTheTable) {
+  TempFolder data;
+  TempFolder scratch;
+  std::vector<testing::Tier> tiers = testing::workedExampleTiers();
+  data.write("a.TextGrid", testing::textGrid(tiers));
+  testing::replaceTier(
+      tiers, pointTier("SYLL", {"0.6", "0.7", "0.75", "0.8", "0.9", "1.0", "1.5", "1.9", "2.25",
+                                "2.75", "3.75", "4.25", "4.5", "4.75"}));
+  data.write("b.TextGrid", testing::textGrid(tiers));
+  data.write("c.TextGrid",
+             testing::textGrid(
+                 {pointTier("SYLL", {"1.0"}), intervalTier("PAUS", {{"0", "5", "silent"}}),
+                  intervalTier("ASUN", {{"0", "5", "e"}}), intervalTier("DYSF", {{"0", "5", ""}}),
+                  intervalTier("SENT", {{"0", "5", "S"}})}));
+  tiers = testing::workedExampleTiers();
+  testing::replaceTier(tiers, intervalTier("DYSF", {{"0", "2.0", "</script><b>x"},
+                                                    {"2.0", "5.0", "RP \xE6\xBC\xA2"}}));
+  data.write("<&>'\"\xC3\xA9.TextGrid", testing::textGrid(tiers));
+  std::filesystem::copy_file(std::filesystem::path(TALVEX_EXAMPLES) / "s01.TextGrid",
+                             data.path() / "s01.TextGrid");
+  const int files = 5;
+
+  const std::string page = (scratch.path() / "report.html").string();
+  const std::string command =
+      quoted(TALVEX_CLI) + " --report " + quoted(page) + " " + quoted(data.dir()) + " >/dev/null";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  const auto rows = tableRows(data.read("measures.csv"));
+  ASSERT_EQ(rows.size(), static_cast<std::size_t>(files));
+  const std::string url = "file://" + page;
+
+  // Everything drawn at once.
+  const std::string all = browse(url + "#all", "--dump-dom", scratch);
+  EXPECT_EQ(attribute(all, "div id=\"status\"", "data-errors"), "");
+  EXPECT_EQ(attribute(all, "div id=\"status\"", "data-timelines-drawn"), std::to_string(files));
+  EXPECT_EQ(attribute(all, "div id=\"status\"", "data-state"), "ready");
+  EXPECT_EQ(count(all, "data-drawn=\"1\""), static_cast<std::size_t>(files));
+  EXPECT_EQ(count(all, "<g><g class=\"axis\">"), static_cast<std::size_t>(files));
+  // A label is text in the drawing, never markup.
+  EXPECT_NE(all.find(">&lt;/script&gt;&lt;b&gt;x</text>"), std::string::npos);
+  EXPECT_EQ(all.find("<b>x"), std::string::npos);
+  EXPECT_NE(all.find("&lt;&amp;&gt;'\"\xC3\xA9.TextGrid"), std::string::npos);
+  EXPECT_NE(all.find("RP \xE6\xBC\xA2"), std::string::npos);
+
+  // Drawn lazily: the files in view, without error.
+  const std::string lazy = browse(url, "--dump-dom", scratch);
+  EXPECT_EQ(attribute(lazy, "div id=\"status\"", "data-errors"), "");
+  EXPECT_NE(attribute(lazy, "div id=\"status\"", "data-timelines-drawn"), "0");
+
+  // Sorted by a column as a click on its title sorts it: by number, N/A and nan last.
+  struct SortCase {
+    int column;
+    bool descending;
+  };
+  for (const SortCase& c : {SortCase{3, false}, SortCase{3, true}, SortCase{25, false},
+                            SortCase{25, true}, SortCase{24, false}}) {
+    SCOPED_TRACE(c.column);
+    const std::string fragment = "#sort=" + std::to_string(c.column) + (c.descending ? "-" : "");
+    const std::string sorted = browse(url + fragment, "--dump-dom", scratch);
+    EXPECT_EQ(attribute(sorted, "div id=\"status\"", "data-errors"), "");
+    EXPECT_EQ(rowOrder(sorted), expectedOrder(rows, c.column, c.descending));
+  }
+  // What makes the cases above matter: a text sort would put 12 before 7; c has N/A.
+  const auto c = std::find_if(rows.begin(), rows.end(), [](const auto& r) { return r[0] == "c"; });
+  ASSERT_NE(c, rows.end());
+  EXPECT_EQ((*c)[25], "N/A");
+  EXPECT_EQ((*c)[24], "N/A");
+
+  // A picture to look at; kept beside the test's build.
+  const std::string picture = (std::filesystem::current_path() / "report_browser.png").string();
+  browse(url, "--screenshot=" + quoted(picture), scratch);
+  const std::string png = TempFolder::readFile(picture);
+  EXPECT_TRUE(png.starts_with("\x89PNG")) << picture;
+  std::printf("screenshot: %s\n", picture.c_str());
+}
+
+}  // namespace
+}  // namespace fluency
+
+int main(int argc, char** argv) {
+  fluency::chromium = fluency::findChromium();
+  if (fluency::chromium.empty()) {
+    std::printf(
+        "SKIP: Chromium not found (Debian package chromium); the report page is not "
+        "opened in a browser\n");
+    return 77;
+  }
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}

@@ -1,0 +1,137 @@
+// talvex-cli with --report: the table, the log and the exit status are those of the run
+// without it, whatever the run meets.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+
+namespace fluency {
+namespace {
+
+using testing::TempFolder;
+
+struct CliRun {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string quoted(const std::string& text) {
+  std::string out = "'";
+  for (const char c : text) {
+    if (c == '\'') {
+      out += "'\\''";
+    } else {
+      out += c;
+    }
+  }
+  return out + "'";
+}
+
+CliRun runCli(const std::string& arguments, const TempFolder& scratch) {
+  const std::filesystem::path out = scratch.path() / "stdout";
+  const std::filesystem::path err = scratch.path() / "stderr";
+  const std::string command = quoted(TALVEX_CLI) + " " + arguments + " >" + quoted(out.string()) +
+                              " 2>" + quoted(err.string());
+  const int status = std::system(command.c_str());
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, TempFolder::readFile(out),
+          TempFolder::readFile(err)};
+}
+
+std::string withoutSent() {
+  std::vector<testing::Tier> tiers = testing::workedExampleTiers();
+  tiers.pop_back();
+  return testing::textGrid(tiers);
+}
+
+TEST(ReportCli, TableLogAndStatusAreTheSameWithTheReport) {
+  const std::string worked = testing::textGrid(testing::workedExampleTiers());
+  struct Row {
+    const char* why;
+    std::vector<std::pair<std::string, std::string>> files;
+    bool folderExists;
+    int status;
+  };
+  const std::vector<Row> rows = {
+      {"all analysed",
+       {{"s01.TextGrid", worked}, {"s02.TextGrid", worked}, {"notes.txt", "x"}},
+       true,
+       0},
+      {"a failed file", {{"s01.TextGrid", withoutSent()}}, true, 1},
+      {"a name with quotes and bytes that are no UTF-8",
+       {{"it's \"\xE9\".TextGrid", worked}},
+       true,
+       0},
+      {"no data file", {}, true, 1},
+      {"no folder", {}, false, 2},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.why);
+    TempFolder data;
+    TempFolder scratch;
+    for (const auto& [name, bytes] : row.files) data.write(name, bytes);
+    const std::string folder = row.folderExists ? data.dir() : data.dir() + "nothing";
+    const CliRun plain = runCli(quoted(folder), scratch);
+    const std::string plainTable = row.folderExists ? data.read("measures.csv") : "";
+    const std::string report = (scratch.path() / "report.html").string();
+    const CliRun withReport = runCli("--report " + quoted(report) + " " + quoted(folder), scratch);
+    EXPECT_EQ(plain.status, row.status);
+    EXPECT_EQ(withReport.status, row.status);
+    EXPECT_EQ(withReport.out, plain.out);
+    EXPECT_EQ(withReport.err, "");
+    if (row.folderExists) {
+      EXPECT_EQ(data.read("measures.csv"), plainTable);
+    }
+    const std::string page = TempFolder::readFile(report);
+    EXPECT_TRUE(page.starts_with("<!DOCTYPE html>")) << page.substr(0, 100);
+    EXPECT_TRUE(page.ends_with("</html>\n"));
+  }
+}
+
+TEST(ReportCli, AReportThatCannotBeWrittenExitsWithStatusTwo) {
+  TempFolder data;
+  TempFolder scratch;
+  data.write("s01.TextGrid", testing::textGrid(testing::workedExampleTiers()));
+  const CliRun plain = runCli(quoted(data.dir()), scratch);
+  const std::string table = data.read("measures.csv");
+  struct Row {
+    const char* why;
+    std::string arguments;
+  };
+  const std::vector<Row> rows = {
+      {"a folder that does not exist",
+       "--report " + quoted(scratch.dir() + "missing/report.html") + " " + quoted(data.dir())},
+      {"a folder in place of the file",
+       "--report=" + quoted(scratch.path().string()) + " " + quoted(data.dir())},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.why);
+    const CliRun run = runCli(row.arguments, scratch);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, plain.out);
+    EXPECT_NE(run.err.find("cannot write the report"), std::string::npos) << run.err;
+    EXPECT_EQ(data.read("measures.csv"), table);
+  }
+}
+
+TEST(ReportCli, UsageErrors) {
+  TempFolder scratch;
+  const std::vector<std::string> rows = {"--report", "--report= " + quoted(scratch.dir()),
+                                         "--report a --report b " + quoted(scratch.dir())};
+  for (const std::string& arguments : rows) {
+    SCOPED_TRACE(arguments);
+    const CliRun run = runCli(arguments, scratch);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find("usage: talvex-cli"), std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace fluency

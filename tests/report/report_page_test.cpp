@@ -1,0 +1,178 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "batch/batch_run.h"
+#include "report/page_text.h"
+#include "report/run_report.h"
+#include "test_support.h"
+
+namespace fluency::report {
+namespace {
+
+using testing::RecordingLog;
+using testing::TempFolder;
+
+std::string json(std::string_view text) {
+  std::string out;
+  appendJsonString(out, text);
+  return out;
+}
+
+TEST(PageText, InvalidUtf8BecomesReplacementCharacters) {
+  struct Row {
+    std::string in;
+    std::string out;
+  };
+  const std::string r = "\xEF\xBF\xBD";
+  const std::vector<Row> rows = {
+      {"plain", "plain"},
+      {"\xC3\xA9\xE6\xBC\xA2\xF0\x9F\x98\x80", "\xC3\xA9\xE6\xBC\xA2\xF0\x9F\x98\x80"},
+      {"a\xFF"
+       "b",
+       "a" + r + "b"},
+      {"\xC3", r},                          // cut short
+      {"\xC0\xAF", r + r},                  // overlong
+      {"\xED\xA0\x80", r + r + r},          // a surrogate
+      {"\xF4\x90\x80\x80", r + r + r + r},  // past U+10FFFF
+      {"\xE6\xBC", r + r},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.in);
+    EXPECT_EQ(validUtf8(row.in), row.out);
+  }
+}
+
+TEST(PageText, HtmlAndJsonEscapes) {
+  struct Row {
+    std::string in;
+    std::string html;
+    std::string json;
+  };
+  const std::vector<Row> rows = {
+      {"a<b>&\"'", "a&lt;b&gt;&amp;&quot;&#39;", R"("a\u003cb\u003e\u0026\"'")"},
+      {"</script><!--", "&lt;/script&gt;&lt;!--", R"("\u003c/script\u003e\u003c!--")"},
+      {"back\\slash", "back\\slash", R"("back\\slash")"},
+      {std::string("nul\0tab\tline\n", 13), "nul\xEF\xBF\xBDtab\tline\n",
+       R"("nul\u0000tab\u0009line\u000a")"},
+      {"\xE2\x80\xA8", "\xE2\x80\xA8", R"("\u2028")"},
+      {"\xFF", "\xEF\xBF\xBD", "\"\xEF\xBF\xBD\""},
+      {"\xC3\xA9", "\xC3\xA9", "\"\xC3\xA9\""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.in);
+    EXPECT_EQ(html(row.in), row.html);
+    EXPECT_EQ(json(row.in), row.json);
+  }
+  EXPECT_EQ(number(0.5), "0.5");
+  EXPECT_EQ(number(3.25), "3.25");
+  EXPECT_EQ(number(2e-05), "2e-05");
+  EXPECT_EQ(number(1.0 / 0.0), "0");
+}
+
+TEST(LastLineLog, PassesEverythingOnAndKeepsTheLastWholeLine) {
+  RecordingLog target;
+  LastLineLog log(target);
+  log.appendLine("Working on a.TextGrid");
+  EXPECT_EQ(log.lastLine(), "Working on a.TextGrid");
+  log.appendLine(" SENT tier not found");
+  EXPECT_EQ(log.lastLine(), " SENT tier not found");
+  log.appendPlain("All done.");
+  EXPECT_EQ(log.lastLine(), " SENT tier not found");
+  EXPECT_EQ(log.openLine(), "All done.");
+  log.appendPlain("\nnext\npart");
+  EXPECT_EQ(log.lastLine(), "next");
+  EXPECT_EQ(log.openLine(), "part");
+  EXPECT_EQ(target.text(), "Working on a.TextGrid\n SENT tier not found\nAll done.\nnext\npart");
+}
+
+TEST(RunReport, KeepsTheFailedFileWithItsDiagnostic) {
+  struct Row {
+    const char* why;
+    std::string bytes;
+    std::string diagnostic;
+  };
+  std::vector<testing::Tier> noSent = testing::workedExampleTiers();
+  noSent.pop_back();
+  std::vector<testing::Tier> noUnit = testing::workedExampleTiers();
+  testing::replaceTier(noUnit, testing::intervalTier("ASUN", {{"0", "5", "x"}}));
+  const std::vector<Row> rows = {
+      {"a missing tier", testing::textGrid(noSent), " SENT tier not found"},
+      {"no AS-unit", testing::textGrid(noUnit), " No AS-UNIT found."},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.why);
+    TempFolder folder;
+    folder.write("b & x.TextGrid", row.bytes);
+    RecordingLog plain;
+    startproc(folder.dir(), plain);
+    RecordingLog target;
+    LastLineLog log(target);
+    RunReport report(folder.dir(), &log);
+    EXPECT_EQ(startproc(folder.dir(), log, &report), RunOutcome::FileFailed);
+    report.finish(RunOutcome::FileFailed);
+    EXPECT_EQ(target.text(), plain.text());
+    EXPECT_EQ(report.analysedCount(), 0u);
+    ASSERT_EQ(report.failedFiles().size(), 1u);
+    EXPECT_EQ(report.failedFiles()[0].name, "b & x.TextGrid");
+    EXPECT_EQ(report.failedFiles()[0].diagnostic, row.diagnostic);
+    const std::string page = report.page();
+    EXPECT_NE(page.find("b &amp; x.TextGrid"), std::string::npos);
+    EXPECT_NE(page.find(row.diagnostic), std::string::npos);
+  }
+}
+
+#ifndef _WIN32
+std::size_t count(std::string_view text, std::string_view what) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(what); at != std::string_view::npos;
+       at = text.find(what, at + 1)) {
+    ++n;
+  }
+  return n;
+}
+
+// Windows allows none of < > " in a file name.
+TEST(RunReport, LabelsAndNamesCannotBreakOutOfThePage) {
+  TempFolder folder;
+  std::vector<testing::Tier> tiers = testing::workedExampleTiers();
+  testing::replaceTier(tiers, testing::intervalTier("DYSF", {{"0", "1.0", "</script><b>x&amp;"},
+                                                             {"1.0", "1.5", "RP \xC3\xA9"},
+                                                             {"1.5", "5.0", ""}}));
+  folder.write("<!--<i>y&amp;\".TextGrid", testing::textGrid(tiers));
+  folder.write("s01.TextGrid", testing::textGrid(testing::workedExampleTiers()));
+  RecordingLog target;
+  LastLineLog log(target);
+  RunReport report(folder.dir(), &log);
+  ASSERT_EQ(startproc(folder.dir(), log, &report), RunOutcome::AllAnalysed);
+  report.finish(RunOutcome::AllAnalysed);
+  const std::string page = report.page();
+  // The rows, one data element per file and the page's own script; no other closer.
+  EXPECT_EQ(count(page, "</script>"), 4u);
+  EXPECT_EQ(count(page, "<script"), 4u);
+  EXPECT_EQ(count(page, "<b>x"), 0u);
+  EXPECT_EQ(count(page, "<i>y"), 0u);
+  EXPECT_NE(page.find("&lt;!--&lt;i&gt;y&amp;amp;&quot;.TextGrid"), std::string::npos);
+  EXPECT_NE(page.find(R"("\u003c/script\u003e\u003cb\u003ex\u0026amp;")"), std::string::npos);
+  EXPECT_NE(page.find("RP \xC3\xA9"), std::string::npos);
+  // The slip list names the label without a code.
+  EXPECT_NE(page.find("DYSF label \xE2\x80\x9C&lt;/script&gt;&lt;b&gt;x&amp;amp;\xE2\x80\x9D"),
+            std::string::npos);
+  // Every measure title heads a column.
+  EXPECT_NE(page.find("<th scope=\"col\">64. DM time</th>"), std::string::npos);
+}
+#endif
+
+TEST(RunReport, WriteReportsAPlaceThatCannotBeWritten) {
+  TempFolder folder;
+  RunReport report(folder.dir());
+  report.finish(RunOutcome::NoDataFile);
+  EXPECT_NE(report.write(folder.dir() + "missing/report.html"), "");
+  EXPECT_EQ(report.write(folder.dir() + "report.html"), "");
+  EXPECT_EQ(folder.read("report.html"), report.page());
+}
+
+}  // namespace
+}  // namespace fluency::report
