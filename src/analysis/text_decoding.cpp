@@ -66,6 +66,35 @@ constexpr std::array<char32_t, 77> kDigitZeros = {
 
 }  // namespace
 
+std::size_t utf8SequenceLength(std::string_view text, std::size_t i) {
+  const std::uint8_t lead = byteAt(text, i);
+  if (lead < 0x80) return 1;
+  std::size_t length = 0;
+  std::uint8_t low = 0x80;
+  std::uint8_t high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;  // overlong
+    if (lead == 0xED) high = 0x9F;  // surrogates
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;  // overlong
+    if (lead == 0xF4) high = 0x8F;  // past U+10FFFF
+  } else {
+    return 0;
+  }
+  if (i + length > text.size()) return 0;
+  const std::uint8_t second = byteAt(text, i + 1);
+  if (second < low || second > high) return 0;
+  for (std::size_t k = 2; k < length; ++k) {
+    const std::uint8_t c = byteAt(text, i + k);
+    if (c < 0x80 || c > 0xBF) return 0;
+  }
+  return length;
+}
+
 bool isValidUtf8(std::string_view s) {
   std::size_t i = 0;
   const std::size_t n = s.size();
@@ -78,35 +107,9 @@ bool isValidUtf8(std::string_view s) {
       i += 8;
     }
     if (i >= n) break;
-    const std::uint8_t b = byteAt(s, i);
-    if (b < 0x80) {
-      ++i;
-      continue;
-    }
-    std::size_t len = 0;
-    std::uint8_t lo = 0x80;
-    std::uint8_t hi = 0xBF;
-    if (b >= 0xC2 && b <= 0xDF) {
-      len = 2;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-      len = 3;
-      if (b == 0xE0) lo = 0xA0;  // overlong
-      if (b == 0xED) hi = 0x9F;  // surrogates
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      len = 4;
-      if (b == 0xF0) lo = 0x90;  // overlong
-      if (b == 0xF4) hi = 0x8F;  // past U+10FFFF
-    } else {
-      return false;
-    }
-    if (i + len > n) return false;
-    const std::uint8_t second = byteAt(s, i + 1);
-    if (second < lo || second > hi) return false;
-    for (std::size_t k = 2; k < len; ++k) {
-      const std::uint8_t c = byteAt(s, i + k);
-      if (c < 0x80 || c > 0xBF) return false;
-    }
-    i += len;
+    const std::size_t length = utf8SequenceLength(s, i);
+    if (length == 0) return false;
+    i += length;
   }
   return true;
 }

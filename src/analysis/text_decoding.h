@@ -12,6 +12,9 @@ namespace fluency {
 /// per byte). Returns an empty text on success, otherwise what is wrong with the bytes.
 std::string decodeText(std::string& bytes);
 
+/// The length of the strict UTF-8 sequence that starts at text[i], or 0 when none does.
+std::size_t utf8SequenceLength(std::string_view text, std::size_t i);
+
 /// True when bytes is strict UTF-8: no overlong forms, no surrogates, nothing past U+10FFFF.
 bool isValidUtf8(std::string_view bytes);
 

@@ -4,40 +4,13 @@
 #include <cmath>
 #include <cstdint>
 
+#include "analysis/text_decoding.h"
+
 namespace fluency::report {
 
 namespace {
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
-
-/// The length of the valid UTF-8 sequence that starts at text[i], or 0 when none does.
-std::size_t sequenceLength(std::string_view text, std::size_t i) {
-  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-  const unsigned char lead = byte(i);
-  if (lead < 0x80) return 1;
-  std::size_t length = 0;
-  unsigned char low = 0x80;
-  unsigned char high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;   // no overlong form
-    if (lead == 0xED) high = 0x9F;  // no surrogate
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;   // no overlong form
-    if (lead == 0xF4) high = 0x8F;  // nothing past U+10FFFF
-  } else {
-    return 0;
-  }
-  if (i + length > text.size()) return 0;
-  if (byte(i + 1) < low || byte(i + 1) > high) return 0;
-  for (std::size_t k = 2; k < length; ++k) {
-    if (byte(i + k) < 0x80 || byte(i + k) > 0xBF) return 0;
-  }
-  return length;
-}
 
 /// Calls emit(piece, isAscii) for each valid sequence and for U+FFFD in place of each byte
 /// that starts none.
@@ -45,7 +18,7 @@ template <typename Emit>
 void forEachCharacter(std::string_view text, Emit emit) {
   std::size_t i = 0;
   while (i < text.size()) {
-    const std::size_t length = sequenceLength(text, i);
+    const std::size_t length = utf8SequenceLength(text, i);
     if (length == 0) {
       emit(kReplacement);
       ++i;
