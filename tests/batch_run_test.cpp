@@ -259,14 +259,9 @@ CliResult runCli(const std::string& arguments) {
 constexpr const char* kEmptyArgument = "\"\"";
 #else
 CliResult runCli(const std::string& arguments) {
-  const std::string command = std::string(TALVEX_CLI) + " " + arguments + " 2>/dev/null";
-  std::FILE* pipe = popen(command.c_str(), "r");
-  std::string output;
-  char buffer[4096];
-  std::size_t got = 0;
-  while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, got);
-  const int status = pclose(pipe);
-  return {WEXITSTATUS(status), output};
+  const testing::CommandResult result =
+      testing::runCommand(std::string(TALVEX_CLI) + " " + arguments + " 2>/dev/null");
+  return {result.status, result.output};
 }
 constexpr const char* kEmptyArgument = "''";
 #endif

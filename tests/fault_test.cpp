@@ -98,15 +98,11 @@ TEST(Faults, InputsOfAwkwardSize) {
 /// root never meets. The status, or -1 when it cannot be arranged here.
 int runCliAsNobody(const std::string& dir, std::string& output) {
   if (geteuid() != 0 || !std::filesystem::exists("/usr/bin/setpriv")) return -1;
-  const std::string command = "/usr/bin/setpriv --reuid=65534 --regid=65534 --clear-groups " +
-                              std::string(TALVEX_CLI) + " '" + dir + "' 2>&1";
-  std::FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return -1;
-  char buffer[4096];
-  std::size_t got = 0;
-  while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, got);
-  const int status = pclose(pipe);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  const testing::CommandResult result =
+      testing::runCommand("/usr/bin/setpriv --reuid=65534 --regid=65534 --clear-groups " +
+                          std::string(TALVEX_CLI) + " " + testing::shellQuoted(dir) + " 2>&1");
+  output = result.output;
+  return result.status;
 }
 
 TEST(Faults, FoldersFilesAndTablesThatMayNotBeUsed) {

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <random>
+#ifndef _WIN32
+#include <sys/wait.h>
+#endif
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -66,6 +70,40 @@ class TempFolder {
  private:
   std::filesystem::path path_;
 };
+
+#ifndef _WIN32
+/// text quoted for the POSIX shell.
+inline std::string shellQuoted(const std::string& text) {
+  std::string out = "'";
+  for (const char c : text) {
+    if (c == '\'') {
+      out += "'\\''";
+    } else {
+      out += c;
+    }
+  }
+  return out + "'";
+}
+
+/// What a shell command wrote to standard output, and its exit status (-1 when it did not
+/// exit normally).
+struct CommandResult {
+  int status = -1;
+  std::string output;
+};
+
+inline CommandResult runCommand(const std::string& command) {
+  CommandResult result;
+  std::FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return result;
+  char buffer[4096];
+  std::size_t got = 0;
+  while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, got);
+  const int status = pclose(pipe);
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+#endif
 
 /// One item of an interval tier: start, end, label.
 struct Item {

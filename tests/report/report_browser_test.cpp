@@ -25,17 +25,7 @@ using testing::TempFolder;
 
 std::string chromium;
 
-std::string quoted(const std::string& text) {
-  std::string out = "'";
-  for (const char c : text) {
-    if (c == '\'') {
-      out += "'\\''";
-    } else {
-      out += c;
-    }
-  }
-  return out + "'";
-}
+std::string quoted(const std::string& text) { return testing::shellQuoted(text); }
 
 std::string findChromium() {
   if (const char* given = std::getenv("TALVEX_CHROMIUM"); given != nullptr && *given != 0) {

@@ -22,17 +22,7 @@ struct CliRun {
   std::string err;
 };
 
-std::string quoted(const std::string& text) {
-  std::string out = "'";
-  for (const char c : text) {
-    if (c == '\'') {
-      out += "'\\''";
-    } else {
-      out += c;
-    }
-  }
-  return out + "'";
-}
+std::string quoted(const std::string& text) { return testing::shellQuoted(text); }
 
 CliRun runCli(const std::string& arguments, const TempFolder& scratch) {
   const std::filesystem::path out = scratch.path() / "stdout";
