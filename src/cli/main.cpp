@@ -9,9 +9,11 @@
 #include <vector>
 
 #ifdef _WIN32
-#include <shellapi.h>
-
+// shellapi.h needs what windows.h defines, so it comes second.
+// clang-format off
 #include "common/windows_text.h"
+#include <shellapi.h>
+// clang-format on
 #endif
 
 #include "batch/batch_run.h"
@@ -19,7 +21,7 @@
 
 namespace {
 
-constexpr std::string_view kUsage = "usage: talvex-cli DIR\n";
+constexpr std::string_view kUsage = "usage: talvex-cli [--report FILE] DIR\n";
 
 constexpr std::string_view kHelp =
     "usage: talvex-cli DIR\n"
@@ -41,6 +43,11 @@ constexpr std::string_view kHelp =
     "                 slips; the table and the log are the same as without it\n"
     "  --help         show this text and exit\n"
     "  --version      show the version and exit\n"
+    "  --             end of options: the next argument is the folder, even if it\n"
+    "                 begins with -\n"
+    "\n"
+    "A measure that divides by zero is written N/A. More: man talvex-cli, and the user\n"
+    "guide (docs/user-guide.md).\n"
     "\n"
     "Exit status:\n"
     "  0  every data file was analysed\n"
