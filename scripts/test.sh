@@ -4,11 +4,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 # The report's page is checked in a real browser.
-if ! dpkg-query -W -f='${Status}' chromium 2>/dev/null | grep -q 'install ok installed'; then
-  apt-get update
-  DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends chromium \
-    fonts-dejavu-core
-fi
+bash scripts/install-deps.sh chromium fonts-dejavu-core
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DTALVEX_WERROR="${TALVEX_WERROR:-OFF}"
 cmake --build build
 ctest --test-dir build --output-on-failure

@@ -11,16 +11,7 @@ build=${TALVEX_WINDOWS_BUILD:-$root/build-windows}
 mkdir -p "$build"
 build=$(cd "$build" && pwd)
 
-packages=(cmake ninja-build g++ g++-mingw-w64-x86-64-posix wine64 googletest)
-missing=()
-for package in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
-    missing+=("$package")
-done
-if [ "${#missing[@]}" -gt 0 ]; then
-  apt-get update
-  DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
-fi
+bash scripts/install-deps.sh cmake ninja-build g++ g++-mingw-w64-x86-64-posix wine64 googletest
 
 wine=$(command -v wine || true)
 [ -n "$wine" ] || wine=/usr/lib/wine/wine64
