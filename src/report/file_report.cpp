@@ -18,36 +18,6 @@ bool contains(std::string_view text, std::string_view word) {
   return text.find(word) != std::string_view::npos;
 }
 
-/// Which of a set of closed intervals contain a point: the intervals sorted by start, with
-/// the running maximum of their ends.
-class Cover {
- public:
-  void add(double minv, double maxv) { spans_.push_back({minv, maxv}); }
-  void build() {
-    std::sort(spans_.begin(), spans_.end(),
-              [](const Span& a, const Span& b) { return a.minv < b.minv; });
-    double reach = 0.0;
-    for (std::size_t i = 0; i < spans_.size(); ++i) {
-      reach = i == 0 ? spans_[i].maxv : std::max(reach, spans_[i].maxv);
-      reach_.push_back(reach);
-    }
-  }
-  bool covers(double point) const {
-    const auto end = std::upper_bound(spans_.begin(), spans_.end(), point,
-                                      [](double p, const Span& s) { return p < s.minv; });
-    const auto count = static_cast<std::size_t>(end - spans_.begin());
-    return count > 0 && reach_[count - 1] >= point;
-  }
-
- private:
-  struct Span {
-    double minv;
-    double maxv;
-  };
-  std::vector<Span> spans_;
-  std::vector<double> reach_;
-};
-
 /// The AS-units sorted by start, for finding those that overlap a pause.
 class UnitIndex {
  public:
@@ -171,13 +141,9 @@ FileReport describeFile(const FileAnalysis& analysis) {
   report.name = validUtf8(analysis.name);
   for (const MeasureValue& value : analysis.measures) report.values.push_back(formatValue(value));
 
-  Cover pauseStretches;  // filled pauses and DM stretches
-  for (const PauseEntry& e : analysis.tiers.PAUS) {
-    if (e.category == PauseCategory::fp || e.category == PauseCategory::dm) {
-      pauseStretches.add(e.minv, e.maxv);
-    }
-  }
-  pauseStretches.build();
+  const CoverIndex pauseStretches(analysis.tiers.PAUS, [](const PauseEntry& e) {
+    return e.category == PauseCategory::fp || e.category == PauseCategory::dm;
+  });
   const std::vector<LabelledItem>& points = analysis.items.SYLL;
   for (std::size_t i = 0; i < points.size(); ++i) {
     SyllableItem syllable{points[i].minv, validUtf8(points[i].label), false, false, false};
