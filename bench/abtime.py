@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Times shell commands taking turns (A B A B ..., or A B C D A B C D ...) and prints medians.
 
     abtime.py --runs 7 [--warmup 1] [--ratio A/B ...] NAME=COMMAND [NAME=COMMAND ...]

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Micro-benchmarks of the analysis of one data file held in memory: reading the five tiers
 // (readTierText), computing the 64 measures (computeMeasures), and both in a row, in bytes of
 // TextGrid text per second.

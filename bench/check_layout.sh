@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Checks that gen_corpus.py writes TextGrid files byte for byte as Praat does, with Praat itself
 # (Debian package praat):
 #   1. Praat reads each generated file and saves it again with `Save as text file:`;

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Writes benchmark corpora of TextGrid files laid out exactly as Praat saves them.
 
 Every file is a long-text-form TextGrid with the five tiers Talvex Calculator reads

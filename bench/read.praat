@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Reads every .TextGrid file of a folder into Praat and removes it again, nothing else:
 # the cost of Praat only reading the files, for run_bench.sh.
 #

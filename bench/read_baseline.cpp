@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // talvex_read_baseline DIR: reads every .TextGrid file of the folder DIR whole, as talvex-cli
 // must, and does nothing else with the bytes; prints the file count and the byte count.
 //

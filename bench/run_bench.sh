@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Whole-program benchmarks of talvex-cli; docs/performance.md lists the targets and the figures.
 #
 #     bash bench/run_bench.sh [MODE ...]

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // talvex_window_run DIR: one run through the window, as a user makes it: Browse answers with
 // DIR, then a click on START PROCESSING; the program ends when the run does. Run it with
 // QT_QPA_PLATFORM=offscreen to time the window's run, log included, without a display.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Installation and packages of Talvex Calculator.
 #
 #   cmake --install build [--prefix DIR]   installs the programs and their files

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Cross build for 64-bit Windows with Debian's MinGW-w64 (the POSIX thread model, which
 # std::thread and GoogleTest need). The programs run under Wine for the tests.
 set(CMAKE_SYSTEM_NAME Windows)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # make_examples.praat
 #
 # Builds the example responses s01.TextGrid ... s05.TextGrid in this folder.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every double's text reads back bit for bit.
 
 #include <charconv>

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the fuzz targets with clang and runs each for the given number of seconds (default 60),
 # starting from the seeds and the format's dictionary. A finding stops the run with status 1 and
 # leaves its input as crash-* in the working corpus folder.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Feeds arbitrary bytes through the analysis of one data file, as the batch run does: the
 // reader, the measures and the row's value texts. Whatever the bytes, the analysis must not
 // crash, must write at most one line to the log, and must give either a row or a failure

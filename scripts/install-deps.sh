@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs the Debian packages that building and testing Talvex Calculator need, when missing:
 # those named as arguments, or else the build's own. Run as root on Debian 12.
 set -euo pipefail

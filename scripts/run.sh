@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs what is missing, builds Talvex Calculator and runs it: the window when a display is
 # present, otherwise talvex-cli over the example folder.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Cross-builds the analysis, the batch run, talvex-cli and the tests for 64-bit Windows with
 # MinGW-w64 and runs them under Wine: the test program, then talvex-cli over a copy of the
 # examples, whose table must match the Linux one apart from the line ends.

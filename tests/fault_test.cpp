@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Faults around a run: files that change under it, folders and tables it may not use, and
 // inputs of awkward size. Each ends with one diagnostic, the rows before it kept, no crash.
 

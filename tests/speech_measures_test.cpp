@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "analysis/speech_measures.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "analysis/tier_reader.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The batch run and talvex-cli on Windows: the same table as on Linux with CR LF line ends,
 // file names in the ANSI code page, folder texts in the Windows forms.
 

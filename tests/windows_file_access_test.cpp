@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Windows side of the file access layer: UTF-8 paths inside, UTF-16 at the system, and the
 // table's names in the ANSI code page.
 

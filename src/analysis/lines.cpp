@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "analysis/lines.h"
 
 #include <array>

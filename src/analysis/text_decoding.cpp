@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "analysis/text_decoding.h"
 
 #include <algorithm>

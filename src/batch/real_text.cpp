@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "batch/real_text.h"
 
 #include <charconv>

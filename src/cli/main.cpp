@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // talvex-cli: the batch run of Talvex Calculator without a window, for terminals, scripts
 // and servers. It writes the message log to standard output as the window's log would hold it.
 

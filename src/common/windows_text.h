@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The Windows API, and the conversions between the program's UTF-8 and its UTF-16.

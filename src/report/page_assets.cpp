@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "report/page_assets.h"
 
 #include <array>

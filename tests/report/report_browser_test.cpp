@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The report page opened in headless Chromium: its script runs without error, draws one
 // timeline per file, keeps labels as text, and sorts the table by number with N/A last.
 // Exits with 77 (skipped) where Chromium is missing.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // talvex-cli with --report: the table, the log and the exit status are those of the run
 // without it, whatever the run meets.
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # make_fixtures.praat
 #
 # Writes the small Praat-made TextGrid files used by the reader tests.
