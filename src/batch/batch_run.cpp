@@ -38,14 +38,44 @@ bool isDataFileName(std::string_view name) {
          name.substr(name.size() - kDataSuffix.size()) == kDataSuffix && name[0] != '.';
 }
 
-/// One diagnostic line: " what path: why".
-void reportFolderProblem(MessageLog& log, std::string_view what, const std::string& path,
-                         std::string_view why) {
-  std::string subject(what);
-  subject += ' ';
-  subject += path;
-  showProblem(log, subject, why);
+/// The diagnostic "what path: why" about the folder or the table.
+Diagnostic folderProblem(std::string_view what, const std::string& path, std::string_view why) {
+  std::string text(what);
+  text += ' ';
+  text += path;
+  text += ": ";
+  text += why;
+  return {{}, 0, std::move(text)};
 }
+
+/// Where the run's diagnostics go: each is written to the log once, as one line, and handed
+/// to the observer.
+class RunReporter {
+ public:
+  RunReporter(MessageLog& log, RunObserver* observer) : log_(log), observer_(observer) {}
+
+  /// The run cannot go on: its folder or table cannot be used.
+  RunOutcome stop(const Diagnostic& why) {
+    showDebug(log_, why);
+    if (observer_ != nullptr) observer_->stopped(why);
+    return RunOutcome::FolderUnusable;
+  }
+
+  void fileFailed(std::string_view name, const Diagnostic& why) {
+    showDebug(log_, why);
+    if (observer_ != nullptr) observer_->failed(name, why);
+  }
+
+  void fileAnalysed(const FileAnalysis& analysis) {
+    if (observer_ != nullptr) observer_->analysed(analysis);
+  }
+
+  bool observed() const { return observer_ != nullptr; }
+
+ private:
+  MessageLog& log_;
+  RunObserver* observer_;
+};
 
 /// "measures.csv" from its opening to its closing; every line is flushed as it is written so
 /// that a full disk shows at the line it hits, and the rows before it stay.
@@ -58,54 +88,51 @@ class ResultsTable {
     if (file_ != nullptr) std::fclose(file_);
   }
 
-  bool open(MessageLog& log) {
+  // Each step gives nullopt on success, otherwise its diagnostic.
+
+  std::optional<Diagnostic> open() {
     file_ = openForWriting(path_);
     if (file_ == nullptr) {
-      reportFolderProblem(log, "Cannot create the results table", path_, std::strerror(errno));
-      return false;
+      return folderProblem("Cannot create the results table", path_, std::strerror(errno));
     }
-    return true;
+    return std::nullopt;
   }
 
-  bool writeLine(std::string_view line, MessageLog& log) {
+  std::optional<Diagnostic> writeLine(std::string_view line) {
     std::string text(line);
     text += kLineEnd;
     errno = 0;
     if (std::fwrite(text.data(), 1, text.size(), file_) != text.size() || std::fflush(file_) != 0) {
-      return failWrite(log);
+      return writeFailure();
     }
-    return true;
+    return std::nullopt;
   }
 
-  bool close(MessageLog& log) {
+  std::optional<Diagnostic> close() {
     std::FILE* file = file_;
     file_ = nullptr;
     errno = 0;
-    if (std::fclose(file) != 0) return failWrite(log);
-    return true;
+    if (std::fclose(file) != 0) return writeFailure();
+    return std::nullopt;
   }
 
  private:
-  bool failWrite(MessageLog& log) {
+  Diagnostic writeFailure() const {
     const int error = errno;
-    reportFolderProblem(log, "Cannot write the results table", path_,
-                        error != 0 ? std::strerror(error) : "write failed");
-    return false;
+    return folderProblem("Cannot write the results table", path_,
+                         error != 0 ? std::strerror(error) : "write failed");
   }
 
   std::string path_;
   std::FILE* file_ = nullptr;
 };
 
-/// The data file names of the folder, in the order of the platform's listing; nullopt after a
-/// diagnostic when the folder cannot be listed.
-std::optional<std::vector<std::string>> listDataFiles(const std::string& datadir, MessageLog& log) {
+/// The data file names of the folder, in the order of the platform's listing, or why the
+/// folder cannot be listed.
+Result<std::vector<std::string>> listDataFiles(const std::string& datadir) {
   std::vector<std::string> names;
   const std::string error = listFolder(datadir, names);
-  if (!error.empty()) {
-    reportFolderProblem(log, "Cannot list the data folder", datadir, error);
-    return std::nullopt;
-  }
+  if (!error.empty()) return folderProblem("Cannot list the data folder", datadir, error);
   std::erase_if(names, [](const std::string& name) { return !isDataFileName(name); });
   return names;
 }
@@ -147,46 +174,44 @@ std::string getID(std::string_view fn) {
   return cell;
 }
 
-std::string process_one_file(const std::string& fn, std::string_view fn2, MessageLog& log,
-                             RunObserver* observer) {
-  const auto fail = [&] {
-    if (observer != nullptr) observer->failed(fn2);
-    return std::string(ERRSTR);
+FileResult process_one_file(const std::string& fn, std::string_view fn2, bool keepAnalysis) {
+  const auto fail = [](Diagnostic why) {
+    return FileResult{std::string(ERRSTR), std::move(why), std::nullopt};
   };
   try {
-    // The items and the judgements are gathered only for an observer.
+    // The items and the judgements are gathered only when asked for.
     TierItems items;
     MeasureDetails details;
-    const std::optional<TierContents> tiers =
-        readTiers(fn, log, observer != nullptr ? &items : nullptr);
-    if (!tiers) return fail();
-    const std::optional<Measures> measures =
-        computeMeasures(*tiers, log, observer != nullptr ? &details : nullptr);
-    if (!measures) return fail();
+    Result<TierContents> tiers = readTiers(fn, keepAnalysis ? &items : nullptr);
+    if (!tiers) return fail(tiers.failure());
+    Result<Measures> measures = computeMeasures(*tiers, keepAnalysis ? &details : nullptr);
+    if (!measures) return fail(measures.failure());
     const std::optional<std::string> tableName = toTableEncoding(std::string(fn2));
     if (!tableName) {
-      showProblem(log, fn2,
-                  "the name holds a character that the table's encoding cannot represent; "
-                  "rename the file");
-      return fail();
+      return fail({std::string(fn2), 0,
+                   "the name holds a character that the table's encoding cannot represent; "
+                   "rename the file"});
     }
-    std::string row = getID(*tableName);
+    FileResult result;
+    result.row = getID(*tableName);
     for (const MeasureValue& value : *measures) {
-      row += ',';
-      row += formatValue(value);
+      result.row += ',';
+      result.row += formatValue(value);
     }
-    if (observer != nullptr) observer->analysed({fn2, items, *tiers, details, *measures});
-    return row;
+    if (keepAnalysis) {
+      result.analysis = FileAnalysis{std::string(fn2), std::move(items), std::move(*tiers),
+                                     std::move(details), *measures};
+    }
+    return result;
   } catch (const std::exception& e) {
-    showProblem(log, fn2, std::string("could not be analysed (") + e.what() + ")");
-    return fail();
+    return fail({std::string(fn2), 0, std::string("could not be analysed (") + e.what() + ")"});
   }
 }
 
 RunOutcome startproc(const std::string& datadir, MessageLog& log, RunObserver* observer) {
+  RunReporter run(log, observer);
   if (datadir.empty()) {
-    showDebug(log, " No data folder chosen: choose your data folder with Browse first.");
-    return RunOutcome::FolderUnusable;
+    return run.stop({{}, 0, "No data folder chosen: choose your data folder with Browse first."});
   }
   try {
     // Judge the folder without its trailing separator: "file/" names no folder at all. Only
@@ -195,22 +220,19 @@ RunOutcome startproc(const std::string& datadir, MessageLog& log, RunObserver* o
     while (folder.size() > 1 && isSeparator(folder.back())) folder.pop_back();
     const PathKind kind = pathKind(folder);
     if (kind == PathKind::missing) {
-      showDebug(log, std::string(" The data folder ").append(datadir).append(" does not exist"));
-      return RunOutcome::FolderUnusable;
+      return run.stop({{}, 0, "The data folder " + datadir + " does not exist"});
     }
     if (kind != PathKind::folder) {
-      showDebug(log, std::string(" The data folder ").append(datadir).append(" is not a folder"));
-      return RunOutcome::FolderUnusable;
+      return run.stop({{}, 0, "The data folder " + datadir + " is not a folder"});
     }
 
     ResultsTable table(datadir + std::string(kTableName));
-    if (!table.open(log) || !table.writeLine(measuresHeading(), log)) {
-      return RunOutcome::FolderUnusable;
-    }
-    const auto names = listDataFiles(datadir, log);
-    if (!names) return RunOutcome::FolderUnusable;
+    if (auto problem = table.open()) return run.stop(*problem);
+    if (auto problem = table.writeLine(measuresHeading())) return run.stop(*problem);
+    const auto names = listDataFiles(datadir);
+    if (!names) return run.stop(names.failure());
     if (names->empty()) {
-      if (!table.close(log)) return RunOutcome::FolderUnusable;
+      if (auto problem = table.close()) return run.stop(*problem);
       log.appendPlain("No data file found. They must end with .TextGrid");
       return RunOutcome::NoDataFile;
     }
@@ -218,19 +240,20 @@ RunOutcome startproc(const std::string& datadir, MessageLog& log, RunObserver* o
     RunOutcome outcome = RunOutcome::AllAnalysed;
     for (const std::string& name : *names) {
       showProgress(log, name);
-      const std::string row = process_one_file(datadir + name, name, log, observer);
-      if (row == ERRSTR) {
+      const FileResult result = process_one_file(datadir + name, name, run.observed());
+      if (result.row == ERRSTR) {
+        run.fileFailed(name, *result.failure);
         outcome = RunOutcome::FileFailed;
         break;
       }
-      if (!table.writeLine(row, log)) return RunOutcome::FolderUnusable;
+      if (result.analysis) run.fileAnalysed(*result.analysis);
+      if (auto problem = table.writeLine(result.row)) return run.stop(*problem);
     }
-    if (!table.close(log)) return RunOutcome::FolderUnusable;
+    if (auto problem = table.close()) return run.stop(*problem);
     log.appendPlain("All done.");
     return outcome;
   } catch (const std::exception& e) {
-    reportFolderProblem(log, "The run over", datadir, std::string("stopped: ") + e.what());
-    return RunOutcome::FolderUnusable;
+    return run.stop(folderProblem("The run over", datadir, std::string("stopped: ") + e.what()));
   }
 }
 

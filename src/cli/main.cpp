@@ -161,10 +161,8 @@ int main(int argc, char** argv) {
   if (!reportPath) {
     outcome = fluency::startproc(folder, log);
   } else {
-    // The report follows the run through the same log, which it only reads.
-    fluency::report::LastLineLog followed(log);
-    fluency::report::RunReport report(folder, &followed);
-    outcome = fluency::startproc(folder, followed, &report);
+    fluency::report::RunReport report(folder);
+    outcome = fluency::startproc(folder, log, &report);
     log.finish();
     std::fflush(stdout);
     report.finish(outcome);
