@@ -18,6 +18,7 @@
 #endif
 
 #include "batch/batch_run.h"
+#include "cli/console_text.h"
 #include "report/run_report.h"
 
 namespace {
@@ -73,7 +74,7 @@ class StdoutLog final : public fluency::MessageLog {
  private:
   void write(std::string_view text) {
     if (text.empty()) return;
-    std::fwrite(text.data(), 1, text.size(), stdout);
+    fluency::writeText(stdout, text);
     lineOpen_ = text.back() != '\n';
   }
 
