@@ -29,6 +29,8 @@ struct FileAnalysis {
 };
 
 /// Follows a run file by file, for a report beside the table; the run does not depend on it.
+/// Its calls come on the run's thread, in listing order, each after the file's lines are in the
+/// log and before its row is in the table.
 class RunObserver {
  public:
   virtual ~RunObserver() = default;
@@ -52,6 +54,13 @@ std::string process_one_file(const std::string& fn, std::string_view fn2, Messag
 
 /// Runs the whole batch over the folder datadir (a text that ends with "/" or "\"): writes
 /// "measures.csv" there, one row per data file, and reports in the log.
-RunOutcome startproc(const std::string& datadir, MessageLog& log, RunObserver* observer = nullptr);
+///
+/// The files are analysed on `workers` threads at once (0: as many as the machine has hardware
+/// threads; never more than the files), the caller's among them. Everything else happens on the
+/// caller's thread in listing order, as if each file were analysed in its turn: the log, the
+/// table, the observer and the outcome are the same whatever the number of workers. The log and
+/// the observer are never touched from another thread.
+RunOutcome startproc(const std::string& datadir, MessageLog& log, RunObserver* observer = nullptr,
+                     unsigned workers = 0);
 
 }  // namespace fluency
