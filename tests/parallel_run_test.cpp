@@ -40,7 +40,7 @@ class Recorder final : public MessageLog, public RunObserver {
     check();
     text_ += text;
   }
-  void analysed(const FileAnalysis& analysis) override {
+  void analysed(const FileAnalysis& analysis, std::unique_ptr<Note>) override {
     check();
     text_ += "[analysed ";
     text_ += analysis.name;

@@ -149,9 +149,11 @@ struct FileResult {
   std::string row;                          ///< the row text, or ERRSTR
   HeldLog said;                             ///< the diagnostic, for a file that failed
   std::unique_ptr<KeptAnalysis> analysis;  ///< for an observer, when the file has its row
+  std::unique_ptr<RunObserver::Note> note;  ///< what the observer prepared of it
 };
 
-FileResult analyseFile(const std::string& fn, std::string_view fn2, bool observed) {
+FileResult analyseFile(const std::string& fn, std::string_view fn2, const RunObserver* observer) {
+  const bool observed = observer != nullptr;
   FileResult result;
   result.row = ERRSTR;
   try {
@@ -178,11 +180,14 @@ FileResult analyseFile(const std::string& fn, std::string_view fn2, bool observe
     if (observed) {
       result.analysis = std::make_unique<KeptAnalysis>(
           KeptAnalysis{std::move(items), std::move(details), std::move(*tiers), *measures});
+      const KeptAnalysis& kept = *result.analysis;
+      result.note = observer->prepare({fn2, kept.items, kept.tiers, kept.details, kept.measures});
     }
     result.row = std::move(row);
   } catch (const std::exception& e) {
     result.row = ERRSTR;
     result.analysis.reset();
+    result.note.reset();
     showProblem(result.said, fn2, std::string("could not be analysed (") + e.what() + ")");
   }
   return result;
@@ -191,12 +196,13 @@ FileResult analyseFile(const std::string& fn, std::string_view fn2, bool observe
 /// Hands the observer what it follows of one file, after the file's lines are in the log.
 /// Returns false when the file failed, or when the observer could not take it: then, as for a
 /// file that cannot be analysed, one diagnostic in the log, and the observer hears of a failure.
-bool tellObserver(RunObserver& observer, std::string_view name, const FileResult& result,
+bool tellObserver(RunObserver& observer, std::string_view name, FileResult& result,
                   MessageLog& log) {
   if (result.analysis != nullptr) {
     try {
       const KeptAnalysis& kept = *result.analysis;
-      observer.analysed({name, kept.items, kept.tiers, kept.details, kept.measures});
+      observer.analysed({name, kept.items, kept.tiers, kept.details, kept.measures},
+                        std::move(result.note));
       return true;
     } catch (const std::exception& e) {
       showProblem(log, name, std::string("could not be analysed (") + e.what() + ")");
@@ -220,6 +226,10 @@ std::string commitFile(std::string_view name, FileResult& result, MessageLog& lo
 constexpr std::size_t kAheadPerThread = 16;
 
 }  // namespace
+
+std::unique_ptr<RunObserver::Note> RunObserver::prepare(const FileAnalysis&) const {
+  return nullptr;
+}
 
 std::string measuresHeading() {
   std::string heading = "Subj";
@@ -258,7 +268,7 @@ std::string getID(std::string_view fn) {
 
 std::string process_one_file(const std::string& fn, std::string_view fn2, MessageLog& log,
                              RunObserver* observer) {
-  FileResult result = analyseFile(fn, fn2, observer != nullptr);
+  FileResult result = analyseFile(fn, fn2, observer);
   return commitFile(fn2, result, log, observer);
 }
 
@@ -321,7 +331,7 @@ RunOutcome startproc(const std::string& datadir, MessageLog& log, RunObserver* o
       runInOrder<FileResult>(
           names->size(), threads, kAheadPerThread * threads,
           [&](std::size_t i) {
-            return analyseFile(datadir + (*names)[i], (*names)[i], observer != nullptr);
+            return analyseFile(datadir + (*names)[i], (*names)[i], observer);
           },
           [&](std::size_t i, FileResult result) {
             showProgress(log, (*names)[i]);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -29,13 +30,23 @@ struct FileAnalysis {
 };
 
 /// Follows a run file by file, for a report beside the table; the run does not depend on it.
-/// Its calls come on the run's thread, in listing order, each after the file's lines are in the
-/// log and before its row is in the table.
+/// Its calls but prepare come on the run's thread, in listing order, each after the file's
+/// lines are in the log and before its row is in the table.
 class RunObserver {
  public:
+  /// What an observer makes of one analysed file on its own, ahead of the file's turn.
+  class Note {
+   public:
+    virtual ~Note() = default;
+  };
+
   virtual ~RunObserver() = default;
-  /// A data file whose row has just been made.
-  virtual void analysed(const FileAnalysis& analysis) = 0;
+  /// Called for each analysed file on whichever thread analysed it, possibly on several threads
+  /// at once and for files whose turn never comes (after a failed file): it must only read the
+  /// observer. What it returns comes back with the file's analysed call. By default nothing.
+  virtual std::unique_ptr<Note> prepare(const FileAnalysis& analysis) const;
+  /// A data file whose row has just been made, with what prepare made of it.
+  virtual void analysed(const FileAnalysis& analysis, std::unique_ptr<Note> note) = 0;
   /// A data file that could not be analysed; its diagnostic is the log's last line.
   virtual void failed(std::string_view name) = 0;
 };
