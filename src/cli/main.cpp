@@ -2,6 +2,7 @@
 // talvex-cli: the batch run of Talvex Calculator without a window, for terminals, scripts
 // and servers. It writes the message log to standard output as the window's log would hold it.
 
+#include <charconv>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -23,7 +24,7 @@
 
 namespace {
 
-constexpr std::string_view kUsage = "usage: talvex-cli [--report FILE] DIR\n";
+constexpr std::string_view kUsage = "usage: talvex-cli [--report FILE] [--jobs N] DIR\n";
 
 constexpr std::string_view kHelp =
     "usage: talvex-cli DIR\n"
@@ -43,6 +44,8 @@ constexpr std::string_view kHelp =
     "  --report FILE  also write FILE: one self-contained HTML page with the run's table,\n"
     "                 each analysed file's tiers on a timeline, and likely annotation\n"
     "                 slips; the table and the log are the same as without it\n"
+    "  --jobs N       analyse N files at once (default: one per hardware thread); the\n"
+    "                 table, the log and the report are the same for every N\n"
     "  --help         show this text and exit\n"
     "  --version      show the version and exit\n"
     "  --             end of options: the next argument is the folder, even if it\n"
@@ -119,6 +122,7 @@ int main(int argc, char** argv) {
   std::string folder;
   bool haveFolder = false;
   std::optional<std::string> reportPath;
+  unsigned jobs = 0;
   bool optionsEnded = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
@@ -141,6 +145,20 @@ int main(int argc, char** argv) {
       if (reportPath->empty()) return usageError("the report's file name is empty text");
       continue;
     }
+    if (!optionsEnded && (arg == "--jobs" || arg.starts_with("--jobs="))) {
+      std::string_view count;
+      if (arg == "--jobs") {
+        if (i + 1 >= argc) return usageError("--jobs needs a number");
+        count = argv[++i];
+      } else {
+        count = arg.substr(7);
+      }
+      const auto [end, error] = std::from_chars(count.data(), count.data() + count.size(), jobs);
+      if (error != std::errc() || end != count.data() + count.size() || jobs == 0) {
+        return usageError("--jobs needs a whole number above 0, not " + std::string(count));
+      }
+      continue;
+    }
     if (!optionsEnded && arg == "--") {
       optionsEnded = true;
       continue;
@@ -160,12 +178,12 @@ int main(int argc, char** argv) {
   StdoutLog log;
   fluency::RunOutcome outcome = fluency::RunOutcome::AllAnalysed;
   if (!reportPath) {
-    outcome = fluency::startproc(folder, log);
+    outcome = fluency::startproc(folder, log, nullptr, jobs);
   } else {
     // The report follows the run through the same log, which it only reads.
     fluency::report::LastLineLog followed(log);
     fluency::report::RunReport report(folder, &followed);
-    outcome = fluency::startproc(folder, followed, &report);
+    outcome = fluency::startproc(folder, followed, &report, jobs);
     log.finish();
     std::fflush(stdout);
     report.finish(outcome);
