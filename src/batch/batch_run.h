@@ -51,7 +51,10 @@ std::string process_one_file(const std::string& fn, std::string_view fn2, Messag
                              RunObserver* observer = nullptr);
 
 /// Runs the whole batch over the folder datadir (a text that ends with "/" or "\"): writes
-/// "measures.csv" there, one row per data file, and reports in the log.
-RunOutcome startproc(const std::string& datadir, MessageLog& log, RunObserver* observer = nullptr);
+/// "measures.csv" there, one row per data file, and reports in the log. The diagnostics about
+/// the folder itself name it as folderName when that is given (the command line names the
+/// folder as the user typed it, without the separator it adds), else as datadir.
+RunOutcome startproc(const std::string& datadir, MessageLog& log, RunObserver* observer = nullptr,
+                     std::string_view folderName = {});
 
 }  // namespace fluency
