@@ -310,7 +310,12 @@ TEST(Cli, HelpAndVersion) {
   EXPECT_NE(help.output.find("Exit status:"), std::string::npos);
   const CliResult version = runCli("--version");
   EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.output, "talvex-cli (Talvex Calculator) 1.1.4\n");
+  EXPECT_EQ(version.output,
+            "talvex-cli (Talvex Calculator) 1.1.4\n"
+            "Copyright (c) 2026 The Talvex Calculator developers\n"
+            "MIT License: you may use, copy, change and pass on this program; it comes with\n"
+            "NO WARRANTY. The full text is the file LICENSE that comes with it\n"
+            "(/usr/share/doc/talvex/copyright in the Debian package).\n");
 }
 
 }  // namespace
