@@ -1,19 +1,25 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include <string>
+#include <functional>
 #include <string_view>
-#include <vector>
 
 namespace fluency::report {
 
-/// The page's style sheet.
-std::string pageStyle();
+// The report page's files (src/report/assets), embedded into the program at build time.
 
-/// The legend of the timelines' colours and marks.
-std::string_view legendHtml();
+/// The page's style sheet: assets/page.css.
+std::string_view pageStyle();
 
-/// The page's script, in pieces to be written one after another.
-const std::vector<std::string_view>& pageScript();
+/// The page's script: assets/page.js.
+std::string_view pageScript();
+
+/// The page's frame: assets/page.html, with slots ("{{name}}") where the run's content goes.
+std::string_view pageFrame();
+
+/// Walks a frame in order: text(piece) for each stretch of text, slot(name) for each slot
+/// "{{name}}". A note ("{{! ...}}") and the line end right after it are passed over.
+void walkFrame(std::string_view frame, const std::function<void(std::string_view)>& text,
+               const std::function<void(std::string_view)>& slot);
 
 }  // namespace fluency::report

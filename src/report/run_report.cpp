@@ -320,73 +320,53 @@ void RunReport::finish(RunOutcome outcome) {
 
 template <typename Sink>
 void RunReport::writePage(Sink&& sink) const {
-  std::string head =
-      "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
-      "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
-      "<meta name=\"generator\" content=\"Talvex Calculator\">"
-      "<title>Talvex Calculator report: ";
-  appendHtml(head, folder_);
-  head += "</title>\n<style>";
-  head += pageStyle();
-  head += "</style></head>\n<body id=\"top\" data-files=\"" + std::to_string(files_.size()) +
-          "\" data-timelines-drawn=\"0\">\n<header><h1>Talvex Calculator report</h1>"
-          "<p class=\"run\">Folder <code>";
-  appendHtml(head, folder_);
-  head += "</code>: " + std::to_string(files_.size()) +
-          (files_.size() == 1 ? " file analysed. " : " files analysed. ");
-  if (finished_) head += outcomeText(outcome_);
-  if (!runMessage_.empty()) {
-    head += " <span class=\"failed\">";
-    appendHtml(head, runMessage_);
-    head += "</span>";
-  }
-  head +=
-      "</p>\n<div id=\"status\" class=\"status\" data-timelines-drawn=\"0\" data-errors=\"\" "
-      "hidden></div></header>\n"
-      "<section id=\"table\"><h2>Measures</h2><p class=\"hint\">The values as in "
-      "measures.csv. Click a column title to sort by it (again to reverse); N/A stays last. "
-      "Click a file name for its timeline. <label>Show the files whose name holds "
-      "<input id=\"filter\" type=\"search\" size=\"18\"></label> <span "
-      "id=\"shown\"></span></p>\n<div class=\"tablewrap\"><table "
-      "id=\"measures\"><thead><tr><th scope=\"col\">File</th>";
-  for (const std::string_view title : measureTitles()) {
-    head += "<th scope=\"col\">";
-    appendHtml(head, title);
-    head += "</th>";
-  }
-  // The rows are drawn by the script, those in view only: a table of thousands of rows
-  // laid out whole takes seconds.
-  head +=
-      "</tr></thead><tbody></tbody></table></div>\n<noscript><p class=\"failed\">The "
-      "table and the timelines are drawn by the page's script; allow scripts to see them "
-      "(the values are in measures.csv).</p></noscript>\n<script type=\"application/json\" "
-      "id=\"rows\">[";
-  sink(head);
-  for (std::size_t i = 0; i < files_.size(); ++i) {
-    sink(i == 0 ? "\n" : ",\n");
-    sink(files_[i].row);
-  }
-
-  std::string middle = "]</script>\n";
-  for (const FailedFile& failed : failedFiles_) {
-    middle += "<p class=\"failed\">Not analysed: <b>";
-    appendHtml(middle, failed.name);
-    middle += "</b>";
-    if (!failed.diagnostic.empty()) {
-      middle += ": <code>";
-      appendHtml(middle, failed.diagnostic);
-      middle += "</code>";
+  walkFrame(pageFrame(), sink, [&](std::string_view slot) {
+    std::string out;
+    if (slot == "folder") {
+      appendHtml(out, folder_);
+    } else if (slot == "style") {
+      sink(pageStyle());
+    } else if (slot == "script") {
+      sink(pageScript());
+    } else if (slot == "files") {
+      out = std::to_string(files_.size());
+    } else if (slot == "summary") {
+      out = std::to_string(files_.size()) +
+            (files_.size() == 1 ? " file analysed. " : " files analysed. ");
+      if (finished_) out += outcomeText(outcome_);
+      if (!runMessage_.empty()) {
+        out += " <span class=\"failed\">";
+        appendHtml(out, runMessage_);
+        out += "</span>";
+      }
+    } else if (slot == "titles") {
+      for (const std::string_view title : measureTitles()) {
+        out += "<th scope=\"col\">";
+        appendHtml(out, title);
+        out += "</th>";
+      }
+    } else if (slot == "rows") {
+      for (std::size_t i = 0; i < files_.size(); ++i) {
+        sink(i == 0 ? "\n" : ",\n");
+        sink(files_[i].row);
+      }
+    } else if (slot == "failed") {
+      for (const FailedFile& failed : failedFiles_) {
+        out += "<p class=\"failed\">Not analysed: <b>";
+        appendHtml(out, failed.name);
+        out += "</b>";
+        if (!failed.diagnostic.empty()) {
+          out += ": <code>";
+          appendHtml(out, failed.diagnostic);
+          out += "</code>";
+        }
+        out += ". The run stopped here; the files after it were not analysed.</p>\n";
+      }
+    } else if (slot == "sections") {
+      for (const KeptFile& file : files_) sink(file.section);
     }
-    middle += ". The run stopped here; the files after it were not analysed.</p>\n";
-  }
-  middle += "</section>\n";
-  middle += legendHtml();
-  middle += "<main id=\"files\">\n";
-  sink(middle);
-  for (const KeptFile& file : files_) sink(file.section);
-  sink("</main>\n<div id=\"tip\" hidden></div>\n<script>");
-  for (const std::string_view piece : pageScript()) sink(piece);
-  sink("</script>\n</body></html>\n");
+    if (!out.empty()) sink(out);
+  });
 }
 
 std::string RunReport::page() const {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "batch/batch_run.h"
+#include "report/page_assets.h"
 #include "report/page_text.h"
 #include "report/run_report.h"
 #include "test_support.h"
@@ -166,6 +167,51 @@ TEST(RunReport, LabelsAndNamesCannotBreakOutOfThePage) {
 }
 #endif
 
+TEST(PageAssets, FrameWalkPassesTextSlotsAndNotes) {
+  struct Row {
+    const char* why;
+    std::string_view frame;
+    std::string walked;  // text as it stands, a slot as [name]
+  };
+  const std::vector<Row> rows = {
+      {"plain text", "<p>a</p>\n", "<p>a</p>\n"},
+      {"slots", "<b>{{x}}</b>{{y}}", "<b>[x]</b>[y]"},
+      {"a note and its line end go", "{{! note }}\n<p>{{! inline }}a</p>", "<p>a</p>"},
+      {"an unclosed brace pair is text", "a {{b", "a {{b"},
+      {"an empty frame", "", ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.why);
+    std::string walked;
+    walkFrame(
+        row.frame, [&](std::string_view text) { walked += text; },
+        [&](std::string_view name) {
+          walked += '[';
+          walked += name;
+          walked += ']';
+        });
+    EXPECT_EQ(walked, row.walked);
+  }
+}
+
+TEST(PageAssets, TheFrameHoldsTheRunsSlotsAndTheFilesStayInTheirElements) {
+  std::vector<std::string> slots;
+  std::string text;
+  walkFrame(
+      pageFrame(), [&](std::string_view piece) { text += piece; },
+      [&](std::string_view name) { slots.emplace_back(name); });
+  const std::vector<std::string> expected = {"folder", "style", "files",  "folder", "summary",
+                                             "titles", "rows",  "failed", "sections", "script"};
+  EXPECT_EQ(slots, expected);
+  EXPECT_TRUE(text.starts_with("<!DOCTYPE html>\n")) << text.substr(0, 40);
+  // The style and the script go inside their elements as they stand.
+  EXPECT_EQ(pageStyle().find("</"), std::string_view::npos);
+  EXPECT_EQ(pageScript().find("</script"), std::string_view::npos);
+  EXPECT_EQ(pageScript().find("<!--"), std::string_view::npos);
+  EXPECT_NE(pageScript().find("'use strict'"), std::string_view::npos);
+  EXPECT_NE(pageStyle().find(".k-sounding{fill:"), std::string_view::npos);
+}
+
 TEST(RunReport, WriteReportsAPlaceThatCannotBeWritten) {
   TempFolder folder;
   RunReport report(folder.dir());
@@ -173,6 +219,7 @@ TEST(RunReport, WriteReportsAPlaceThatCannotBeWritten) {
   EXPECT_NE(report.write(folder.dir() + "missing/report.html"), "");
   EXPECT_EQ(report.write(folder.dir() + "report.html"), "");
   EXPECT_EQ(folder.read("report.html"), report.page());
+  EXPECT_EQ(report.page().find("{{"), std::string::npos);
 }
 
 }  // namespace

@@ -1,113 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "report/page_assets.h"
-
-#include <array>
-#include <utility>
-
-namespace fluency::report {
-
-namespace {
-
-/// The fill of each item class: the timeline's marks and the legend's swatches share them.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 21> kColours = {{
-    {"k-sounding", "#b7dfb0"},   {"k-silent-cin", "#1d4f91"}, {"k-silent-in", "#4a87d3"},
-    {"k-silent-out", "#a8c9f0"}, {"k-fp-cin", "#9c4a00"},     {"k-fp-in", "#e0801f"},
-    {"k-fp-out", "#f6c58f"},     {"k-dm-cin", "#5a2b86"},     {"k-dm-in", "#9866c9"},
-    {"k-dm-out", "#d9c0ef"},     {"k-unknown", "#e4e4e4"},    {"k-cunit", "#d9b84a"},
-    {"k-unit", "#f1e3a6"},       {"k-notunit", "#ffffff"},    {"k-SC", "#e06666"},
-    {"k-RP", "#f0a830"},         {"k-RF", "#45a6a6"},         {"k-ST", "#a07cd8"},
-    {"k-sent", "#c8c8c8"},       {"k-sent0", "#f4f4f4"},      {"k-agg", "#999999"},
-}};
-
-constexpr std::string_view kStyle = R"CSS(
-:root{font-family:system-ui,-apple-system,"Segoe UI",Roboto,"DejaVu Sans",Arial,sans-serif;font-size:14px;color:#222;background:#fff}
-body{margin:0 16px 48px}
-h1{font-size:20px;margin:12px 0 4px}
-h2{font-size:16px;margin:14px 0 6px}
-code{font-size:13px}
-.run{margin:4px 0}
-.status{color:#a00;font-weight:600}
-.hint{color:#555;font-size:12px;margin:2px 0 6px}
-.tablewrap{max-height:55vh;overflow:auto;border:1px solid #ccc}
-#measures{border-collapse:separate;border-spacing:0;font-size:12px;table-layout:fixed}
-#measures tbody tr{height:20px}
-#measures tr.pad td{padding:0;border:0}
-#measures th,#measures td{padding:0 6px;border-bottom:1px solid #eee;border-right:1px solid #eee;white-space:nowrap;text-align:right;overflow:hidden;text-overflow:ellipsis;box-sizing:border-box}
-#measures thead th{position:sticky;top:0;background:#f0f0f0;cursor:pointer;white-space:normal;vertical-align:bottom;text-align:left;font-weight:600;z-index:2;user-select:none;padding:2px 6px;overflow-wrap:anywhere}
-#measures thead th:hover{background:#e2e8f0}
-#measures tbody th{position:sticky;left:0;background:#fafafa;text-align:left;font-weight:normal;z-index:1}
-#measures thead th:first-child{left:0;z-index:3}
-#measures th[aria-sort=ascending]::after{content:" \25B2"}
-#measures th[aria-sort=descending]::after{content:" \25BC"}
-#measures tbody tr:hover td,#measures tbody tr:hover th{background:#fff7d6}
-.failed{color:#a00;margin:8px 0}
-.legend{font-size:12px;line-height:1.9}
-.sw{display:inline-block;width:14px;height:11px;vertical-align:middle;border:1px solid #bbb;margin:0 2px 0 8px}
-.sw.slipbox{border:2px dashed #d7191c}
-.file{border-top:1px solid #ddd;margin-top:12px;content-visibility:auto;contain-intrinsic-size:auto 300px}
-.file h2{margin:8px 0 2px;word-break:break-all}
-.file h2 .num{color:#888;font-weight:normal}
-.file h2 a{font-size:12px;font-weight:normal;margin-left:8px}
-.tl{min-height:186px}
-.tl-wait{color:#999;font-size:12px;padding:8px 0}
-.tl-ctl{display:flex;gap:6px;align-items:center;font-size:12px;margin:2px 0}
-.tl-ctl button{font-size:12px;min-width:26px}
-.tl-ctl input{width:220px}
-.tl-info{color:#555}
-.tl-body{display:flex;border:1px solid #ddd}
-.tl-names{flex:none;display:block}
-.tl-scroll{flex:1;min-width:0;overflow-x:auto;overflow-y:hidden}
-.tl-space{position:relative}
-.tl-svg{position:sticky;left:0;display:block}
-.tl-svg text{pointer-events:none;font-size:11px}
-.tl-svg rect{stroke:#fff;stroke-width:.5}
-.tl-svg .slip{stroke:#d7191c;stroke-width:2;stroke-dasharray:3 2}
-.tl-svg .axis line{stroke:#bbb;stroke-width:1}
-.tl-svg .axis text{fill:#555;font-size:10px}
-.tl-svg .grid{stroke:#eee;stroke-width:1}
-.tl-svg .tick{stroke:#888;stroke-width:1}
-.tl-svg .mark{fill:#d7191c;fill-opacity:.12;stroke:#d7191c;stroke-width:1}
-.tl-svg .lab{fill:#222}
-.tl-svg .labw{fill:#fff}
-.y-sp{fill:#1b7d2a;stroke:#1b7d2a}
-.y-spd{fill:#e07b1a;stroke:#e07b1a}
-.y-un{fill:#fff;stroke:#777;stroke-width:1.5}
-.y-und{fill:#fff;stroke:#e07b1a;stroke-width:1.5}
-.y-out{fill:#d7191c;stroke:#7a0000;stroke-width:1}
-.slips{font-size:13px;margin:4px 0 0}
-.slips p{margin:4px 0}
-.slips ul{margin:2px 0;padding-left:20px}
-.slips li{cursor:pointer}
-.slips li:hover{text-decoration:underline}
-.noslip{color:#2a7a2a}
-#tip{position:fixed;z-index:10;background:#fffff4;border:1px solid #888;padding:4px 7px;font-size:12px;max-width:440px;pointer-events:none;box-shadow:0 1px 5px rgba(0,0,0,.3);white-space:pre-line}
-)CSS";
-
-constexpr std::string_view kLegend =
-    R"HTML(<section id="legend"><h2>Reading the timelines</h2><div class="legend">
-<div><b>PAUS</b> <span class="sw k-sounding"></span>sounding
- &nbsp; silent pause: <span class="sw k-silent-cin"></span>cin <span class="sw k-silent-in"></span>in <span class="sw k-silent-out"></span>out
- &nbsp; filled pause: <span class="sw k-fp-cin"></span>cin <span class="sw k-fp-in"></span>in <span class="sw k-fp-out"></span>out
- &nbsp; DM: <span class="sw k-dm-cin"></span>cin <span class="sw k-dm-in"></span>in <span class="sw k-dm-out"></span>out
- <span class="sw k-unknown slipbox"></span>no category word (not counted)</div>
-<div>Placement: <b>cin</b> within a clause AS-unit (flag Y), <b>in</b> within another AS-unit, <b>out</b> between AS-units. A label with two category words gives two entries, drawn one above the other.</div>
-<div><b>ASUN</b> <span class="sw k-cunit"></span>clause AS-unit (flag Y: label longer than one character) <span class="sw k-unit"></span>AS-unit (flag N) <span class="sw k-notunit slipbox"></span>label not beginning with e or E (no AS-unit)</div>
-<div><b>DYSF</b> <span class="sw k-SC"></span>SC self-correction <span class="sw k-RP"></span>RP repeat <span class="sw k-RF"></span>RF reformulation <span class="sw k-ST"></span>ST stutter <span class="sw k-unknown slipbox"></span>no code (not counted)
- &nbsp; <b>SENT</b> <span class="sw k-sent"></span>S or s (counted) <span class="sw k-sent0"></span>other label</div>
-<div><b>SYLL</b>
- <svg width="12" height="12"><circle cx="6" cy="6" r="4.5" class="y-sp"/></svg> spoken
- <svg width="12" height="12"><circle cx="6" cy="6" r="4.5" class="y-spd"/></svg> spoken, in a disfluency (not effective)
- <svg width="12" height="12"><circle cx="6" cy="6" r="4" class="y-un"/></svg> not spoken, in a filled pause or DM
- <svg width="12" height="12"><circle cx="6" cy="6" r="4" class="y-und"/></svg> the same, in a disfluency
- <svg width="12" height="12"><circle cx="6" cy="6" r="4.5" class="y-out"/></svg> outside every sounding, filled-pause and DM stretch (likely slip)</div>
-<div>A red dashed outline marks a likely slip. Hover over an item for its times, label and how it was counted; zoom with the slider or the buttons and scroll the timeline sideways; click a slip in a file's list to show it.</div>
-</div></section>
-)HTML";
-
-// The script draws each file's timeline from the JSON beside it when the file comes into
-// view (all at once with the fragment #all), sorts the table, and records in #status how
-// many timelines it drew and any error it met.
-constexpr std::string_view kScript1 = R"JS(
+// The report page's script: draws each file's timeline from the JSON beside it when the file
+// comes into view (all at once with the fragment #all), sorts the table, and records in #status
+// how many timelines it drew and any error it met.
 (function () {
 'use strict';
 var body = document.body;
@@ -322,9 +216,7 @@ function bound(arr, n, x, orEqual) {
   }
   return lo;
 }
-)JS";
 
-constexpr std::string_view kScript2 = R"JS(
 function Timeline(host, data) {
   this.host = host;
   this.data = data;
@@ -459,9 +351,7 @@ Timeline.prototype.drawAxis = function (out, a, b, W, pps) {
   }
   out.push('</g>');
 };
-)JS";
 
-constexpr std::string_view kScript3 = R"JS(
 // Columns covered by each class, drawn as runs: for windows with too many items to draw one by one.
 function drawCover(out, cover, classes, W, y, h, r) {
   for (var c = 0; c < classes.length; ++c) {
@@ -649,31 +539,3 @@ switches.forEach(function (part) {
 showStatus();
 statusEl.setAttribute('data-state', 'ready');
 })();
-)JS";
-
-}  // namespace
-
-std::string pageStyle() {
-  std::string style(kStyle);
-  for (const auto& [name, colour] : kColours) {
-    style += '.';
-    style += name;
-    style += "{fill:";
-    style += colour;
-    style += "}.sw.";
-    style += name;
-    style += "{background:";
-    style += colour;
-    style += "}\n";
-  }
-  return style;
-}
-
-std::string_view legendHtml() { return kLegend; }
-
-const std::vector<std::string_view>& pageScript() {
-  static const std::vector<std::string_view> pieces = {kScript1, kScript2, kScript3};
-  return pieces;
-}
-
-}  // namespace fluency::report
