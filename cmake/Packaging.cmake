@@ -38,6 +38,17 @@ if(UNIX AND NOT APPLE)
             DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
     install(FILES ${TALVEX_PACKAGING_DIR}/talvex.svg
             DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+    # The PNGs are the SVG drawn at the menus' and software centres' sizes (rsvg-convert -w N
+    # -h N), for the desktops and tools that take no SVG.
+    foreach(talvex_icon_size IN ITEMS 16 24 32 48 64 128 256)
+      install(FILES ${TALVEX_PACKAGING_DIR}/icons/talvex-${talvex_icon_size}.png
+              DESTINATION
+                ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${talvex_icon_size}x${talvex_icon_size}/apps
+              RENAME talvex.png)
+    endforeach()
+    # What software centres show of the program: summary, description, screenshot, licence.
+    install(FILES ${TALVEX_PACKAGING_DIR}/org.talvexcalculator.talvex.metainfo.xml
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
   endif()
 
   # The manual pages go in compressed, as Debian's policy wants them. -n keeps the name and
@@ -75,9 +86,40 @@ if(UNIX AND NOT APPLE)
   if(TALVEX_MAN_OUTPUTS)
     add_custom_target(talvex_man_pages ALL DEPENDS ${TALVEX_MAN_OUTPUTS})
   endif()
+
+  # Debian's documentation files: the licence in its machine-readable copyright format, the
+  # package's changelog (compressed like the manual pages) and the notes on what lintian
+  # reports that is meant so.
+  install(FILES ${TALVEX_PACKAGING_DIR}/copyright DESTINATION ${TALVEX_INSTALL_DOCDIR})
+  file(STRINGS ${TALVEX_PACKAGING_DIR}/changelog talvex_changelog_top REGEX "^talvex "
+       LIMIT_COUNT 1)
+  if(NOT talvex_changelog_top MATCHES "^talvex \\(${PROJECT_VERSION}-")
+    message(WARNING "packaging/changelog: its first entry is not version ${PROJECT_VERSION}: "
+                    "${talvex_changelog_top}")
+  endif()
+  if(TALVEX_GZIP)
+    set(talvex_changelog_output ${PROJECT_BINARY_DIR}/doc/changelog.Debian.gz)
+    add_custom_command(
+      OUTPUT ${talvex_changelog_output}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/doc
+      COMMAND ${CMAKE_COMMAND} -E copy ${TALVEX_PACKAGING_DIR}/changelog
+              ${PROJECT_BINARY_DIR}/doc/changelog.Debian
+      COMMAND ${TALVEX_GZIP} -9 -n -f ${PROJECT_BINARY_DIR}/doc/changelog.Debian
+      DEPENDS ${TALVEX_PACKAGING_DIR}/changelog
+      COMMENT "Compressing the Debian changelog"
+      VERBATIM)
+    add_custom_target(talvex_changelog ALL DEPENDS ${talvex_changelog_output})
+    install(FILES ${talvex_changelog_output} DESTINATION ${TALVEX_INSTALL_DOCDIR})
+  endif()
+  install(FILES ${TALVEX_PACKAGING_DIR}/lintian-overrides
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME talvex)
 endif()
 
 install(FILES ${PROJECT_SOURCE_DIR}/docs/user-guide.md DESTINATION ${TALVEX_INSTALL_DOCDIR})
+if(WIN32)
+  # The licence's own file; on free desktops the copyright file above holds the same text.
+  install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${TALVEX_INSTALL_DOCDIR})
+endif()
 
 # --- Windows: the Qt and compiler run-time files beside the programs ---------------------------
 
@@ -122,7 +164,7 @@ endif()
 set(CPACK_PACKAGE_NAME talvex)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "Talvex Calculator developers")
-set(CPACK_PACKAGE_CONTACT "Talvex Calculator developers")
+set(CPACK_PACKAGE_CONTACT "Talvex Calculator developers <developers@talvexcalculator.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "fluency, accuracy and complexity measures from Praat TextGrid files")
 # The long description, in lines short enough for apt's display.
@@ -146,7 +188,12 @@ else()
   set(CPACK_GENERATOR DEB)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_NAME talvex)
-  set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Talvex Calculator developers")
+  # The package's own revision: talvex_1.1.4-1_amd64.deb. It must match the top entry of
+  # packaging/changelog, which becomes changelog.Debian.gz.
+  set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
+  set(CPACK_DEBIAN_PACKAGE_MAINTAINER
+      "Talvex Calculator developers <developers@talvexcalculator.org>")
+  set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://talvexcalculator.org/")
   set(CPACK_DEBIAN_PACKAGE_SECTION science)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
   # The shared libraries' packages (libc6, libstdc++6, libqt6widgets6, ...) come from

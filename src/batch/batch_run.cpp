@@ -5,10 +5,12 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <vector>
 
 #include "analysis/speech_measures.h"
 #include "analysis/tier_reader.h"
+#include "batch/in_order.h"
 #include "batch/real_text.h"
 #include "common/file_access.h"
 
@@ -66,11 +68,9 @@ class RunReporter {
     if (observer_ != nullptr) observer_->failed(name, why);
   }
 
-  void fileAnalysed(const FileAnalysis& analysis) {
-    if (observer_ != nullptr) observer_->analysed(analysis);
+  void fileAnalysed(const FileAnalysis& analysis, std::unique_ptr<RunObserver::Note> note) {
+    if (observer_ != nullptr) observer_->analysed(analysis, std::move(note));
   }
-
-  bool observed() const { return observer_ != nullptr; }
 
  private:
   MessageLog& log_;
@@ -128,16 +128,70 @@ class ResultsTable {
 };
 
 /// The data file names of the folder, in the order of the platform's listing, or why the
-/// folder cannot be listed.
-Result<std::vector<std::string>> listDataFiles(const std::string& datadir) {
+/// folder (named as shown) cannot be listed.
+Result<std::vector<std::string>> listDataFiles(const std::string& datadir,
+                                               const std::string& shown) {
   std::vector<std::string> names;
   const std::string error = listFolder(datadir, names);
-  if (!error.empty()) return folderProblem("Cannot list the data folder", datadir, error);
+  if (!error.empty()) return folderProblem("Cannot list the data folder", shown, error);
   std::erase_if(names, [](const std::string& name) { return !isDataFileName(name); });
   return names;
 }
 
+Diagnostic notAnalysed(std::string_view name, const std::exception& e) {
+  return {std::string(name), 0, std::string("could not be analysed (") + e.what() + ")"};
+}
+
+/// A file's result with what the observer prepared of it, made on any thread; the run's thread
+/// commits it in listing order.
+struct PreparedResult {
+  FileResult result;
+  std::unique_ptr<RunObserver::Note> note;
+};
+
+PreparedResult analyseFile(const std::string& fn, std::string_view fn2,
+                           const RunObserver* observer) {
+  PreparedResult prepared{process_one_file(fn, fn2, observer != nullptr), nullptr};
+  FileResult& result = prepared.result;
+  if (observer != nullptr && result.analysis) {
+    try {
+      prepared.note = observer->prepare(*result.analysis);
+    } catch (const std::exception& e) {
+      result = {std::string(ERRSTR), notAnalysed(fn2, e), std::nullopt};
+    }
+  }
+  return prepared;
+}
+
+/// Commits one file's result in its turn, after its progress line: the diagnostic and the
+/// observer's call; then the row text, or ERRSTR when the file failed. An observer that cannot
+/// take the file fails it, as a file that cannot be analysed: one diagnostic in the log.
+std::string commitFile(std::string_view name, PreparedResult& prepared, RunReporter& run) {
+  FileResult& result = prepared.result;
+  if (result.failure) {
+    run.fileFailed(name, *result.failure);
+    return std::string(ERRSTR);
+  }
+  if (result.analysis) {
+    try {
+      run.fileAnalysed(*result.analysis, std::move(prepared.note));
+    } catch (const std::exception& e) {
+      run.fileFailed(name, notAnalysed(name, e));
+      return std::string(ERRSTR);
+    }
+  }
+  return std::move(result.row);
+}
+
+/// Results made ahead of the one the log waits for, per thread: enough to keep every thread
+/// busy past a slow file, few enough that memory does not grow with the folder.
+constexpr std::size_t kAheadPerThread = 16;
+
 }  // namespace
+
+std::unique_ptr<RunObserver::Note> RunObserver::prepare(const FileAnalysis&) const {
+  return nullptr;
+}
 
 std::string measuresHeading() {
   std::string heading = "Subj";
@@ -204,15 +258,17 @@ FileResult process_one_file(const std::string& fn, std::string_view fn2, bool ke
     }
     return result;
   } catch (const std::exception& e) {
-    return fail({std::string(fn2), 0, std::string("could not be analysed (") + e.what() + ")"});
+    return fail(notAnalysed(fn2, e));
   }
 }
 
-RunOutcome startproc(const std::string& datadir, MessageLog& log, RunObserver* observer) {
+RunOutcome startproc(const std::string& datadir, MessageLog& log, RunObserver* observer,
+                     unsigned workers, std::string_view folderName) {
   RunReporter run(log, observer);
   if (datadir.empty()) {
     return run.stop({{}, 0, "No data folder chosen: choose your data folder with Browse first."});
   }
+  const std::string shown = folderName.empty() ? datadir : std::string(folderName);
   try {
     // Judge the folder without its trailing separator: "file/" names no folder at all. Only
     // Windows takes "\\" as a separator; elsewhere it is part of the name.
@@ -220,16 +276,16 @@ RunOutcome startproc(const std::string& datadir, MessageLog& log, RunObserver* o
     while (folder.size() > 1 && isSeparator(folder.back())) folder.pop_back();
     const PathKind kind = pathKind(folder);
     if (kind == PathKind::missing) {
-      return run.stop({{}, 0, "The data folder " + datadir + " does not exist"});
+      return run.stop({{}, 0, "The data folder " + shown + " does not exist"});
     }
     if (kind != PathKind::folder) {
-      return run.stop({{}, 0, "The data folder " + datadir + " is not a folder"});
+      return run.stop({{}, 0, "The data folder " + shown + " is not a folder"});
     }
 
     ResultsTable table(datadir + std::string(kTableName));
     if (auto problem = table.open()) return run.stop(*problem);
     if (auto problem = table.writeLine(measuresHeading())) return run.stop(*problem);
-    const auto names = listDataFiles(datadir);
+    const auto names = listDataFiles(datadir, shown);
     if (!names) return run.stop(names.failure());
     if (names->empty()) {
       if (auto problem = table.close()) return run.stop(*problem);
@@ -238,22 +294,38 @@ RunOutcome startproc(const std::string& datadir, MessageLog& log, RunObserver* o
     }
 
     RunOutcome outcome = RunOutcome::AllAnalysed;
-    for (const std::string& name : *names) {
-      showProgress(log, name);
-      const FileResult result = process_one_file(datadir + name, name, run.observed());
-      if (result.row == ERRSTR) {
-        run.fileFailed(name, *result.failure);
+    // After a file's diagnostic or the observer's call: its row, or the stop.
+    const auto keepRow = [&](const std::string& row) {
+      if (row == ERRSTR) {
         outcome = RunOutcome::FileFailed;
-        break;
+        return false;
       }
-      if (result.analysis) run.fileAnalysed(*result.analysis);
-      if (auto problem = table.writeLine(result.row)) return run.stop(*problem);
-    }
+      if (auto problem = table.writeLine(row)) {
+        outcome = run.stop(*problem);
+        return false;
+      }
+      return true;
+    };
+    // Files are analysed ahead on every thread; each is committed in its turn, with its
+    // progress line, exactly as one thread taking each file in its turn would write it. With
+    // one thread each file's progress line is shown before it is read.
+    const unsigned threads = threadsFor(names->size(), workers);
+    runInOrder<PreparedResult>(
+        names->size(), threads, kAheadPerThread * threads,
+        [&](std::size_t i) {
+          if (threads == 1) showProgress(log, (*names)[i]);
+          return analyseFile(datadir + (*names)[i], (*names)[i], observer);
+        },
+        [&](std::size_t i, PreparedResult prepared) {
+          if (threads > 1) showProgress(log, (*names)[i]);
+          return keepRow(commitFile((*names)[i], prepared, run));
+        });
+    if (outcome == RunOutcome::FolderUnusable) return outcome;
     if (auto problem = table.close()) return run.stop(*problem);
     log.appendPlain("All done.");
     return outcome;
   } catch (const std::exception& e) {
-    return run.stop(folderProblem("The run over", datadir, std::string("stopped: ") + e.what()));
+    return run.stop(folderProblem("The run over", shown, std::string("stopped: ") + e.what()));
   }
 }
 
