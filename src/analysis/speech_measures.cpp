@@ -191,6 +191,14 @@ Result<Measures> computeMeasures(const TierContents& tiers, MeasureDetails* deta
       details->disfluent.push_back(disfluent);
     }
   }
+  if (details != nullptr) {
+    // Not a measure: where an unspoken syllable lies, for telling a syllable in a filled pause
+    // or DM stretch from one outside every stretch.
+    const CoverIndex pauseCover(tiers.PAUS, [](const PauseEntry& e) {
+      return e.category == PauseCategory::fp || e.category == PauseCategory::dm;
+    });
+    for (const double p : tiers.SYLL) details->inPause.push_back(pauseCover.covers(p));
+  }
 
   SumFromZero speechTime;
   std::int64_t soundingCount = 0;

@@ -71,8 +71,9 @@ Placement inAS(double int1, double int2, const std::vector<AsUnit>& tier3);
 
 /// How the measures judged each syllable and each pause of a file.
 struct MeasureDetails {
-  std::vector<bool> spoken;          ///< per SYLL point: inside a sounding stretch
-  std::vector<bool> disfluent;       ///< per SYLL point: inside a disfluency
+  std::vector<bool> spoken;          ///< per SYLL point: inside a sounding stretch (counted)
+  std::vector<bool> disfluent;       ///< per SYLL point: inside a disfluency (not effective)
+  std::vector<bool> inPause;         ///< per SYLL point: inside a filled pause or DM stretch
   std::vector<Placement> placement;  ///< per PAUS entry; "out" for sounding entries
 };
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <tuple>
+
 #include <utility>
 
 #include "analysis/byte_scan.h"
@@ -311,28 +311,30 @@ class TierTextReader {
       std::string_view mark;
       if (!readTime(h, h + 1, tier, time) || !itemLine(h, h + 2, tier, mark)) return false;
       tiers.SYLL.push_back(time);
-      if (items_ != nullptr) keep(&TierItems::SYLL, time, time, quotedLabel(mark));
+      if (items_ != nullptr) keep(&TierItems::SYLL, time, time, mark);
     }
     return checkCount(nameLine, tier, items);
   }
 
   bool readPauses(std::size_t h, std::size_t nameLine, TierContents& tiers) {
-    static constexpr std::array<std::pair<std::string_view, PauseCategory>, 4> kWords = {{
-        {"sounding", PauseCategory::sounding},
-        {"silent", PauseCategory::silent},
-        {"fp", PauseCategory::fp},
-        {"dm", PauseCategory::dm},
-    }};
     const TierRule& tier = kTiers[kPaus];
     std::size_t items = 0;
     for (; isItem(h, tier); h += 4, ++items) {
       Interval interval;
       std::string_view text;
       if (!readInterval(h, tier, interval, text)) return false;
-      if (items_ != nullptr)
-        keep(&TierItems::PAUS, interval.minv, interval.maxv, quotedLabel(text));
-      for (const auto& [word, category] : kWords) {
-        if (contains(text, word)) tiers.PAUS.push_back({interval.minv, interval.maxv, category});
+      const std::size_t firstEntry = tiers.PAUS.size();
+      std::uint8_t found = 0;
+      for (std::size_t c = 0; c < std::size(kPauseWords); ++c) {
+        if (contains(text, kPauseWords[c])) {
+          tiers.PAUS.push_back({interval.minv, interval.maxv, static_cast<PauseCategory>(c)});
+          found = static_cast<std::uint8_t>(found | (1U << c));
+        }
+      }
+      if (items_ != nullptr) {
+        LabelledItem& item = keep(&TierItems::PAUS, interval.minv, interval.maxv, text);
+        item.found = found;
+        item.firstEntry = firstEntry;
       }
     }
     return checkCount(nameLine, tier, items);
@@ -357,7 +359,9 @@ class TierTextReader {
       }
       std::string_view label = body.substr(open + 1);
       label = label.substr(0, label.find('"'));
-      keep(&TierItems::ASUN, interval.minv, interval.maxv, label);
+      LabelledItem* item =
+          items_ != nullptr ? &keepLabel(&TierItems::ASUN, interval.minv, interval.maxv, label)
+                            : nullptr;
       if (label.empty()) continue;
 
       std::size_t lastStart = previousCodePointStart(label, label.size());
@@ -370,8 +374,11 @@ class TierTextReader {
       std::size_t afterFirst = 0;
       nextCodePoint(label, afterFirst);
       const bool longerThanOne = afterFirst < label.size();
-      if (label[0] == 'e' || label[0] == 'E') {
-        tiers.ASUN.push_back({interval.minv, interval.maxv, longerThanOne ? 'Y' : 'N'});
+      const bool asUnit = label[0] == 'e' || label[0] == 'E';
+      if (asUnit) tiers.ASUN.push_back({interval.minv, interval.maxv, longerThanOne ? 'Y' : 'N'});
+      if (item != nullptr) {
+        item->counted = asUnit;
+        item->clause = longerThanOne;
       }
       if (contains(label, "-")) ++tiers.correct_ASunit_count;
       if (contains(label, "+")) ++tiers.incorrect_ASunit_count;
@@ -382,27 +389,28 @@ class TierTextReader {
 
   bool readDisfluencies(std::size_t h, std::size_t nameLine, TierContents& tiers) {
     const TierRule& tier = kTiers[kDysf];
-    const std::array<std::tuple<std::string_view, std::vector<Interval>*, std::int64_t*>, 4> codes =
-        {{
-            {"SC", &tiers.SC, &tiers.SC_count},
-            {"RP", &tiers.RP, &tiers.RP_count},
-            {"RF", &tiers.RF, &tiers.RF_count},
-            {"ST", &tiers.ST, &tiers.ST_count},
-        }};
+    const std::array<std::pair<std::vector<Interval>*, std::int64_t*>, 4> lists = {{
+        {&tiers.SC, &tiers.SC_count},
+        {&tiers.RP, &tiers.RP_count},
+        {&tiers.RF, &tiers.RF_count},
+        {&tiers.ST, &tiers.ST_count},
+    }};
     std::size_t items = 0;
     for (; isItem(h, tier); h += 4, ++items) {
       Interval interval;
       std::string_view text;
       if (!readInterval(h, tier, interval, text)) return false;
-      if (items_ != nullptr)
-        keep(&TierItems::DYSF, interval.minv, interval.maxv, quotedLabel(text));
-      for (const auto& [code, list, count] : codes) {
-        if (contains(text, code)) {
+      std::uint8_t found = 0;
+      for (std::size_t c = 0; c < std::size(kDisfluencyCodes); ++c) {
+        if (contains(text, kDisfluencyCodes[c])) {
+          const auto& [list, count] = lists[c];
           list->push_back(interval);
           tiers.DYSF.push_back(interval);
           ++*count;
+          found = static_cast<std::uint8_t>(found | (1U << c));
         }
       }
+      if (items_ != nullptr) keep(&TierItems::DYSF, interval.minv, interval.maxv, text).found = found;
     }
     return checkCount(nameLine, tier, items);
   }
@@ -414,15 +422,16 @@ class TierTextReader {
       // The times of this tier are never used, so they are not read.
       std::string_view text;
       if (!itemLine(h, h + 3, tier, text)) return false;
-      if (contains(text, "\"S\"") || contains(text, "\"s\"")) ++tiers.SENT_count;
-      if (items_ != nullptr) keepSentence(h, text);
+      const bool counted = contains(text, "\"S\"") || contains(text, "\"s\"");
+      if (counted) ++tiers.SENT_count;
+      if (items_ != nullptr) keepSentence(h, text).counted = counted;
     }
     return checkCount(nameLine, tier, items);
   }
 
   /// A sentence's times are shown where they read as numbers; a bad one never fails the file,
   /// since the analysis does not read them.
-  void keepSentence(std::size_t h, std::string_view text) {
+  LabelledItem& keepSentence(std::size_t h, std::string_view text) {
     double times[2] = {0.0, 0.0};
     bool read = true;
     for (std::size_t k = 0; k < 2; ++k) {
@@ -434,14 +443,24 @@ class TierTextReader {
               : trimWhiteSpace(line.substr(eq + 1, line.find('=', eq + 1) - eq - 1));
       read = read && parseTime(piece, times[k]) == TimeError::none;
     }
-    keep(&TierItems::SENT, times[0], times[1], quotedLabel(text), read);
+    return keepLabel(&TierItems::SENT, times[0], times[1], quotedLabel(text), read);
   }
 
-  /// Keeps an item for the caller that asked for them.
-  void keep(std::vector<LabelledItem> TierItems::*tier, double minv, double maxv,
-            std::string_view label, bool timesRead = true) {
-    if (items_ == nullptr) return;
-    (items_->*tier).push_back({minv, maxv, std::string(label), timesRead});
+  /// Keeps an item with the label of its text line, for the caller that asked for them.
+  LabelledItem& keep(std::vector<LabelledItem> TierItems::*tier, double minv, double maxv,
+                     std::string_view textLine) {
+    return keepLabel(tier, minv, maxv, quotedLabel(textLine));
+  }
+
+  /// Keeps an item for the caller that asked for them (items_ is set).
+  LabelledItem& keepLabel(std::vector<LabelledItem> TierItems::*tier, double minv, double maxv,
+                          std::string_view label, bool timesRead = true) {
+    LabelledItem& item = (items_->*tier).emplace_back();
+    item.minv = minv;
+    item.maxv = maxv;
+    item.label = label;
+    item.timesRead = timesRead;
+    return item;
   }
 
   const Lines& lines_;
