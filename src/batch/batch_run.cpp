@@ -100,12 +100,13 @@ class ResultsTable {
 };
 
 /// The data file names of the folder, in the order of the platform's listing; nullopt after a
-/// diagnostic when the folder cannot be listed.
-std::optional<std::vector<std::string>> listDataFiles(const std::string& datadir, MessageLog& log) {
+/// diagnostic naming the folder as shown when it cannot be listed.
+std::optional<std::vector<std::string>> listDataFiles(const std::string& datadir,
+                                                      const std::string& shown, MessageLog& log) {
   std::vector<std::string> names;
   const std::string error = listFolder(datadir, names);
   if (!error.empty()) {
-    reportFolderProblem(log, "Cannot list the data folder", datadir, error);
+    reportFolderProblem(log, "Cannot list the data folder", shown, error);
     return std::nullopt;
   }
   std::erase_if(names, [](const std::string& name) { return !isDataFileName(name); });
@@ -273,11 +274,12 @@ std::string process_one_file(const std::string& fn, std::string_view fn2, Messag
 }
 
 RunOutcome startproc(const std::string& datadir, MessageLog& log, RunObserver* observer,
-                     unsigned workers) {
+                     unsigned workers, std::string_view folderName) {
   if (datadir.empty()) {
     showDebug(log, " No data folder chosen: choose your data folder with Browse first.");
     return RunOutcome::FolderUnusable;
   }
+  const std::string shown = folderName.empty() ? datadir : std::string(folderName);
   try {
     // Judge the folder without its trailing separator: "file/" names no folder at all. Only
     // Windows takes "\\" as a separator; elsewhere it is part of the name.
@@ -285,11 +287,11 @@ RunOutcome startproc(const std::string& datadir, MessageLog& log, RunObserver* o
     while (folder.size() > 1 && isSeparator(folder.back())) folder.pop_back();
     const PathKind kind = pathKind(folder);
     if (kind == PathKind::missing) {
-      showDebug(log, std::string(" The data folder ").append(datadir).append(" does not exist"));
+      showDebug(log, std::string(" The data folder ").append(shown).append(" does not exist"));
       return RunOutcome::FolderUnusable;
     }
     if (kind != PathKind::folder) {
-      showDebug(log, std::string(" The data folder ").append(datadir).append(" is not a folder"));
+      showDebug(log, std::string(" The data folder ").append(shown).append(" is not a folder"));
       return RunOutcome::FolderUnusable;
     }
 
@@ -297,7 +299,7 @@ RunOutcome startproc(const std::string& datadir, MessageLog& log, RunObserver* o
     if (!table.open(log) || !table.writeLine(measuresHeading(), log)) {
       return RunOutcome::FolderUnusable;
     }
-    const auto names = listDataFiles(datadir, log);
+    const auto names = listDataFiles(datadir, shown, log);
     if (!names) return RunOutcome::FolderUnusable;
     if (names->empty()) {
       if (!table.close(log)) return RunOutcome::FolderUnusable;
@@ -343,7 +345,7 @@ RunOutcome startproc(const std::string& datadir, MessageLog& log, RunObserver* o
     log.appendPlain("All done.");
     return outcome;
   } catch (const std::exception& e) {
-    reportFolderProblem(log, "The run over", datadir, std::string("stopped: ") + e.what());
+    reportFolderProblem(log, "The run over", shown, std::string("stopped: ") + e.what());
     return RunOutcome::FolderUnusable;
   }
 }

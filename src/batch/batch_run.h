@@ -64,7 +64,9 @@ std::string process_one_file(const std::string& fn, std::string_view fn2, Messag
                              RunObserver* observer = nullptr);
 
 /// Runs the whole batch over the folder datadir (a text that ends with "/" or "\"): writes
-/// "measures.csv" there, one row per data file, and reports in the log.
+/// "measures.csv" there, one row per data file, and reports in the log. The diagnostics about
+/// the folder itself name it as folderName when that is given (the command line names the
+/// folder as the user typed it, without the separator it adds), else as datadir.
 ///
 /// The files are analysed on `workers` threads at once (0: as many as the machine has hardware
 /// threads; never more than the files), the caller's among them. Everything else happens on the
@@ -72,6 +74,6 @@ std::string process_one_file(const std::string& fn, std::string_view fn2, Messag
 /// table, the observer and the outcome are the same whatever the number of workers. The log and
 /// the observer are never touched from another thread.
 RunOutcome startproc(const std::string& datadir, MessageLog& log, RunObserver* observer = nullptr,
-                     unsigned workers = 0);
+                     unsigned workers = 0, std::string_view folderName = {});
 
 }  // namespace fluency

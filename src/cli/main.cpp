@@ -19,15 +19,17 @@
 #endif
 
 #include "batch/batch_run.h"
+#include "cli/console_text.h"
 #include "report/run_report.h"
 
 namespace {
 
 constexpr std::string_view kUsage = "usage: talvex-cli [--report FILE] [--jobs N] DIR\n";
 
+// The help begins with the usage line that a usage error shows.
 constexpr std::string_view kHelp =
-    "usage: talvex-cli DIR\n"
-    "       talvex-cli --report FILE DIR\n"
+    "usage: talvex-cli [--report FILE] [--jobs N] DIR\n"
+    "       talvex-cli -h | --help | -V | --version\n"
     "\n"
     "Analyses every TextGrid file of the folder DIR (the names that end in .TextGrid and do\n"
     "not begin with a dot, in the order the folder lists them) and writes one row of 64\n"
@@ -45,8 +47,8 @@ constexpr std::string_view kHelp =
     "                 slips; the table and the log are the same as without it\n"
     "  --jobs N       analyse N files at once (default: one per hardware thread); the\n"
     "                 table, the log and the report are the same for every N\n"
-    "  --help         show this text and exit\n"
-    "  --version      show the version and exit\n"
+    "  -h, --help     show this text and exit\n"
+    "  -V, --version  show the version and exit\n"
     "  --             end of options: the next argument is the folder, even if it\n"
     "                 begins with -\n"
     "\n"
@@ -58,6 +60,13 @@ constexpr std::string_view kHelp =
     "  1  a data file could not be analysed, or the folder holds no data file\n"
     "  2  usage error, or the folder or its measures.csv cannot be used, or the report\n"
     "     cannot be written\n";
+
+// Under the version line. The Debian package installs the full text as its copyright file.
+constexpr std::string_view kLicence =
+    "Copyright (c) 2026 The Talvex Calculator developers\n"
+    "MIT License: you may use, copy, change and pass on this program; it comes with\n"
+    "NO WARRANTY. The full text is the file LICENSE that comes with it\n"
+    "(/usr/share/doc/talvex/copyright in the Debian package).\n";
 
 /// The message log on standard output; remembers whether the last text ended its line.
 class StdoutLog final : public fluency::MessageLog {
@@ -76,7 +85,7 @@ class StdoutLog final : public fluency::MessageLog {
  private:
   void write(std::string_view text) {
     if (text.empty()) return;
-    std::fwrite(text.data(), 1, text.size(), stdout);
+    fluency::writeText(stdout, text);
     lineOpen_ = text.back() != '\n';
   }
 
@@ -125,12 +134,13 @@ int main(int argc, char** argv) {
   bool optionsEnded = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
-    if (!optionsEnded && arg == "--help") {
+    if (!optionsEnded && (arg == "--help" || arg == "-h")) {
       std::fwrite(kHelp.data(), 1, kHelp.size(), stdout);
       return 0;
     }
-    if (!optionsEnded && arg == "--version") {
+    if (!optionsEnded && (arg == "--version" || arg == "-V")) {
       std::printf("talvex-cli (Talvex Calculator) %s\n", TALVEX_VERSION);
+      std::fwrite(kLicence.data(), 1, kLicence.size(), stdout);
       return 0;
     }
     if (!optionsEnded && (arg == "--report" || arg.starts_with("--report="))) {
@@ -141,7 +151,7 @@ int main(int argc, char** argv) {
       } else {
         reportPath = std::string(arg.substr(9));
       }
-      if (reportPath->empty()) return usageError("the report's file name is empty text");
+      if (reportPath->empty()) return usageError("the report's file name is empty");
       continue;
     }
     if (!optionsEnded && (arg == "--jobs" || arg.starts_with("--jobs="))) {
@@ -169,20 +179,28 @@ int main(int argc, char** argv) {
     folder = arg;
     haveFolder = true;
   }
-  if (!haveFolder) return usageError("no folder given");
+  if (!haveFolder) {
+    return usageError("no folder given: name the folder that holds the TextGrid files");
+  }
   // An empty folder text would become "/" and name the root folder.
-  if (folder.empty()) return usageError("the folder is empty text");
+  if (folder.empty()) {
+    return usageError(
+        "the folder name is empty: name the folder that holds the TextGrid files (. for the "
+        "current folder)");
+  }
+  // The run's own messages name the folder as it was typed, not with the separator added.
+  const std::string typedFolder = folder;
   if (folder.back() != '/' && folder.back() != '\\') folder += '/';
 
   StdoutLog log;
   fluency::RunOutcome outcome = fluency::RunOutcome::AllAnalysed;
   if (!reportPath) {
-    outcome = fluency::startproc(folder, log, nullptr, jobs);
+    outcome = fluency::startproc(folder, log, nullptr, jobs, typedFolder);
   } else {
     // The report follows the run through the same log, which it only reads.
     fluency::report::LastLineLog followed(log);
     fluency::report::RunReport report(folder, &followed);
-    outcome = fluency::startproc(folder, followed, &report, jobs);
+    outcome = fluency::startproc(folder, followed, &report, jobs, typedFolder);
     log.finish();
     std::fflush(stdout);
     report.finish(outcome);
