@@ -200,10 +200,13 @@ while read -r path; do
 done <"$work/listed"
 snapshot >"$work/after"
 # The icon theme's and the desktop entries' caches are the system's own, rebuilt by the
-# triggers of their packages after every change; they may appear on a first install.
-LC_ALL=C comm -13 "$work/before" "$work/after" |
-  grep -Ev '^/usr/share/icons/hicolor/icon-theme\.cache$|^/usr/share/applications/mimeinfo\.cache$' \
-    >"$work/new" || true
+# triggers of their packages after every change; they may appear on a first install. Files
+# of another package that was installed meanwhile are not this package's either.
+LC_ALL=C comm -13 "$work/before" "$work/after" >"$work/appeared"
+{ grep -Ev '^/usr/share/icons/hicolor/icon-theme\.cache$|^/usr/share/applications/mimeinfo\.cache$' \
+  "$work/appeared" || true; } | while read -r path; do
+  dpkg-query -S "$path" >/dev/null 2>&1 || echo "$path"
+done >"$work/new"
 if [ -s "$work/new" ]; then
   sed 's/^/new after the removal: /' "$work/new" >&2
   left=1
