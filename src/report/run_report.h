@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,7 +42,10 @@ class RunReport final : public RunObserver {
   /// diagnostic of a failed file (none given: no diagnostic shown).
   explicit RunReport(std::string folder, const LastLineLog* log = nullptr);
 
-  void analysed(const FileAnalysis& analysis) override;
+  /// Describes the file and makes its row and timeline data: the bulk of the report's work,
+  /// which can run beside the analysis of other files.
+  std::unique_ptr<Note> prepare(const FileAnalysis& analysis) const override;
+  void analysed(const FileAnalysis& analysis, std::unique_ptr<Note> note) override;
   void failed(std::string_view name) override;
   /// The run has ended with outcome; call before write.
   void finish(RunOutcome outcome);
