@@ -212,6 +212,7 @@ RunOutcome startproc(const std::string& datadir, MessageLog& log, RunObserver* o
     }
     const auto names = listDataFiles(datadir, shown, log);
     if (!names) return RunOutcome::FolderUnusable;
+    if (observer != nullptr) observer->listed(*names);
     if (names->empty()) {
       if (!table.close(log)) return RunOutcome::FolderUnusable;
       log.appendPlain("No data file found. They must end with .TextGrid");

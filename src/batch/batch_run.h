@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "analysis/speech_measures.h"
 #include "analysis/tier_reader.h"
@@ -32,6 +33,9 @@ struct FileAnalysis {
 class RunObserver {
  public:
   virtual ~RunObserver() = default;
+  /// The data file names of the folder in the order the run takes them, before the first is
+  /// analysed; a file after the one that fails is never reached.
+  virtual void listed(const std::vector<std::string>& names) { (void)names; }
   /// A data file whose row has just been made.
   virtual void analysed(const FileAnalysis& analysis) = 0;
   /// A data file that could not be analysed; its diagnostic is the log's last line.

@@ -172,7 +172,7 @@ int main(int argc, char** argv) {
   } else {
     // The report follows the run through the same log, which it only reads.
     fluency::report::LastLineLog followed(log);
-    fluency::report::RunReport report(folder, &followed);
+    fluency::report::RunReport report(typedFolder, &followed);
     outcome = fluency::startproc(folder, followed, &report, typedFolder);
     log.finish();
     std::fflush(stdout);

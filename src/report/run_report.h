@@ -37,10 +37,11 @@ class LastLineLog final : public MessageLog {
 /// compact form of each file, and writes the page at the end.
 class RunReport final : public RunObserver {
  public:
-  /// folder: the data folder as the run was given it; log: the run's log, for the
+  /// folder: the data folder as the user gave it; log: the run's log, for the
   /// diagnostic of a failed file (none given: no diagnostic shown).
   explicit RunReport(std::string folder, const LastLineLog* log = nullptr);
 
+  void listed(const std::vector<std::string>& names) override;
   void analysed(const FileAnalysis& analysis) override;
   void failed(std::string_view name) override;
   /// The run has ended with outcome; call before write.
@@ -52,6 +53,9 @@ class RunReport final : public RunObserver {
   };
   std::size_t analysedCount() const { return files_.size(); }
   const std::vector<FailedFile>& failedFiles() const { return failedFiles_; }
+  /// The data files the run never reached, in the order it would have taken them: those
+  /// listed after the file it stopped at. Known once the run has finished.
+  const std::vector<std::string>& notReached() const { return notReached_; }
 
   /// Writes the page to path, replacing any earlier file. Returns an empty text on success,
   /// otherwise why it could not be written.
@@ -67,11 +71,16 @@ class RunReport final : public RunObserver {
   };
   template <typename Sink>
   void writePage(Sink&& sink) const;
+  /// What stopped the run or left it without files, for the top of the page.
+  std::string notice() const;
 
   std::string folder_;
   const LastLineLog* log_;
   std::vector<KeptFile> files_;
   std::vector<FailedFile> failedFiles_;
+  std::vector<std::string> listed_;      ///< the run's data files, valid UTF-8
+  std::size_t reached_ = 0;              ///< how many of them the run has been through
+  std::vector<std::string> notReached_;  ///< the rest, once the run has finished
   bool finished_ = false;
   RunOutcome outcome_ = RunOutcome::AllAnalysed;
   std::string runMessage_;
