@@ -76,7 +76,55 @@ key=$(printf '%s\n' "$debian_version" "$toolchain_text" "${options[@]}" | sha256
 prefix=$cache/qt-$qt_version-mingw-$key
 stamp=$prefix/.talvex-complete
 
+work=$cache/work-$key
+src=$work/qtbase-src
+
+# What a package that ships this Qt must carry beside it: Qt's licence texts (LGPL-3 and the
+# GPL-3 it builds on), the notices of the third-party code built into it, the Debian source
+# description (.dsc, with the checksums of every piece of the source) and how to rebuild it.
+write_notices() {
+  local notices=$prefix/share/talvex-qt
+  rm -rf "$notices"
+  mkdir -p "$notices/3rdparty"
+  cp "$src/LICENSES/LGPL-3.0-only.txt" "$src/LICENSES/GPL-3.0-only.txt" "$notices/"
+  cp "$work/fetch/qt6-base_${debian_version}.dsc" "$notices/"
+  local dir name
+  for dir in "$src"/src/3rdparty/*/; do
+    name=$(basename "$dir")
+    case $name in android | wasm | xcb | dbus-ifaces | gradle | VulkanMemoryAllocator) continue ;; esac
+    mkdir -p "$notices/3rdparty/$name"
+    find "$dir" -maxdepth 1 -type f \( -name 'qt_attribution.json' -o -iname '*LICENSE*' \
+      -o -iname 'COPYING*' -o -iname 'NOTICE*' \) -exec cp {} "$notices/3rdparty/$name/" \;
+  done
+  {
+    echo "Qt $qt_version (qtbase: Qt Core, Qt Gui, Qt Widgets, the windows platform plugin and the"
+    echo "windowsvista style) for 64-bit Windows, used by Talvex Calculator under the GNU Lesser"
+    echo "General Public License version 3 (LGPL-3.0-only.txt, which builds on GPL-3.0-only.txt)."
+    echo "The third-party code built into Qt is listed, with its licence, in 3rdparty/."
+    echo
+    echo "The exact source: Debian's source package qt6-base $debian_version, described with the"
+    echo "checksums of all its files in qt6-base_${debian_version}.dsc beside this file:"
+    echo "  $orig_tarball  sha256 $orig_sha256"
+    echo "It can be had with \`apt-get source qt6-base=$debian_version\` (Debian 12 with a deb-src"
+    echo "entry) or from https://snapshot.debian.org/package/qt6-base/${debian_version//+/%2B}/ and is"
+    echo "unpacked, with Debian's patches applied, by \`dpkg-source -x qt6-base_${debian_version}.dsc\`."
+    echo
+    echo "How it was built: Debian's MinGW-w64 (g++-mingw-w64-x86-64-posix"
+    echo "$(dpkg-query -W -f '${Version}' g++-mingw-w64-x86-64-posix)) with this toolchain file:"
+    printf '%s\n' "$toolchain_text" | sed 's/^/    /'
+    echo "and this configuration (host tools from Debian's own Qt $qt_version):"
+    echo "    cmake -S qtbase-src -B build -G Ninja -DCMAKE_TOOLCHAIN_FILE=toolchain.cmake \\"
+    printf '      %s \\\n' "${options[@]}"
+    echo "      -DCMAKE_INSTALL_PREFIX=PREFIX"
+    echo "    cmake --build build && cmake --install build"
+    echo "Talvex Calculator's scripts/build-qt-windows.sh does all of this. To use a Qt of your own"
+    echo "(changed or not) with talvex.exe, replace Qt6Core.dll, Qt6Gui.dll, Qt6Widgets.dll and the"
+    echo "plugins beside it with the ones you built."
+  } >"$notices/SOURCE.txt"
+}
+
 if [ -f "$stamp" ]; then
+  [ -f "$prefix/share/talvex-qt/SOURCE.txt" ] || write_notices
   say "reusing $prefix"
   echo "$prefix"
   exit 0
@@ -101,7 +149,6 @@ EOF
   apt-get update >&2
 fi
 
-work=$cache/work-$key
 mkdir -p "$cache" "$work"
 log=$work/build.log
 : >"$log"
@@ -113,7 +160,6 @@ started=$(date +%s)
 # The source: dpkg-source checks the .dsc's checksums while unpacking; the orig tarball's
 # hash is pinned here as well.
 cd "$work"
-src=$work/qtbase-src
 if [ ! -d "$src" ]; then
   rm -rf "$work/fetch"
   mkdir -p "$work/fetch"
@@ -135,6 +181,7 @@ cmake -S "$src" -B "$work/build" -G Ninja \
   "${options[@]}" >&2
 nice -n 19 cmake --build "$work/build" --parallel "$jobs" >&2
 cmake --install "$work/build" >&2
+write_notices
 cp "$log" "$prefix/build.log"
 echo "built in $(($(date +%s) - started)) s" | tee -a "$prefix/build.log" >&2
 date -u +%FT%TZ >"$stamp"

@@ -316,7 +316,7 @@ TEST(Cli, WritesTheLogAndExitsWithTheRunsOutcome) {
 TEST(Cli, UsageErrorsSayWhatToGiveOnStandardError) {
   TempFolder good;
   good.write("s01.TextGrid", workedExample());
-  const std::string usage = "usage: talvex-cli [--report FILE] DIR\n";
+  const std::string usage = "usage: talvex-cli [--report FILE] [--jobs N] DIR\n";
   const std::string name = "name the folder that holds the TextGrid files";
   struct Row {
     const char* why;
@@ -342,7 +342,7 @@ TEST(Cli, UsageErrorsSayWhatToGiveOnStandardError) {
 }
 
 TEST(Cli, HelpAndVersionInShortAndLongForm) {
-  const std::string usage = "usage: talvex-cli [--report FILE] DIR\n";
+  const std::string usage = "usage: talvex-cli [--report FILE] [--jobs N] DIR\n";
   for (const char* option : {"--help", "-h"}) {
     SCOPED_TRACE(option);
     const CliResult help = runCli(option);
@@ -356,7 +356,12 @@ TEST(Cli, HelpAndVersionInShortAndLongForm) {
     SCOPED_TRACE(option);
     const CliResult version = runCli(option);
     EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.output, "talvex-cli (Talvex Calculator) 1.1.4\n");
+    EXPECT_EQ(version.output,
+              "talvex-cli (Talvex Calculator) 1.1.4\n"
+              "Copyright (c) 2026 The Talvex Calculator developers\n"
+              "MIT License: you may use, copy, change and pass on this program; it comes with\n"
+              "NO WARRANTY. The full text is the file LICENSE that comes with it\n"
+              "(/usr/share/doc/talvex/copyright in the Debian package).\n");
   }
   // After "--" an option's name is a folder's.
   const CliResult folder = runCli("-- -h");

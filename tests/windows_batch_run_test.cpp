@@ -282,5 +282,59 @@ TEST(WindowsCli, ExitStatusOfAFailedRun) {
   EXPECT_EQ(readWide(folder.path() / L"measures.csv"), kHeadingLine);
 }
 
+/// The console's rows from `first` to the cursor's row, without their trailing blanks.
+std::vector<std::wstring> consoleRows(HANDLE console, SHORT first) {
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (GetConsoleScreenBufferInfo(console, &info) == 0) return {};
+  std::vector<std::wstring> rows;
+  for (SHORT y = first; y <= info.dwCursorPosition.Y; ++y) {
+    std::wstring row(static_cast<std::size_t>(info.dwSize.X), L' ');
+    DWORD read = 0;
+    ReadConsoleOutputCharacterW(console, row.data(), static_cast<DWORD>(row.size()), {0, y}, &read);
+    row.resize(read);
+    while (!row.empty() && row.back() == L' ') row.pop_back();
+    rows.push_back(row);
+  }
+  while (!rows.empty() && rows.back().empty()) rows.pop_back();
+  return rows;
+}
+
+TEST(WindowsCli, AConsoleShowsNamesOfAnyScript) {
+  const HANDLE console = GetStdHandle(STD_OUTPUT_HANDLE);
+  DWORD mode = 0;
+  if (GetConsoleMode(console, &mode) == 0) {
+    GTEST_SKIP() << "standard output is no console: run the tests in a console to check it";
+  }
+  TempFolder folder;
+  writeWide(folder.path() / L"caf\u00e9 \u0416.TextGrid", workedExample());
+  std::fflush(stdout);
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  ASSERT_NE(GetConsoleScreenBufferInfo(console, &info), 0);
+  // Start on a row of its own, at the bottom, so that the rows below stay for the run.
+  if (info.dwCursorPosition.X != 0) std::printf("\n");
+  std::fflush(stdout);
+  ASSERT_NE(GetConsoleScreenBufferInfo(console, &info), 0);
+  const SHORT first = info.dwCursorPosition.Y;
+
+  // talvex-cli writes straight to this console: no handle of the child is redirected.
+  std::wstring command = L"\"" + std::filesystem::path(TALVEX_CLI).wstring() + L"\" \"" +
+                         folder.path().wstring() + L"\"";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  ASSERT_NE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                           &startup, &process),
+            0);
+  WaitForSingleObject(process.hProcess, INFINITE);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+
+  const std::vector<std::wstring> rows = consoleRows(console, first);
+  ASSERT_FALSE(rows.empty());
+  // "é" is in the console's code pages, "Ж" in few of them: both must show as themselves.
+  EXPECT_EQ(rows.front(), L"Working on caf\u00e9 \u0416.TextGrid");
+  EXPECT_EQ(rows.back(), L"All done.");
+}
+
 }  // namespace
 }  // namespace fluency

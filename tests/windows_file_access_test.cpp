@@ -146,6 +146,77 @@ TEST(WindowsFileAccess, FileNameOf) {
   }
 }
 
+TEST(WindowsFileAccess, PathsOfMaxPathLengthTakeTheExtendedForm) {
+  const std::wstring deep = L"\\" + std::wstring(60, L'a') + L"\\" + std::wstring(60, L'b') +
+                            L"\\" + std::wstring(60, L'c') + L"\\" + std::wstring(60, L'd');
+  wchar_t current[MAX_PATH + 1] = {};
+  ASSERT_GT(GetCurrentDirectoryW(MAX_PATH + 1, current), 0u);
+  std::wstring here = current;
+  if (here.back() == L'\\') here.pop_back();
+  struct Row {
+    const char* why;
+    std::wstring path;
+    std::wstring expected;
+  };
+  const std::vector<Row> rows = {
+      {"a short path stays", L"C:\\data\\s01.TextGrid", L"C:\\data\\s01.TextGrid"},
+      {"short forms stay as typed", L"C:data/./s01.TextGrid", L"C:data/./s01.TextGrid"},
+      {"one below the limit stays", L"C:\\" + std::wstring(MAX_PATH - 17, L'x') + L"\\",
+       L"C:\\" + std::wstring(MAX_PATH - 17, L'x') + L"\\"},
+      {"at the limit it gets the prefix", L"C:\\" + std::wstring(MAX_PATH - 16, L'x') + L"\\",
+       L"\\\\?\\C:\\" + std::wstring(MAX_PATH - 16, L'x') + L"\\"},
+      {"a long path gets the prefix", L"C:" + deep + L"\\s01.TextGrid",
+       L"\\\\?\\C:" + deep + L"\\s01.TextGrid"},
+      {"slashes, . and .. are resolved first",
+       L"C:/" + std::wstring(60, L'a') + L"/./skipped/.." + deep.substr(61) + L"/s01.TextGrid",
+       L"\\\\?\\C:" + deep + L"\\s01.TextGrid"},
+      {"a share gets the UNC prefix", L"\\\\server\\share" + deep + L"\\*",
+       L"\\\\?\\UNC\\server\\share" + deep + L"\\*"},
+      {"a relative path is taken from the current folder", deep.substr(1) + L"\\s01.TextGrid",
+       L"\\\\?\\" + here + deep + L"\\s01.TextGrid"},
+      {"the prefixed form stays", L"\\\\?\\C:" + deep + L"\\.\\s01.TextGrid",
+       L"\\\\?\\C:" + deep + L"\\.\\s01.TextGrid"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.why);
+    EXPECT_EQ(longPathForm(row.path), row.expected);
+  }
+}
+
+/// A folder below `base` whose path passes MAX_PATH, made through the prefixed form only.
+std::filesystem::path makeDeepFolder(const std::filesystem::path& base) {
+  std::filesystem::path deep = base;
+  for (const wchar_t letter : {L'a', L'b', L'c', L'd', L'e', L'f'}) {
+    deep /= std::wstring(50, letter);
+    const std::wstring prefixed = L"\\\\?\\" + deep.wstring();
+    EXPECT_TRUE(CreateDirectoryW(prefixed.c_str(), nullptr)) << GetLastError();
+  }
+  EXPECT_GT(deep.wstring().size(), static_cast<std::size_t>(MAX_PATH));
+  return deep;
+}
+
+TEST(WindowsFileAccess, ListsReadsAndWritesBeyondMaxPath) {
+  TempFolder folder;
+  const std::filesystem::path deep = makeDeepFolder(folder.path());
+  const std::wstring prefixed = L"\\\\?\\" + deep.wstring();
+  writeWide(prefixed + L"\\caf\u00e9.TextGrid", "bytes");
+  const std::u8string text = deep.u8string();
+  const std::string dir = std::string(text.begin(), text.end()) + "\\";
+
+  EXPECT_EQ(pathKind(dir), PathKind::folder);
+  std::vector<std::string> listed;
+  EXPECT_EQ(listFolder(dir, listed), "");
+  EXPECT_EQ(listed, std::vector<std::string>{"caf\xc3\xa9.TextGrid"});
+  std::string bytes;
+  EXPECT_EQ(readWholeFile(dir + "caf\xc3\xa9.TextGrid", bytes), "");
+  EXPECT_EQ(bytes, "bytes");
+  std::FILE* file = openForWriting(dir + "measures.csv");
+  ASSERT_NE(file, nullptr);
+  std::fputs("table", file);
+  std::fclose(file);
+  EXPECT_NE(GetFileAttributesW((prefixed + L"\\measures.csv").c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
 TEST(WindowsFileAccess, TableEncodingIsTheAnsiCodePage) {
   struct Row {
     UINT codePage;  // 0: the same on every code page

@@ -5,10 +5,12 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <vector>
 
 #include "analysis/speech_measures.h"
 #include "analysis/tier_reader.h"
+#include "batch/in_order.h"
 #include "batch/real_text.h"
 #include "common/file_access.h"
 
@@ -111,7 +113,124 @@ std::optional<std::vector<std::string>> listDataFiles(const std::string& datadir
   return names;
 }
 
+/// The lines the per-file step wrote, held until its file's turn comes in the log.
+class HeldLog final : public MessageLog {
+ public:
+  void appendLine(std::string_view text) override { pieces_.push_back({std::string(text), true}); }
+  void appendPlain(std::string_view text) override { pieces_.push_back({std::string(text), false}); }
+  void replay(MessageLog& log) const {
+    for (const Piece& piece : pieces_) {
+      if (piece.lineEnd) {
+        log.appendLine(piece.text);
+      } else {
+        log.appendPlain(piece.text);
+      }
+    }
+  }
+
+ private:
+  struct Piece {
+    std::string text;
+    bool lineEnd;
+  };
+  std::vector<Piece> pieces_;
+};
+
+/// What the analysis saw and gave, kept for an observer.
+struct KeptAnalysis {
+  TierItems items;
+  MeasureDetails details;
+  TierContents tiers;
+  Measures measures;
+};
+
+/// What the per-file step made of one data file without touching the log, the table or the
+/// observer, so that any thread can make it; the run's thread commits it in listing order.
+struct FileResult {
+  std::string row;                          ///< the row text, or ERRSTR
+  HeldLog said;                             ///< the diagnostic, for a file that failed
+  std::unique_ptr<KeptAnalysis> analysis;  ///< for an observer, when the file has its row
+  std::unique_ptr<RunObserver::Note> note;  ///< what the observer prepared of it
+};
+
+FileResult analyseFile(const std::string& fn, std::string_view fn2, const RunObserver* observer) {
+  const bool observed = observer != nullptr;
+  FileResult result;
+  result.row = ERRSTR;
+  try {
+    // The items and the judgements are gathered only for an observer.
+    TierItems items;
+    MeasureDetails details;
+    std::optional<TierContents> tiers = readTiers(fn, result.said, observed ? &items : nullptr);
+    if (!tiers) return result;
+    const std::optional<Measures> measures =
+        computeMeasures(*tiers, result.said, observed ? &details : nullptr);
+    if (!measures) return result;
+    const std::optional<std::string> tableName = toTableEncoding(std::string(fn2));
+    if (!tableName) {
+      showProblem(result.said, fn2,
+                  "the name holds a character that the table's encoding cannot represent; "
+                  "rename the file");
+      return result;
+    }
+    std::string row = getID(*tableName);
+    for (const MeasureValue& value : *measures) {
+      row += ',';
+      row += formatValue(value);
+    }
+    if (observed) {
+      result.analysis = std::make_unique<KeptAnalysis>(
+          KeptAnalysis{std::move(items), std::move(details), std::move(*tiers), *measures});
+      const KeptAnalysis& kept = *result.analysis;
+      result.note = observer->prepare({fn2, kept.items, kept.tiers, kept.details, kept.measures});
+    }
+    result.row = std::move(row);
+  } catch (const std::exception& e) {
+    result.row = ERRSTR;
+    result.analysis.reset();
+    result.note.reset();
+    showProblem(result.said, fn2, std::string("could not be analysed (") + e.what() + ")");
+  }
+  return result;
+}
+
+/// Hands the observer what it follows of one file, after the file's lines are in the log.
+/// Returns false when the file failed, or when the observer could not take it: then, as for a
+/// file that cannot be analysed, one diagnostic in the log, and the observer hears of a failure.
+bool tellObserver(RunObserver& observer, std::string_view name, FileResult& result,
+                  MessageLog& log) {
+  if (result.analysis != nullptr) {
+    try {
+      const KeptAnalysis& kept = *result.analysis;
+      observer.analysed({name, kept.items, kept.tiers, kept.details, kept.measures},
+                        std::move(result.note));
+      return true;
+    } catch (const std::exception& e) {
+      showProblem(log, name, std::string("could not be analysed (") + e.what() + ")");
+    }
+  }
+  observer.failed(name);
+  return false;
+}
+
+/// Commits one file's result in its turn, after its progress line: the diagnostic, the
+/// observer's call; then the row text, or ERRSTR when the file failed.
+std::string commitFile(std::string_view name, FileResult& result, MessageLog& log,
+                       RunObserver* observer) {
+  result.said.replay(log);
+  if (observer != nullptr && !tellObserver(*observer, name, result, log)) return std::string(ERRSTR);
+  return std::move(result.row);
+}
+
+/// Results made ahead of the one the log waits for, per thread: enough to keep every thread
+/// busy past a slow file, few enough that memory does not grow with the folder.
+constexpr std::size_t kAheadPerThread = 16;
+
 }  // namespace
+
+std::unique_ptr<RunObserver::Note> RunObserver::prepare(const FileAnalysis&) const {
+  return nullptr;
+}
 
 std::string measuresHeading() {
   std::string heading = "Subj";
@@ -150,42 +269,12 @@ std::string getID(std::string_view fn) {
 
 std::string process_one_file(const std::string& fn, std::string_view fn2, MessageLog& log,
                              RunObserver* observer) {
-  const auto fail = [&] {
-    if (observer != nullptr) observer->failed(fn2);
-    return std::string(ERRSTR);
-  };
-  try {
-    // The items and the judgements are gathered only for an observer.
-    TierItems items;
-    MeasureDetails details;
-    const std::optional<TierContents> tiers =
-        readTiers(fn, log, observer != nullptr ? &items : nullptr);
-    if (!tiers) return fail();
-    const std::optional<Measures> measures =
-        computeMeasures(*tiers, log, observer != nullptr ? &details : nullptr);
-    if (!measures) return fail();
-    const std::optional<std::string> tableName = toTableEncoding(std::string(fn2));
-    if (!tableName) {
-      showProblem(log, fn2,
-                  "the name holds a character that the table's encoding cannot represent; "
-                  "rename the file");
-      return fail();
-    }
-    std::string row = getID(*tableName);
-    for (const MeasureValue& value : *measures) {
-      row += ',';
-      row += formatValue(value);
-    }
-    if (observer != nullptr) observer->analysed({fn2, items, *tiers, details, *measures});
-    return row;
-  } catch (const std::exception& e) {
-    showProblem(log, fn2, std::string("could not be analysed (") + e.what() + ")");
-    return fail();
-  }
+  FileResult result = analyseFile(fn, fn2, observer);
+  return commitFile(fn2, result, log, observer);
 }
 
 RunOutcome startproc(const std::string& datadir, MessageLog& log, RunObserver* observer,
-                     std::string_view folderName) {
+                     unsigned workers, std::string_view folderName) {
   if (datadir.empty()) {
     showDebug(log, " No data folder chosen: choose your data folder with Browse first.");
     return RunOutcome::FolderUnusable;
@@ -220,15 +309,39 @@ RunOutcome startproc(const std::string& datadir, MessageLog& log, RunObserver* o
     }
 
     RunOutcome outcome = RunOutcome::AllAnalysed;
-    for (const std::string& name : *names) {
-      showProgress(log, name);
-      const std::string row = process_one_file(datadir + name, name, log, observer);
+    // After a file's lines and the observer's call: its row, or the stop.
+    const auto keepRow = [&](const std::string& row) {
       if (row == ERRSTR) {
         outcome = RunOutcome::FileFailed;
-        break;
+        return false;
       }
-      if (!table.writeLine(row, log)) return RunOutcome::FolderUnusable;
+      if (!table.writeLine(row, log)) {
+        outcome = RunOutcome::FolderUnusable;
+        return false;
+      }
+      return true;
+    };
+    const unsigned threads = threadsFor(names->size(), workers);
+    if (threads == 1) {
+      // One thread: each file in its turn, its progress line shown before it is read.
+      for (const std::string& name : *names) {
+        showProgress(log, name);
+        if (!keepRow(process_one_file(datadir + name, name, log, observer))) break;
+      }
+    } else {
+      // Files are analysed ahead on every thread; each is committed in its turn, with its
+      // progress line, exactly as the loop above would have written it.
+      runInOrder<FileResult>(
+          names->size(), threads, kAheadPerThread * threads,
+          [&](std::size_t i) {
+            return analyseFile(datadir + (*names)[i], (*names)[i], observer);
+          },
+          [&](std::size_t i, FileResult result) {
+            showProgress(log, (*names)[i]);
+            return keepRow(commitFile((*names)[i], result, log, observer));
+          });
     }
+    if (outcome == RunOutcome::FolderUnusable) return outcome;
     if (!table.close(log)) return RunOutcome::FolderUnusable;
     log.appendPlain("All done.");
     return outcome;

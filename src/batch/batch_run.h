@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,14 +31,26 @@ struct FileAnalysis {
 };
 
 /// Follows a run file by file, for a report beside the table; the run does not depend on it.
+/// Its calls but prepare come on the run's thread, in listing order, each after the file's
+/// lines are in the log and before its row is in the table.
 class RunObserver {
  public:
+  /// What an observer makes of one analysed file on its own, ahead of the file's turn.
+  class Note {
+   public:
+    virtual ~Note() = default;
+  };
+
   virtual ~RunObserver() = default;
   /// The data file names of the folder in the order the run takes them, before the first is
   /// analysed; a file after the one that fails is never reached.
   virtual void listed(const std::vector<std::string>& names) { (void)names; }
-  /// A data file whose row has just been made.
-  virtual void analysed(const FileAnalysis& analysis) = 0;
+  /// Called for each analysed file on whichever thread analysed it, possibly on several threads
+  /// at once and for files whose turn never comes (after a failed file): it must only read the
+  /// observer. What it returns comes back with the file's analysed call. By default nothing.
+  virtual std::unique_ptr<Note> prepare(const FileAnalysis& analysis) const;
+  /// A data file whose row has just been made, with what prepare made of it.
+  virtual void analysed(const FileAnalysis& analysis, std::unique_ptr<Note> note) = 0;
   /// A data file that could not be analysed; its diagnostic is the log's last line.
   virtual void failed(std::string_view name) = 0;
 };
@@ -58,7 +71,13 @@ std::string process_one_file(const std::string& fn, std::string_view fn2, Messag
 /// "measures.csv" there, one row per data file, and reports in the log. The diagnostics about
 /// the folder itself name it as folderName when that is given (the command line names the
 /// folder as the user typed it, without the separator it adds), else as datadir.
+///
+/// The files are analysed on `workers` threads at once (0: as many as the machine has hardware
+/// threads; never more than the files), the caller's among them. Everything else happens on the
+/// caller's thread in listing order, as if each file were analysed in its turn: the log, the
+/// table, the observer and the outcome are the same whatever the number of workers. The log and
+/// the observer are never touched from another thread.
 RunOutcome startproc(const std::string& datadir, MessageLog& log, RunObserver* observer = nullptr,
-                     std::string_view folderName = {});
+                     unsigned workers = 0, std::string_view folderName = {});
 
 }  // namespace fluency

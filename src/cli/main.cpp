@@ -2,6 +2,7 @@
 // talvex-cli: the batch run of Talvex Calculator without a window, for terminals, scripts
 // and servers. It writes the message log to standard output as the window's log would hold it.
 
+#include <charconv>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -18,15 +19,16 @@
 #endif
 
 #include "batch/batch_run.h"
+#include "cli/console_text.h"
 #include "report/run_report.h"
 
 namespace {
 
-constexpr std::string_view kUsage = "usage: talvex-cli [--report FILE] DIR\n";
+constexpr std::string_view kUsage = "usage: talvex-cli [--report FILE] [--jobs N] DIR\n";
 
 // The help begins with the usage line that a usage error shows.
 constexpr std::string_view kHelp =
-    "usage: talvex-cli [--report FILE] DIR\n"
+    "usage: talvex-cli [--report FILE] [--jobs N] DIR\n"
     "       talvex-cli -h | --help | -V | --version\n"
     "\n"
     "Analyses every TextGrid file of the folder DIR (the names that end in .TextGrid and do\n"
@@ -43,6 +45,8 @@ constexpr std::string_view kHelp =
     "  --report FILE  also write FILE: one self-contained HTML page with the run's table,\n"
     "                 each analysed file's tiers on a timeline, and likely annotation\n"
     "                 slips; the table and the log are the same as without it\n"
+    "  --jobs N       analyse N files at once (default: one per hardware thread); the\n"
+    "                 table, the log and the report are the same for every N\n"
     "  -h, --help     show this text and exit\n"
     "  -V, --version  show the version and exit\n"
     "  --             end of options: the next argument is the folder, even if it\n"
@@ -56,6 +60,13 @@ constexpr std::string_view kHelp =
     "  1  a data file could not be analysed, or the folder holds no data file\n"
     "  2  usage error, or the folder or its measures.csv cannot be used, or the report\n"
     "     cannot be written\n";
+
+// Under the version line. The Debian package installs the full text as its copyright file.
+constexpr std::string_view kLicence =
+    "Copyright (c) 2026 The Talvex Calculator developers\n"
+    "MIT License: you may use, copy, change and pass on this program; it comes with\n"
+    "NO WARRANTY. The full text is the file LICENSE that comes with it\n"
+    "(/usr/share/doc/talvex/copyright in the Debian package).\n";
 
 /// The message log on standard output; remembers whether the last text ended its line.
 class StdoutLog final : public fluency::MessageLog {
@@ -74,7 +85,7 @@ class StdoutLog final : public fluency::MessageLog {
  private:
   void write(std::string_view text) {
     if (text.empty()) return;
-    std::fwrite(text.data(), 1, text.size(), stdout);
+    fluency::writeText(stdout, text);
     lineOpen_ = text.back() != '\n';
   }
 
@@ -119,6 +130,7 @@ int main(int argc, char** argv) {
   std::string folder;
   bool haveFolder = false;
   std::optional<std::string> reportPath;
+  unsigned jobs = 0;
   bool optionsEnded = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
@@ -128,6 +140,7 @@ int main(int argc, char** argv) {
     }
     if (!optionsEnded && (arg == "--version" || arg == "-V")) {
       std::printf("talvex-cli (Talvex Calculator) %s\n", TALVEX_VERSION);
+      std::fwrite(kLicence.data(), 1, kLicence.size(), stdout);
       return 0;
     }
     if (!optionsEnded && (arg == "--report" || arg.starts_with("--report="))) {
@@ -139,6 +152,20 @@ int main(int argc, char** argv) {
         reportPath = std::string(arg.substr(9));
       }
       if (reportPath->empty()) return usageError("the report's file name is empty");
+      continue;
+    }
+    if (!optionsEnded && (arg == "--jobs" || arg.starts_with("--jobs="))) {
+      std::string_view count;
+      if (arg == "--jobs") {
+        if (i + 1 >= argc) return usageError("--jobs needs a number");
+        count = argv[++i];
+      } else {
+        count = arg.substr(7);
+      }
+      const auto [end, error] = std::from_chars(count.data(), count.data() + count.size(), jobs);
+      if (error != std::errc() || end != count.data() + count.size() || jobs == 0) {
+        return usageError("--jobs needs a whole number above 0, not " + std::string(count));
+      }
       continue;
     }
     if (!optionsEnded && arg == "--") {
@@ -168,12 +195,12 @@ int main(int argc, char** argv) {
   StdoutLog log;
   fluency::RunOutcome outcome = fluency::RunOutcome::AllAnalysed;
   if (!reportPath) {
-    outcome = fluency::startproc(folder, log, nullptr, typedFolder);
+    outcome = fluency::startproc(folder, log, nullptr, jobs, typedFolder);
   } else {
     // The report follows the run through the same log, which it only reads.
     fluency::report::LastLineLog followed(log);
     fluency::report::RunReport report(typedFolder, &followed);
-    outcome = fluency::startproc(folder, followed, &report, typedFolder);
+    outcome = fluency::startproc(folder, followed, &report, jobs, typedFolder);
     log.finish();
     std::fflush(stdout);
     report.finish(outcome);

@@ -102,6 +102,29 @@ std::string toUtf8(const wchar_t* wide, std::size_t count) {
   return text;
 }
 
+std::wstring longPathForm(const std::wstring& path) {
+  constexpr std::size_t kShortEnough = MAX_PATH - 12;
+  if (path.size() < kShortEnough) return path;
+  if (path.starts_with(L"\\\\?\\") || path.starts_with(L"\\\\.\\")) return path;
+  // The prefixed form is taken as it stands: no "/" for "\", no "." or "..", no relative
+  // part. GetFullPathNameW makes the full path that the short form would have meant ("C:name"
+  // on drive C's current folder included).
+  const DWORD needed = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  if (needed == 0) return path;
+  std::wstring full(needed, L'\0');
+  const DWORD length = GetFullPathNameW(path.c_str(), needed, full.data(), nullptr);
+  if (length == 0 || length >= needed) return path;
+  full.resize(length);
+  if (full.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
+  return L"\\\\?\\" + full;
+}
+
+bool toSystemPath(const std::string& path, std::wstring& wide) {
+  if (!toWide(path, wide)) return false;
+  wide = longPathForm(wide);
+  return true;
+}
+
 namespace {
 
 /// The system's text for a Windows error code, in UTF-8, without the final period and line end.
@@ -127,7 +150,7 @@ constexpr const char* kNotUtf8 = "the path is not valid UTF-8 text";
 
 std::string readWholeFile(const std::string& path, std::string& bytes) {
   std::wstring wide;
-  if (!toWide(path, wide)) return std::string("cannot be opened (") + kNotUtf8 + ")";
+  if (!toSystemPath(path, wide)) return std::string("cannot be opened (") + kNotUtf8 + ")";
   const DWORD attributes = GetFileAttributesW(wide.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     return "is not a regular file, so it cannot be read as a data file";
@@ -156,6 +179,7 @@ std::string listFolder(const std::string& folder, std::vector<std::string>& name
     pattern += L'\\';
   }
   pattern += L'*';
+  pattern = longPathForm(pattern);
   WIN32_FIND_DATAW entry;
   const HANDLE search = FindFirstFileW(pattern.c_str(), &entry);
   if (search == INVALID_HANDLE_VALUE) {
@@ -176,7 +200,7 @@ std::string listFolder(const std::string& folder, std::vector<std::string>& name
 
 PathKind pathKind(const std::string& path) {
   std::wstring wide;
-  if (!toWide(path, wide)) return PathKind::missing;
+  if (!toSystemPath(path, wide)) return PathKind::missing;
   const DWORD attributes = GetFileAttributesW(wide.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return PathKind::missing;
   return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? PathKind::folder : PathKind::other;
@@ -184,7 +208,7 @@ PathKind pathKind(const std::string& path) {
 
 std::FILE* openForWriting(const std::string& path) {
   std::wstring wide;
-  if (!toWide(path, wide)) {
+  if (!toSystemPath(path, wide)) {
     errno = EINVAL;
     return nullptr;
   }

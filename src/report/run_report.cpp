@@ -259,15 +259,11 @@ std::string slipText(const Slip& slip) {
   return "";
 }
 
-std::string fileSection(const FileReport& file, std::size_t index) {
-  const std::string n = std::to_string(index);
-  std::string out = "<section class=\"file\" id=\"f" + n + "\" data-i=\"" + n +
-                    "\"><h2><span class=\"num\">" + n + ".</span> ";
-  appendHtml(out, file.name);
-  out += "<a href=\"#table\">back to the table</a></h2>\n<div class=\"tl\" id=\"tl" + n +
-         "\" data-i=\"" + n +
-         "\"><div class=\"tl-wait\">The timeline is drawn when it comes into view.</div></div>\n";
-  out += "<div class=\"slips\">";
+namespace {
+
+/// The list of a file's likely slips.
+std::string slipList(const FileReport& file) {
+  std::string out = "<div class=\"slips\">";
   if (file.slips.empty()) {
     out += "<p class=\"noslip\">No likely annotation slips.</p>";
   } else {
@@ -287,10 +283,39 @@ std::string fileSection(const FileReport& file, std::size_t index) {
     }
     out += "</ul>";
   }
-  out += "</div>\n<script type=\"application/json\" id=\"d" + n + "\">";
-  out += timelineJson(file);
+  out += "</div>\n";
+  return out;
+}
+
+/// The section of the file named name, numbered index, around its slip list and timeline data.
+std::string section(std::string_view name, std::size_t index, std::string_view slips,
+                    std::string_view timeline) {
+  const std::string n = std::to_string(index);
+  std::string out = "<section class=\"file\" id=\"f" + n + "\" data-i=\"" + n +
+                    "\"><h2><span class=\"num\">" + n + ".</span> ";
+  appendHtml(out, name);
+  out += "<a href=\"#table\">back to the table</a></h2>\n<div class=\"tl\" id=\"tl" + n +
+         "\" data-i=\"" + n +
+         "\"><div class=\"tl-wait\">The timeline is drawn when it comes into view.</div></div>\n";
+  out += slips;
+  out += "<script type=\"application/json\" id=\"d" + n + "\">";
+  out += timeline;
   out += "</script></section>\n";
   return out;
+}
+
+/// Everything of a file's part of the page that does not depend on its place in the run.
+struct PreparedFile final : RunObserver::Note {
+  std::string name;
+  std::string row;
+  std::string slips;
+  std::string timeline;
+};
+
+}  // namespace
+
+std::string fileSection(const FileReport& file, std::size_t index) {
+  return section(file.name, index, slipList(file), timelineJson(file));
 }
 
 // ---- the report
@@ -304,13 +329,23 @@ void RunReport::listed(const std::vector<std::string>& names) {
   for (const std::string& name : names) listed_.push_back(validUtf8(name));
 }
 
-void RunReport::analysed(const FileAnalysis& analysis) {
-  ++reached_;
+std::unique_ptr<RunObserver::Note> RunReport::prepare(const FileAnalysis& analysis) const {
   const FileReport file = describeFile(analysis);
+  auto prepared = std::make_unique<PreparedFile>();
+  prepared->name = file.name;
+  appendRow(prepared->row, file);
+  prepared->slips = slipList(file);
+  prepared->timeline = timelineJson(file);
+  return prepared;
+}
+
+void RunReport::analysed(const FileAnalysis& analysis, std::unique_ptr<Note> note) {
+  ++reached_;
+  if (dynamic_cast<PreparedFile*>(note.get()) == nullptr) note = prepare(analysis);
+  PreparedFile& file = static_cast<PreparedFile&>(*note);
   const std::size_t index = files_.size() + 1;
-  KeptFile kept{file.name, {}, fileSection(file, index)};
-  appendRow(kept.row, file);
-  files_.push_back(std::move(kept));
+  std::string text = section(file.name, index, file.slips, file.timeline);
+  files_.push_back({std::move(file.name), std::move(file.row), std::move(text)});
 }
 
 void RunReport::failed(std::string_view name) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,7 +43,10 @@ class RunReport final : public RunObserver {
   explicit RunReport(std::string folder, const LastLineLog* log = nullptr);
 
   void listed(const std::vector<std::string>& names) override;
-  void analysed(const FileAnalysis& analysis) override;
+  /// Describes the file and makes its row and timeline data: the bulk of the report's work,
+  /// which can run beside the analysis of other files.
+  std::unique_ptr<Note> prepare(const FileAnalysis& analysis) const override;
+  void analysed(const FileAnalysis& analysis, std::unique_ptr<Note> note) override;
   void failed(std::string_view name) override;
   /// The run has ended with outcome; call before write.
   void finish(RunOutcome outcome);

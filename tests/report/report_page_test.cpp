@@ -126,6 +126,39 @@ TEST(RunReport, KeepsTheFailedFileWithItsDiagnostic) {
   }
 }
 
+TEST(RunReport, TheSamePageOnOneThreadAndOnMany) {
+  std::vector<std::string> examples;
+  for (const char* name : {"s01", "s02", "s03", "s04", "s05"}) {
+    examples.push_back(TempFolder::readFile(std::string(TALVEX_EXAMPLES) + "/" + name +
+                                            ".TextGrid"));
+  }
+  std::vector<testing::Tier> noSent = testing::workedExampleTiers();
+  noSent.pop_back();
+  // A run over 25 files, then the same files with one in the middle that fails.
+  TempFolder folder;
+  for (int i = 0; i < 25; ++i) {
+    folder.write("r" + std::to_string(i) + ".TextGrid", examples[static_cast<std::size_t>(i) % 5]);
+  }
+  for (const bool failing : {false, true}) {
+    SCOPED_TRACE(failing ? "a file fails" : "every file analysed");
+    if (failing) folder.write("r12.TextGrid", testing::textGrid(noSent));
+    std::string pages[2];
+    std::string logs[2];
+    const unsigned workers[2] = {1, 8};
+    for (int k = 0; k < 2; ++k) {
+      RecordingLog target;
+      LastLineLog log(target);
+      RunReport report(folder.dir(), &log);
+      report.finish(startproc(folder.dir(), log, &report, workers[k]));
+      pages[k] = report.page();
+      logs[k] = target.text();
+    }
+    EXPECT_EQ(logs[1], logs[0]);
+    EXPECT_EQ(pages[1], pages[0]);
+    EXPECT_EQ(pages[0].find("Not analysed") != std::string::npos, failing);
+  }
+}
+
 #ifndef _WIN32
 std::size_t count(std::string_view text, std::string_view what) {
   std::size_t n = 0;

@@ -1,0 +1,212 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# Builds the Debian package and checks it with the tools Debian and the desktops use to accept
+# software, then installs it, runs it and removes it again. Run as root on Debian 12, from any
+# folder; it stops at the first failure.
+#
+#   1. every file of the project names its licence (scripts/spdx-check.py);
+#   2. the package, built with Debian's own hardening flags (dpkg-buildflags);
+#   3. its control fields, and its version against packaging/changelog and the metainfo file;
+#   4. lintian: no error and no warning (what is meant so is in packaging/lintian-overrides);
+#   5. desktop-file-validate on the desktop entry, appstreamcli validate --no-net on the
+#      metainfo file, the icons' sizes;
+#   6. the manual pages: no warning from man --warnings or groff -ww, a whatis line for lexgrog;
+#   7. apt-get install of the package, talvex-cli over the examples, the window under Xvfb;
+#   8. apt-get remove and purge: every file the package listed is gone, and nothing new is
+#      left under /usr, /etc or /opt.
+#
+# The package talvex must not be installed already. The build goes to build-deb/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+
+fail() {
+  echo "package-check: $*" >&2
+  exit 1
+}
+step() { echo "== $*"; }
+
+if [ "$(id -u)" -ne 0 ]; then
+  fail "run as root: the check installs and removes the package"
+fi
+if dpkg-query -W -f='${Status}' talvex 2>/dev/null | grep -q 'ok installed'; then
+  fail "the package talvex is installed already; remove it first (apt-get remove talvex)"
+fi
+
+bash scripts/install-deps.sh
+bash scripts/install-deps.sh dpkg-dev lintian desktop-file-utils appstream man-db groff-base \
+  python3 git x11-utils
+
+step "every file names its licence"
+python3 scripts/spdx-check.py
+
+step "the Debian package"
+build=build-deb
+export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTALVEX_WITH_TESTS=OFF \
+  -DTALVEX_WERROR="${TALVEX_WERROR:-OFF}" \
+  -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
+  -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)"
+cmake --build "$build"
+rm -f "$build"/talvex_*.deb
+(cd "$build" && cpack -G DEB)
+debs=("$build"/talvex_*.deb)
+[ "${#debs[@]}" -eq 1 ] && [ -f "${debs[0]}" ] || fail "cpack made no single talvex_*.deb"
+deb=$(realpath "${debs[0]}")
+echo "$deb"
+
+work=$(mktemp -d /tmp/talvex-package-check.XXXXXX)
+installed=0
+cleanup() {
+  if [ "$installed" -eq 1 ]; then
+    dpkg --purge talvex >/dev/null 2>&1 || true
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+step "control fields and versions"
+field() { dpkg-deb -f "$deb" "$1"; }
+field Maintainer | grep -Eq '^[^<>]+ <[^<>@ ]+@[^<>@ ]+\.[a-z]+>$' ||
+  fail "Maintainer is not a name with an address: $(field Maintainer)"
+[ "$(field Section)" = science ] || fail "Section is $(field Section), not science"
+[ "$(field Priority)" = optional ] || fail "Priority is $(field Priority), not optional"
+# dpkg-shlibdeps fills in the libraries' packages; without it Depends would be empty.
+for needed in libc6 libstdc++6 libqt6widgets6; do
+  field Depends | tr ',|' '\n\n' | sed 's/^ *//; s/ .*//' | grep -qxF "$needed" ||
+    fail "Depends lacks $needed: $(field Depends)"
+done
+version=$(field Version)
+changelog_version=$(dpkg-parsechangelog -l packaging/changelog -S Version)
+[ "$version" = "$changelog_version" ] ||
+  fail "the package is version $version, packaging/changelog's top entry $changelog_version"
+grep -q "<release version=\"${version%-*}\"" packaging/*.metainfo.xml ||
+  fail "the metainfo file has no release ${version%-*}"
+
+step "lintian"
+# Informational and pedantic notes are shown; an error or a warning fails the check.
+lintian --fail-on error,warning --display-info --pedantic "$deb"
+
+tree="$work/tree"
+dpkg-deb -x "$deb" "$tree"
+
+step "desktop entry and AppStream metadata"
+desktop="$tree/usr/share/applications/talvex.desktop"
+[ -f "$desktop" ] || fail "no desktop entry in the package"
+# desktop-file-validate exits with 0 after warnings; any line it prints counts.
+desktop_report=$(desktop-file-validate "$desktop" 2>&1) || true
+[ -z "$desktop_report" ] || fail "desktop-file-validate: $desktop_report"
+metainfo=("$tree"/usr/share/metainfo/*.metainfo.xml)
+[ -f "${metainfo[0]}" ] || fail "no metainfo file in the package"
+appstreamcli validate --no-net --strict --pedantic "${metainfo[@]}"
+
+icon=$(sed -n 's/^Icon=//p' "$desktop")
+[ -f "$tree/usr/share/icons/hicolor/scalable/apps/$icon.svg" ] ||
+  fail "no scalable icon $icon.svg in hicolor"
+python3 - "$tree/usr/share/icons/hicolor" "$icon" <<'EOF'
+# Each PNG's size must be the size its hicolor folder names, and the software centres' sizes
+# (64 and 128) must be there.
+import os, struct, sys
+folder, name = sys.argv[1], sys.argv[2]
+sizes = set()
+for size in sorted(os.listdir(folder)):
+    path = os.path.join(folder, size, "apps", name + ".png")
+    if not os.path.exists(path):
+        continue
+    with open(path, "rb") as f:
+        head = f.read(24)
+    if head[:8] != b"\x89PNG\r\n\x1a\n":
+        sys.exit(f"{path}: not a PNG file")
+    width, height = struct.unpack(">II", head[16:24])
+    if size != f"{width}x{height}":
+        sys.exit(f"{path}: {width}x{height} pixels in the folder {size}")
+    sizes.add(width)
+for needed in (16, 32, 48, 64, 128):
+    if needed not in sizes:
+        sys.exit(f"no {needed}x{needed} PNG icon {name}.png")
+print("hicolor PNG icons:", " ".join(f"{s}x{s}" for s in sorted(sizes)))
+EOF
+
+step "manual pages"
+pages=("$tree"/usr/share/man/man1/*.1.gz)
+[ "${#pages[@]}" -ge 2 ] || fail "fewer than two manual pages in the package"
+for page in "${pages[@]}"; do
+  name=$(basename "$page")
+  report=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$page" 2>&1 >/dev/null) ||
+    fail "man cannot format $name"
+  [ -z "$report" ] || fail "man --warnings, $name: $report"
+  report=$(zcat "$page" | groff -ww -z -man -Tutf8 2>&1) || fail "groff cannot format $name"
+  [ -z "$report" ] || fail "groff -ww, $name: $report"
+  lexgrog "$page" || fail "lexgrog finds no whatis line in $name"
+done
+
+step "install"
+# What exists before, so that the removal can be checked against it.
+snapshot() { find /usr /etc /opt -xdev 2>/dev/null | LC_ALL=C sort; }
+snapshot >"$work/before"
+apt-get -q -o DPkg::Lock::Timeout=600 install -y "$deb"
+installed=1
+dpkg-query -L talvex | LC_ALL=C sort >"$work/listed"
+for path in /usr/bin/talvex /usr/bin/talvex-cli /usr/share/doc/talvex/copyright \
+  /usr/share/doc/talvex/changelog.Debian.gz /usr/share/applications/talvex.desktop; do
+  grep -qx "$path" "$work/listed" || fail "the package does not list $path"
+  [ -e "$path" ] || fail "$path is not there after the install"
+done
+
+step "talvex-cli over the examples"
+cp -r examples "$work/examples"
+rm -f "$work/examples/measures.csv"
+/usr/bin/talvex-cli --version | grep -q '^MIT License' || fail "talvex-cli --version names no licence"
+/usr/bin/talvex-cli "$work/examples" >"$work/cli.log" || fail "talvex-cli exited with $?"
+cat "$work/cli.log"
+[ "$(tail -n 1 "$work/cli.log")" = "All done." ] || fail "the run's log does not end with All done."
+rows=$(grep -c '^"=""s0' "$work/examples/measures.csv") || true
+[ "$rows" -eq 5 ] || fail "measures.csv holds $rows rows, not 5"
+
+step "the window under Xvfb"
+# A home and a run-time folder of its own, so that whatever the window writes goes with $work.
+mkdir -m 700 "$work/home" "$work/runtime"
+HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime" xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
+  /usr/bin/talvex & pid=$!
+  for _ in $(seq 100); do
+    if xwininfo -root -tree | grep -q "\"Talvex Calculator\""; then
+      xwininfo -name "Talvex Calculator" | grep -E "Width|Height|Map State"
+      kill "$pid"
+      wait "$pid" || true
+      exit 0
+    fi
+    kill -0 "$pid" 2>/dev/null || { echo "talvex ended before its window showed" >&2; exit 1; }
+    sleep 0.1
+  done
+  echo "no window named Talvex Calculator after 10 seconds" >&2
+  kill "$pid"
+  exit 1' || fail "the window did not show"
+
+step "remove and purge"
+apt-get -q -o DPkg::Lock::Timeout=600 remove -y talvex
+# The package has no configuration files, so nothing should be left for the purge.
+dpkg --purge talvex
+installed=0
+if dpkg-query -W -f='${Status}' talvex 2>/dev/null | grep -q 'installed'; then
+  fail "dpkg still knows talvex: $(dpkg-query -W -f='${Status}' talvex)"
+fi
+left=0
+while read -r path; do
+  # The package's folders that existed before (/usr/share/man, ...) stay, rightly.
+  if [ -e "$path" ] && ! grep -qxF "$path" "$work/before"; then
+    echo "left behind: $path" >&2
+    left=1
+  fi
+done <"$work/listed"
+snapshot >"$work/after"
+# The icon theme's and the desktop entries' caches are the system's own, rebuilt by the
+# triggers of their packages after every change; they may appear on a first install.
+LC_ALL=C comm -13 "$work/before" "$work/after" |
+  grep -Ev '^/usr/share/icons/hicolor/icon-theme\.cache$|^/usr/share/applications/mimeinfo\.cache$' \
+    >"$work/new" || true
+if [ -s "$work/new" ]; then
+  sed 's/^/new after the removal: /' "$work/new" >&2
+  left=1
+fi
+[ "$left" -eq 0 ] || fail "the removal left files behind"
+echo "package-check: $(basename "$deb") passed"
