@@ -126,11 +126,76 @@ TEST(RunReport, KeepsTheFailedFileWithItsDiagnostic) {
   }
 }
 
+TEST(RunReport, SaysWhatStoppedTheRunAndListsTheFilesItNeverReached) {
+  std::vector<testing::Tier> noSent = testing::workedExampleTiers();
+  noSent.pop_back();
+  const std::string good = testing::textGrid(testing::workedExampleTiers());
+  const std::string bad = testing::textGrid(noSent);
+  struct Row {
+    const char* why;
+    std::vector<std::pair<std::string, std::string>> files;  // none: no folder at all
+    std::vector<std::string> inPage;
+    std::size_t notReached;
+  };
+  const std::vector<Row> rows = {
+      // Every file fails: the run stops at the first listed, whichever it is.
+      {"a stop with three files left",
+       {{"a.TextGrid", bad}, {"b & c.TextGrid", bad}, {"d.TextGrid", bad}, {"e.TextGrid", bad}},
+       {"<div class=\"notice\" id=\"stopped\"><p><b>The run stopped at ",
+        "</b>, which could not be analysed: <code> SENT tier not found</code>",
+        "The table holds the 0 files analysed before it. The run never reached these 3 files",
+        "<ol id=\"unreached\"><li>"},
+       3},
+      {"a stop at the only file", {{"a.TextGrid", bad}}, {"No file came after it."}, 0},
+      {"every file analysed", {{"a.TextGrid", good}}, {"Every data file was analysed."}, 0},
+      {"no data file",
+       {{"notes.txt", "x"}},
+       {"<div class=\"notice\" id=\"nodata\"><p><b>No data file found.</b>", "data-files=\"0\""},
+       0},
+      {"no folder",
+       {},
+       {"<div class=\"notice\" id=\"unusable\"><p><b>The folder could not be used</b>: "
+        "<code>The data folder ",
+        " does not exist</code></p>\n<p>No file was analysed, so this page holds no table.",
+        "data-files=\"0\""},
+       0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.why);
+    TempFolder folder;
+    for (const auto& [name, bytes] : row.files) folder.write(name, bytes);
+    const std::string dir = row.files.empty() ? folder.dir() + "missing/" : folder.dir();
+    RecordingLog target;
+    LastLineLog log(target);
+    RunReport report(dir, &log);
+    report.finish(startproc(dir, log, &report, 1));
+    const std::string page = report.page();
+    for (const std::string& text : row.inPage) {
+      EXPECT_NE(page.find(text), std::string::npos) << text;
+    }
+    ASSERT_EQ(report.notReached().size(), row.notReached);
+    // The files never reached are those without a progress line, listed in the page in order.
+    std::string list;
+    for (const std::string& name : report.notReached()) {
+      EXPECT_EQ(target.text().find("Working on " + name + "\n"), std::string::npos) << name;
+      std::string escaped;
+      appendHtml(escaped, name);
+      list += "<li>" + escaped + "</li>";
+    }
+    if (row.notReached > 0) {
+      EXPECT_NE(page.find("<ol id=\"unreached\">" + list + "</ol>"), std::string::npos);
+    } else {
+      EXPECT_EQ(page.find("id=\"unreached\""), std::string::npos);
+    }
+    EXPECT_EQ(page.find("id=\"stopped\"") != std::string::npos, !report.failedFiles().empty());
+  }
+}
+
 TEST(RunReport, TheSamePageOnOneThreadAndOnMany) {
   std::vector<std::string> examples;
   for (const char* name : {"s01", "s02", "s03", "s04", "s05"}) {
-    examples.push_back(TempFolder::readFile(std::string(TALVEX_EXAMPLES) + "/" + name +
-                                            ".TextGrid"));
+    examples.push_back(
+        TempFolder::readFile(std::string(TALVEX_EXAMPLES) + "/" + name + ".TextGrid"));
   }
   std::vector<testing::Tier> noSent = testing::workedExampleTiers();
   noSent.pop_back();
@@ -155,7 +220,7 @@ TEST(RunReport, TheSamePageOnOneThreadAndOnMany) {
     }
     EXPECT_EQ(logs[1], logs[0]);
     EXPECT_EQ(pages[1], pages[0]);
-    EXPECT_EQ(pages[0].find("Not analysed") != std::string::npos, failing);
+    EXPECT_EQ(pages[0].find("The run stopped at r12.TextGrid") != std::string::npos, failing);
   }
 }
 
