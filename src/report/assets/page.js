@@ -522,9 +522,13 @@ Timeline.prototype.drawPoints = function (out, r, a, b, W, pps) {
   }
   for (k = lo; k < hi; ++k) {
     var cx = ((t.time[k] - a) * pps).toFixed(1), c = syllableClass(t.flag[k]);
-    out.push('<line class="tick" x1="', cx, '" x2="', cx, '" y1="', row.y, '" y2="', row.y + row.h, '"/>',
-      '<circle class="', Y_CLASSES[c], '" cx="', cx, '" cy="', mid, '" r="', c === 4 ? 5 : 4.5,
-      '" data-r="', r, '" data-i="', k, '"/>');
+    out.push('<line class="tick" x1="', cx, '" x2="', cx, '" y1="', row.y, '" y2="', row.y + row.h, '"/>');
+    // A likely slip is a diamond, not a dot: told apart by shape as well as colour.
+    if (c === 4) {
+      out.push('<path class="y-out" d="M', cx, ' ', mid - 6, 'l6 6-6 6-6-6z" data-r="', r, '" data-i="', k, '"/>');
+    } else {
+      out.push('<circle class="', Y_CLASSES[c], '" cx="', cx, '" cy="', mid, '" r="4.5" data-r="', r, '" data-i="', k, '"/>');
+    }
   }
 };
 
