@@ -49,7 +49,7 @@ constexpr std::string_view kHelp =
     "  --jobs N       analyse N files at once (default: one per hardware thread); the\n"
     "                 table, the log and the report are the same for every N\n"
     "  -h, --help     show this text and exit\n"
-    "  -V, --version  show the version and exit\n"
+    "  -V, --version  show the version and the licence, and exit\n"
     "  --             end of options: the next argument is the folder, even if it\n"
     "                 begins with -\n"
     "\n"
