@@ -178,13 +178,23 @@ TEST(BatchRun, FilesThatCannotBeReadFailWithOneDiagnostic) {
 class RecordingObserver final : public RunObserver {
  public:
   void analysed(const FileAnalysis& analysis, std::unique_ptr<Note>) override {
-    calls += "analysed " + analysis.name + " " + std::to_string(analysis.measures.size()) + "\n";
+    note("analysed ", analysis.name, " ", std::to_string(analysis.measures.size()));
   }
   void failed(std::string_view name, const Diagnostic& why) override {
-    calls += "failed " + std::string(name) + ":" + diagnosticLine(why) + "\n";
+    note("failed ", name, ":", diagnosticLine(why));
   }
-  void stopped(const Diagnostic& why) override { calls += "stopped:" + diagnosticLine(why) + "\n"; }
+  void stopped(const Diagnostic& why) override { note("stopped", "", ":", diagnosticLine(why)); }
   std::string calls;
+
+ private:
+  void note(std::string_view call, std::string_view name, std::string_view separator,
+            const std::string& rest) {
+    calls += call;
+    calls += name;
+    calls += separator;
+    calls += rest;
+    calls += '\n';
+  }
 };
 
 TEST(BatchRun, TheObserverGetsEachFileAndTheReasonOfAFailure) {

@@ -3,15 +3,11 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
-#include <cstring>
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 #include <charconv>
 #include <tuple>
 #include <utility>
 
+#include "analysis/byte_scan.h"
 #include "analysis/text_decoding.h"
 #include "common/file_access.h"
 
@@ -62,31 +58,6 @@ std::size_t lineOf(const Lines& lines, const char* p) {
   return static_cast<std::size_t>(after - lines.begin()) - 1;
 }
 
-/// The first occurrence of lead (at least two bytes) in [p, stop), or stop. Sixteen places
-/// are tested at a time for lead's first and last byte together, and only those places are
-/// compared whole: in a TextGrid the pair is rare, while either byte alone is everywhere.
-const char* findLead(const char* p, const char* stop, std::string_view lead) {
-  const std::size_t m = lead.size();
-#ifdef __SSE2__
-  const __m128i first = _mm_set1_epi8(lead.front());
-  const __m128i last = _mm_set1_epi8(lead.back());
-  while (static_cast<std::size_t>(stop - p) >= 16 + m - 1) {
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + m - 1));
-    auto mask = static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last))));
-    while (mask != 0) {
-      const int k = std::countr_zero(mask);
-      if (std::memcmp(p + k + 1, lead.data() + 1, m - 2) == 0) return p + k;
-      mask &= mask - 1;
-    }
-    p += 16;
-  }
-#endif
-  const std::size_t at = std::string_view(p, static_cast<std::size_t>(stop - p)).find(lead);
-  return at == std::string_view::npos ? stop : p + at;
-}
-
 /// The first line of each tier's name marker (name = "SYLL" and so on). A tier counts as
 /// found only when its marker comes before the first line that reads exactly ERRSTR, which
 /// cannot be told from the end of the lines. The markers are sought over the whole text at
@@ -103,10 +74,12 @@ std::array<std::optional<std::size_t>, kTierCount> locateTiers(const Lines& line
     }
   }
   const char* const begin = lines.front().data();
-  const char* const end = lines.back().data() + lines.back().size();
+  const std::string_view text(begin, static_cast<std::size_t>(lines.back().data() - begin) +
+                                         lines.back().size());
   std::size_t missing = kTierCount;
-  for (const char* p = findLead(begin, end, kNameLead); p != end && missing > 0;
-       p = findLead(p + 1, end, kNameLead)) {
+  for (std::size_t at = scan::findMarker(text, 0, kNameLead);
+       at != std::string_view::npos && missing > 0; at = scan::findMarker(text, at + 1, kNameLead)) {
+    const char* const p = begin + at;
     const std::size_t i = lineOf(lines, p);
     if (i >= limit) break;
     const std::string_view line = lines[i];

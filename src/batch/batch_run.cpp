@@ -68,22 +68,9 @@ class RunReporter {
     if (observer_ != nullptr) observer_->failed(name, why);
   }
 
-  /// Hands the observer an analysed file with what it prepared of it. Returns false when the
-  /// observer could not take it: then, as for a file that cannot be analysed, one diagnostic
-  /// in the log, and the observer hears of a failure.
-  bool fileAnalysed(const FileAnalysis& analysis, std::unique_ptr<RunObserver::Note> note) {
-    if (observer_ == nullptr) return true;
-    try {
-      observer_->analysed(analysis, std::move(note));
-      return true;
-    } catch (const std::exception& e) {
-      fileFailed(analysis.name,
-                 {analysis.name, 0, std::string("could not be analysed (") + e.what() + ")"});
-      return false;
-    }
+  void fileAnalysed(const FileAnalysis& analysis, std::unique_ptr<RunObserver::Note> note) {
+    if (observer_ != nullptr) observer_->analysed(analysis, std::move(note));
   }
-
-  const RunObserver* observer() const { return observer_; }
 
  private:
   MessageLog& log_;
@@ -141,7 +128,7 @@ class ResultsTable {
 };
 
 /// The data file names of the folder, in the order of the platform's listing, or why the
-/// folder cannot be listed.
+/// folder (named as shown) cannot be listed.
 Result<std::vector<std::string>> listDataFiles(const std::string& datadir,
                                                const std::string& shown) {
   std::vector<std::string> names;
@@ -151,28 +138,49 @@ Result<std::vector<std::string>> listDataFiles(const std::string& datadir,
   return names;
 }
 
-/// One file's result as a worker leaves it for the run's thread: the per-file step's result
-/// and what the observer prepared of it.
-struct PendingFile {
+Diagnostic notAnalysed(std::string_view name, const std::exception& e) {
+  return {std::string(name), 0, std::string("could not be analysed (") + e.what() + ")"};
+}
+
+/// A file's result with what the observer prepared of it, made on any thread; the run's thread
+/// commits it in listing order.
+struct PreparedResult {
   FileResult result;
   std::unique_ptr<RunObserver::Note> note;
 };
 
-/// The per-file step and the observer's preparation, touching nothing shared: any thread may
-/// make it, the run's thread commits it in the file's turn.
-PendingFile analyseFile(const std::string& fn, const std::string& fn2,
-                        const RunObserver* observer) {
-  PendingFile pending{process_one_file(fn, fn2, observer != nullptr), nullptr};
-  if (pending.result.analysis) {
+PreparedResult analyseFile(const std::string& fn, std::string_view fn2,
+                           const RunObserver* observer) {
+  PreparedResult prepared{process_one_file(fn, fn2, observer != nullptr), nullptr};
+  FileResult& result = prepared.result;
+  if (observer != nullptr && result.analysis) {
     try {
-      pending.note = observer->prepare(*pending.result.analysis);
+      prepared.note = observer->prepare(*result.analysis);
     } catch (const std::exception& e) {
-      pending.result = {std::string(ERRSTR),
-                        Diagnostic{fn2, 0, std::string("could not be analysed (") + e.what() + ")"},
-                        std::nullopt};
+      result = {std::string(ERRSTR), notAnalysed(fn2, e), std::nullopt};
     }
   }
-  return pending;
+  return prepared;
+}
+
+/// Commits one file's result in its turn, after its progress line: the diagnostic and the
+/// observer's call; then the row text, or ERRSTR when the file failed. An observer that cannot
+/// take the file fails it, as a file that cannot be analysed: one diagnostic in the log.
+std::string commitFile(std::string_view name, PreparedResult& prepared, RunReporter& run) {
+  FileResult& result = prepared.result;
+  if (result.failure) {
+    run.fileFailed(name, *result.failure);
+    return std::string(ERRSTR);
+  }
+  if (result.analysis) {
+    try {
+      run.fileAnalysed(*result.analysis, std::move(prepared.note));
+    } catch (const std::exception& e) {
+      run.fileFailed(name, notAnalysed(name, e));
+      return std::string(ERRSTR);
+    }
+  }
+  return std::move(result.row);
 }
 
 /// Results made ahead of the one the log waits for, per thread: enough to keep every thread
@@ -250,7 +258,7 @@ FileResult process_one_file(const std::string& fn, std::string_view fn2, bool ke
     }
     return result;
   } catch (const std::exception& e) {
-    return fail({std::string(fn2), 0, std::string("could not be analysed (") + e.what() + ")"});
+    return fail(notAnalysed(fn2, e));
   }
 }
 
@@ -287,45 +295,33 @@ RunOutcome startproc(const std::string& datadir, MessageLog& log, RunObserver* o
     }
 
     RunOutcome outcome = RunOutcome::AllAnalysed;
-    std::optional<Diagnostic> tableProblem;
-    // One file in its turn, after its progress line: its diagnostic or the observer's call,
-    // then its row. False stops the run.
-    const auto commit = [&](const std::string& name, PendingFile& pending) {
-      FileResult& result = pending.result;
-      if (result.row == ERRSTR) {
-        run.fileFailed(name, *result.failure);
+    // After a file's diagnostic or the observer's call: its row, or the stop.
+    const auto keepRow = [&](const std::string& row) {
+      if (row == ERRSTR) {
         outcome = RunOutcome::FileFailed;
         return false;
       }
-      if (result.analysis && !run.fileAnalysed(*result.analysis, std::move(pending.note))) {
-        outcome = RunOutcome::FileFailed;
+      if (auto problem = table.writeLine(row)) {
+        outcome = run.stop(*problem);
         return false;
       }
-      tableProblem = table.writeLine(result.row);
-      return !tableProblem;
+      return true;
     };
+    // Files are analysed ahead on every thread; each is committed in its turn, with its
+    // progress line, exactly as one thread taking each file in its turn would write it. With
+    // one thread each file's progress line is shown before it is read.
     const unsigned threads = threadsFor(names->size(), workers);
-    if (threads == 1) {
-      // One thread: each file in its turn, its progress line shown before it is read.
-      for (const std::string& name : *names) {
-        showProgress(log, name);
-        PendingFile pending = analyseFile(datadir + name, name, run.observer());
-        if (!commit(name, pending)) break;
-      }
-    } else {
-      // Files are analysed ahead on every thread; each is committed in its turn, with its
-      // progress line, exactly as the loop above would have written it.
-      runInOrder<PendingFile>(
-          names->size(), threads, kAheadPerThread * threads,
-          [&](std::size_t i) {
-            return analyseFile(datadir + (*names)[i], (*names)[i], run.observer());
-          },
-          [&](std::size_t i, PendingFile pending) {
-            showProgress(log, (*names)[i]);
-            return commit((*names)[i], pending);
-          });
-    }
-    if (tableProblem) return run.stop(*tableProblem);
+    runInOrder<PreparedResult>(
+        names->size(), threads, kAheadPerThread * threads,
+        [&](std::size_t i) {
+          if (threads == 1) showProgress(log, (*names)[i]);
+          return analyseFile(datadir + (*names)[i], (*names)[i], observer);
+        },
+        [&](std::size_t i, PreparedResult prepared) {
+          if (threads > 1) showProgress(log, (*names)[i]);
+          return keepRow(commitFile((*names)[i], prepared, run));
+        });
+    if (outcome == RunOutcome::FolderUnusable) return outcome;
     if (auto problem = table.close()) return run.stop(*problem);
     log.appendPlain("All done.");
     return outcome;

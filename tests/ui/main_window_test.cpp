@@ -455,7 +455,8 @@ TEST(MainWindow, FailingFilesDiagnosticStandsRightAfterItsProgressLine) {
 TEST(MainWindow, ARunOverManyFilesLogsWhatAOneThreadRunLogs) {
   DataFolder data;
   for (int i = 0; i < 150; ++i) {
-    data.write(("f" + std::to_string(i) + ".TextGrid").c_str(), soundGrid());
+    const std::string name = std::string("f").append(std::to_string(i)).append(".TextGrid");
+    data.write(name.c_str(), soundGrid());
   }
   // The file listed 100th fails: the run stops there however many threads analyse ahead.
   std::vector<std::string> order;
