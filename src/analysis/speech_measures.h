@@ -8,21 +8,18 @@
 #include <string_view>
 #include <vector>
 
+#include "analysis/measure_table.h"
 #include "analysis/tier_reader.h"
 #include "common/measure_value.h"
 #include "common/diagnostic.h"
 
 namespace fluency {
 
-inline constexpr std::size_t kMeasureCount = 64;
-
-using Measures = std::array<MeasureValue, kMeasureCount>;
-
 /// Where a pause lies relative to the AS-units: inside a clause AS-unit, inside another
 /// AS-unit, or between them.
 enum class Placement { cin, in, out };
 
-/// The column titles of the 64 measures, in measure order.
+/// The column titles of the 64 measures, in measure order (the titles of kMeasureTable).
 const std::array<std::string_view, kMeasureCount>& measureTitles();
 
 /// Answers "does any of these intervals contain the point?" in logarithmic time, with the
