@@ -6,7 +6,8 @@
 #
 #   1. every file of the project names its licence (scripts/spdx-check.py);
 #   2. the package, built with Debian's own hardening flags (dpkg-buildflags);
-#   3. its control fields, and its version against packaging/changelog and the metainfo file;
+#   3. its control fields; its version against packaging/changelog and the metainfo file; the
+#      copyright file's licence text against LICENSE;
 #   4. lintian: no error and no warning (what is meant so is in packaging/lintian-overrides);
 #   5. desktop-file-validate on the desktop entry, appstreamcli validate --no-net on the
 #      metainfo file, the icons' sizes;
@@ -65,7 +66,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-step "control fields and versions"
+step "control fields, versions, licence text"
 field() { dpkg-deb -f "$deb" "$1"; }
 field Maintainer | grep -Eq '^[^<>]+ <[^<>@ ]+@[^<>@ ]+\.[a-z]+>$' ||
   fail "Maintainer is not a name with an address: $(field Maintainer)"
@@ -82,6 +83,13 @@ changelog_version=$(dpkg-parsechangelog -l packaging/changelog -S Version)
   fail "the package is version $version, packaging/changelog's top entry $changelog_version"
 grep -q "<release version=\"${version%-*}\"" packaging/*.metainfo.xml ||
   fail "the metainfo file has no release ${version%-*}"
+
+# The copyright file repeats LICENSE in Debian's format: the same holder, year and text.
+holder=$(sed -n 's/^Copyright (c) //p' LICENSE)
+grep -qx "Copyright: $holder" packaging/copyright ||
+  fail "packaging/copyright does not name the holder of LICENSE: $holder"
+[ "$(sed -n '/^ Permission/,$p' packaging/copyright | sed 's/^ //; s/^\.$//')" = \
+  "$(sed -n '/^Permission/,$p' LICENSE)" ] || fail "packaging/copyright's text is not LICENSE's"
 
 step "lintian"
 # Informational and pedantic notes are shown; an error or a warning fails the check.
@@ -200,10 +208,13 @@ while read -r path; do
 done <"$work/listed"
 snapshot >"$work/after"
 # The icon theme's and the desktop entries' caches are the system's own, rebuilt by the
-# triggers of their packages after every change; they may appear on a first install.
-LC_ALL=C comm -13 "$work/before" "$work/after" |
-  grep -Ev '^/usr/share/icons/hicolor/icon-theme\.cache$|^/usr/share/applications/mimeinfo\.cache$' \
-    >"$work/new" || true
+# triggers of their packages after every change; they may appear on a first install. Files
+# of another package that was installed meanwhile are not this package's either.
+LC_ALL=C comm -13 "$work/before" "$work/after" >"$work/appeared"
+{ grep -Ev '^/usr/share/icons/hicolor/icon-theme\.cache$|^/usr/share/applications/mimeinfo\.cache$' \
+  "$work/appeared" || true; } | while read -r path; do
+  dpkg-query -S "$path" >/dev/null 2>&1 || echo "$path"
+done >"$work/new"
 if [ -s "$work/new" ]; then
   sed 's/^/new after the removal: /' "$work/new" >&2
   left=1
