@@ -184,7 +184,10 @@ TEST(RunReport, TheSamePageOnOneThreadAndOnMany) {
   // A run over 25 files, then the same files with one in the middle that fails.
   TempFolder folder;
   for (int i = 0; i < 25; ++i) {
-    folder.write("r" + std::to_string(i) + ".TextGrid", examples[static_cast<std::size_t>(i) % 5]);
+    std::string name = "r";  // built piece by piece: GCC 12 warns wrongly on "r" + ...
+    name += std::to_string(i);
+    name += ".TextGrid";
+    folder.write(name, examples[static_cast<std::size_t>(i) % 5]);
   }
   for (const bool failing : {false, true}) {
     SCOPED_TRACE(failing ? "a file fails" : "every file analysed");
