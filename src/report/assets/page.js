@@ -618,7 +618,13 @@ if (switches.indexOf('all') >= 0 || !('IntersectionObserver' in window)) {
       if (en.isIntersecting) { seen.unobserve(en.target); ensure(en.target); }
     });
   }, {rootMargin: '300px 0px'});
-  for (var i = 0; i < hosts.length; ++i) seen.observe(hosts[i]);
+  // The files in view at the start are drawn at once, not when the observer first reports
+  // (which a busy machine may put off).
+  for (var i = 0; i < hosts.length; ++i) {
+    var box = hosts[i].getBoundingClientRect();
+    if (box.top < window.innerHeight + 300 && box.bottom > -300) ensure(hosts[i]);
+    else seen.observe(hosts[i]);
+  }
 }
 var resizing = 0;
 window.addEventListener('resize', function () {
