@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/licence_notice.h"
 #include "ui/main_window.h"
 
 namespace {
@@ -64,6 +65,7 @@ int main(int argc, char* argv[]) {
     }
     if (arg == "--version" || arg == "-V") {
       writeTo(stdout, "talvex (Talvex Calculator) " TALVEX_VERSION "\n");
+      writeTo(stdout, fluency::kLicenceNotice);
       return 0;
     }
   }

@@ -74,6 +74,8 @@ TEST(WindowProgram, AnswersHelpAndVersionWithoutAWindow) {
     EXPECT_EQ(run.err, "");
   }
   EXPECT_NE(runWindowProgram(kNoDisplay, "--help").out.find("talvex-cli DIR"), std::string::npos);
+  EXPECT_NE(runWindowProgram(kNoDisplay, "--version").out.find("\nMIT License: "),
+            std::string::npos);
 }
 #endif
 
