@@ -168,7 +168,9 @@ done
 step "talvex-cli over the examples"
 cp -r examples "$work/examples"
 rm -f "$work/examples/measures.csv"
-/usr/bin/talvex-cli --version | grep -q '^MIT License' || fail "talvex-cli --version names no licence"
+for program in talvex talvex-cli; do
+  "/usr/bin/$program" --version | grep -q '^MIT License' || fail "$program --version names no licence"
+done
 /usr/bin/talvex-cli "$work/examples" >"$work/cli.log" || fail "talvex-cli exited with $?"
 cat "$work/cli.log"
 [ "$(tail -n 1 "$work/cli.log")" = "All done." ] || fail "the run's log does not end with All done."
