@@ -174,6 +174,66 @@ TEST(BatchRun, FilesThatCannotBeReadFailWithOneDiagnostic) {
   }
 }
 
+/// An observer that writes down what it is told, one line per call.
+class RecordingObserver final : public RunObserver {
+ public:
+  void analysed(const FileAnalysis& analysis, std::unique_ptr<Note>) override {
+    calls += "analysed " + analysis.name + " " + std::to_string(analysis.measures.size()) + "\n";
+  }
+  void failed(std::string_view name, const Diagnostic& why) override {
+    calls += "failed " + std::string(name) + ":" + diagnosticLine(why) + "\n";
+  }
+  void stopped(const Diagnostic& why) override { calls += "stopped:" + diagnosticLine(why) + "\n"; }
+  std::string calls;
+};
+
+TEST(BatchRun, TheObserverGetsEachFileAndTheReasonOfAFailure) {
+  TempFolder folder;
+  folder.write("a.TextGrid", workedExample());
+  RecordingLog log;
+  RecordingObserver observer;
+  EXPECT_EQ(startproc(folder.dir(), log, &observer), RunOutcome::AllAnalysed);
+  EXPECT_EQ(observer.calls, "analysed a.TextGrid 64\n");
+
+  folder.write("a.TextGrid", withoutSent());
+  RecordingLog failedLog;
+  RecordingObserver failedObserver;
+  EXPECT_EQ(startproc(folder.dir(), failedLog, &failedObserver), RunOutcome::FileFailed);
+  EXPECT_EQ(failedObserver.calls, "failed a.TextGrid: SENT tier not found\n");
+  // The log holds the diagnostic once, as without an observer.
+  EXPECT_EQ(failedLog.text(), "Working on a.TextGrid\n SENT tier not found\nAll done.");
+
+  RecordingLog noneLog;
+  RecordingObserver noneObserver;
+  EXPECT_EQ(startproc("", noneLog, &noneObserver), RunOutcome::FolderUnusable);
+  EXPECT_EQ(noneObserver.calls,
+            "stopped: No data folder chosen: choose your data folder with Browse first.\n");
+}
+
+TEST(BatchRun, ThePerFileStepReturnsTheRowOrTheFailureAndWritesNoLog) {
+  TempFolder folder;
+  folder.write("a.TextGrid", workedExample());
+  folder.write("b.TextGrid", withoutSent());
+  const FileResult plain = process_one_file(folder.dir() + "a.TextGrid", "a.TextGrid");
+  EXPECT_EQ(plain.row + kTableLineEnd, workedRow("a"));
+  EXPECT_FALSE(plain.failure);
+  EXPECT_FALSE(plain.analysis);
+  const FileResult kept = process_one_file(folder.dir() + "a.TextGrid", "a.TextGrid", true);
+  EXPECT_EQ(kept.row, plain.row);
+  ASSERT_TRUE(kept.analysis);
+  EXPECT_EQ(kept.analysis->name, "a.TextGrid");
+  EXPECT_EQ(kept.analysis->tiers.SYLL.size(), 9u);
+  const FileResult failed = process_one_file(folder.dir() + "b.TextGrid", "b.TextGrid", true);
+  EXPECT_EQ(failed.row, ERRSTR);
+  ASSERT_TRUE(failed.failure);
+  EXPECT_EQ(*failed.failure, (Diagnostic{"", 0, "SENT tier not found"}));
+  EXPECT_FALSE(failed.analysis);
+  const FileResult missing = process_one_file(folder.dir() + "c.TextGrid", "c.TextGrid");
+  EXPECT_EQ(missing.row, ERRSTR);
+  ASSERT_TRUE(missing.failure);
+  EXPECT_EQ(missing.failure->file, "c.TextGrid");
+}
+
 TEST(BatchRun, AFolderOrTableThatCannotBeUsedEndsWithoutAllDone) {
   TempFolder folder;
   RecordingLog none;

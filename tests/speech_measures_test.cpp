@@ -15,23 +15,20 @@ namespace fluency {
 namespace {
 
 using testing::Item;
-using testing::RecordingLog;
 using testing::Tier;
 
 /// The 64 value texts of a file made of these tiers, comma-separated; or the log's text when
 /// the file fails.
 std::string valuesOf(const std::vector<Tier>& tiers) {
-  RecordingLog log;
-  const auto contents = readTierText(testing::textGrid(tiers), "t.TextGrid", log);
-  if (!contents) return log.text();
-  const auto measures = computeMeasures(*contents, log);
-  if (!measures) return log.text();
+  const auto contents = readTierText(testing::textGrid(tiers), "t.TextGrid");
+  if (!contents) return diagnosticLine(contents.failure()) + "\n";
+  const auto measures = computeMeasures(*contents);
+  if (!measures) return diagnosticLine(measures.failure()) + "\n";
   std::string values;
   for (const MeasureValue& value : *measures) {
     if (!values.empty()) values += ',';
     values += formatValue(value);
   }
-  EXPECT_EQ(log.text(), "");
   return values;
 }
 
@@ -249,9 +246,8 @@ TEST(SpeechMeasures, IndexedLookupsAgreeWithPlainScans) {
       ++counts[static_cast<int>(e.category) - 1]
               [static_cast<int>(inAS(e.minv, e.maxv, tiers.ASUN))];
     }
-    RecordingLog log;
-    const auto m = computeMeasures(tiers, log);
-    ASSERT_TRUE(m.has_value()) << log.text();
+    const auto m = computeMeasures(tiers);
+    ASSERT_TRUE(m) << diagnosticLine(m.failure());
     ASSERT_EQ(std::get<std::int64_t>((*m)[2]), moras);
     ASSERT_EQ(std::get<std::int64_t>((*m)[46]), moras - badmoras);
     const std::int64_t silent[3] = {counts[0][0], counts[0][1], counts[0][2]};
@@ -284,13 +280,12 @@ namespace fluency {
 namespace {
 
 TEST(SpeechMeasures, DetailsGiveEachSyllableAndPauseTheirJudgement) {
-  RecordingLog log;
   TierItems items;
   const auto tiers =
-      readTierText(testing::textGrid(testing::workedExampleTiers()), "t.TextGrid", log, &items);
-  ASSERT_TRUE(tiers) << log.text();
+      readTierText(testing::textGrid(testing::workedExampleTiers()), "t.TextGrid", &items);
+  ASSERT_TRUE(tiers);
   MeasureDetails details;
-  ASSERT_TRUE(computeMeasures(*tiers, log, &details));
+  ASSERT_TRUE(computeMeasures(*tiers, &details));
   const std::vector<Placement> placements = {Placement::out, Placement::out, Placement::cin,
                                              Placement::out, Placement::out, Placement::in,
                                              Placement::out};

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "common/message_log.h"
+#include "common/diagnostic.h"
 
 namespace fluency {
 

@@ -232,8 +232,7 @@ Placement inAS(double int1, double int2, const std::vector<AsUnit>& tier3) {
   return Placement::out;
 }
 
-std::optional<Measures> computeMeasures(const TierContents& tiers, MessageLog& log,
-                                        MeasureDetails* details) {
+Result<Measures> computeMeasures(const TierContents& tiers, MeasureDetails* details) {
   // Counted as spoken: syllables in a sounding stretch; not effective: syllables in a
   // disfluency, counted once however many disfluencies hold them.
   const CoverIndex soundingCover(
@@ -289,8 +288,7 @@ std::optional<Measures> computeMeasures(const TierContents& tiers, MessageLog& l
   }
   const std::int64_t effective_mora_count = moras - badmoras;
   if (ASUNIT_time == 0.0) {
-    showDebug(log, " No AS-UNIT found.");
-    return std::nullopt;
+    return Diagnostic{{}, 0, "No AS-UNIT found."};
   }
 
   PlacementIndex placementIndex(tiers.ASUN);

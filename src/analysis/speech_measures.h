@@ -10,7 +10,7 @@
 
 #include "analysis/tier_reader.h"
 #include "common/measure_value.h"
-#include "common/message_log.h"
+#include "common/diagnostic.h"
 
 namespace fluency {
 
@@ -79,10 +79,9 @@ struct MeasureDetails {
   std::vector<Placement> placement;  ///< per PAUS entry; "out" for sounding entries
 };
 
-/// The 64 measures of one file, in measure order, or nullopt after writing
-/// " No AS-UNIT found." when the AS-units have no total length. When details is given, it
-/// also receives the judgements behind them.
-std::optional<Measures> computeMeasures(const TierContents& tiers, MessageLog& log,
-                                        MeasureDetails* details = nullptr);
+/// The 64 measures of one file, in measure order, or the diagnostic "No AS-UNIT found." when
+/// the AS-units have no total length. When details is given, it also receives the judgements
+/// behind them.
+Result<Measures> computeMeasures(const TierContents& tiers, MeasureDetails* details = nullptr);
 
 }  // namespace fluency

@@ -30,16 +30,16 @@ struct TierRule {
 enum TierIndex : std::size_t { kSyll, kPaus, kAsun, kDysf, kSent, kTierCount };
 
 constexpr std::array<TierRule, kTierCount> kTiers = {{
-    {"SYLL", "points", "intervals", " SYLL tier not found",
-     " SYLL tier should be a point tier, not interval"},
-    {"PAUS", "intervals", "points", " PAUS tier not found",
-     " PAUS tier should be an interval tier, not point"},
-    {"ASUN", "intervals", "points", " ASUN tier not found",
-     " ASUN tier should be an interval tier, not point"},
-    {"DYSF", "intervals", "points", " DYSF tier not found",
-     " DYSF tier should be an interval tier, not point"},
-    {"SENT", "intervals", "points", " SENT tier not found",
-     " SENT tier should be an interval tier, not point"},
+    {"SYLL", "points", "intervals", "SYLL tier not found",
+     "SYLL tier should be a point tier, not interval"},
+    {"PAUS", "intervals", "points", "PAUS tier not found",
+     "PAUS tier should be an interval tier, not point"},
+    {"ASUN", "intervals", "points", "ASUN tier not found",
+     "ASUN tier should be an interval tier, not point"},
+    {"DYSF", "intervals", "points", "DYSF tier not found",
+     "DYSF tier should be an interval tier, not point"},
+    {"SENT", "intervals", "points", "SENT tier not found",
+     "SENT tier should be an interval tier, not point"},
 }};
 
 /// True when word stands anywhere in line. Lines are short, so a plain scan for the first
@@ -220,10 +220,10 @@ std::string_view quotedLabel(std::string_view textLine) {
 
 class TierTextReader {
  public:
-  TierTextReader(const Lines& lines, std::string_view fileName, MessageLog& log, TierItems* items)
-      : lines_(lines), fileName_(fileName), log_(log), items_(items) {}
+  TierTextReader(const Lines& lines, std::string_view fileName, TierItems* items)
+      : lines_(lines), fileName_(fileName), items_(items) {}
 
-  std::optional<TierContents> read() {
+  Result<TierContents> read() {
     const auto found = locateTiers(lines_);
     std::array<std::size_t, kTierCount> runStart{};
     for (std::size_t t = 0; t < kTierCount; ++t) {
@@ -235,28 +235,23 @@ class TierTextReader {
       runStart[t] = *found[t] + 4;
     }
     TierContents tiers;
-    if (!readSyllables(runStart[kSyll], *found[kSyll], tiers)) return std::nullopt;
-    if (!readPauses(runStart[kPaus], *found[kPaus], tiers)) return std::nullopt;
-    if (!readAsUnits(runStart[kAsun], *found[kAsun], tiers)) return std::nullopt;
-    if (!readDisfluencies(runStart[kDysf], *found[kDysf], tiers)) return std::nullopt;
-    if (!readSentences(runStart[kSent], *found[kSent], tiers)) return std::nullopt;
-    return tiers;
+    if (readSyllables(runStart[kSyll], *found[kSyll], tiers) &&
+        readPauses(runStart[kPaus], *found[kPaus], tiers) &&
+        readAsUnits(runStart[kAsun], *found[kAsun], tiers) &&
+        readDisfluencies(runStart[kDysf], *found[kDysf], tiers) &&
+        readSentences(runStart[kSent], *found[kSent], tiers)) {
+      return tiers;
+    }
+    return std::move(failure_);
   }
 
  private:
-  std::nullopt_t failWith(std::string_view diagnostic) {
-    showDebug(log_, diagnostic);
-    return std::nullopt;
-  }
+  /// A diagnostic that names no file: the tier table's texts.
+  static Diagnostic failWith(std::string_view text) { return {{}, 0, std::string(text)}; }
 
-  bool failAt(std::size_t lineIndex, std::string_view what) {
-    std::string text = " ";
-    text += fileName_;
-    text += ", line ";
-    text += std::to_string(lineIndex + 1);
-    text += ": ";
-    text += what;
-    showDebug(log_, text);
+  /// Keeps the diagnostic about line lineIndex (from 0) of the file; false.
+  bool failAt(std::size_t lineIndex, std::string what) {
+    failure_ = {std::string(fileName_), lineIndex + 1, std::move(what)};
     return false;
   }
 
@@ -321,10 +316,7 @@ class TierTextReader {
     while (declared.size() > 1 && declared[0] == '0') declared.remove_prefix(1);
     const std::string read = std::to_string(itemsRead);
     if (declared == read) return true;
-    std::string text = " ";
-    text += fileName_;
-    text += ": ";
-    text += tier.name;
+    std::string text(tier.name);
     text += " tier declares ";
     text += declared;
     text += ' ';
@@ -334,7 +326,7 @@ class TierTextReader {
     text += read;
     text += itemsRead == 1 ? " was" : " were";
     text += " read; does a label span several lines?";
-    showDebug(log_, text);
+    failure_ = {std::string(fileName_), 0, std::move(text)};
     return false;
   }
 
@@ -481,32 +473,26 @@ class TierTextReader {
 
   const Lines& lines_;
   std::string_view fileName_;
-  MessageLog& log_;
   TierItems* items_;
+  Diagnostic failure_;  // why the last step that returned false failed
 };
 
 }  // namespace
 
-std::optional<TierContents> readTierText(std::string bytes, std::string_view fileName,
-                                         MessageLog& log, TierItems* items) {
-  const std::string decodingError = decodeText(bytes);
-  if (!decodingError.empty()) {
-    showProblem(log, fileName, decodingError);
-    return std::nullopt;
-  }
+Result<TierContents> readTierText(std::string bytes, std::string_view fileName,
+                                  TierItems* items) {
+  std::string decodingError = decodeText(bytes);
+  if (!decodingError.empty()) return Diagnostic{std::string(fileName), 0, std::move(decodingError)};
   const Lines lines = splitLines(bytes);
-  return TierTextReader(lines, fileName, log, items).read();
+  return TierTextReader(lines, fileName, items).read();
 }
 
-std::optional<TierContents> readTiers(const std::string& fn, MessageLog& log, TierItems* items) {
-  const std::string name = fileNameOf(fn);
+Result<TierContents> readTiers(const std::string& fn, TierItems* items) {
+  std::string name = fileNameOf(fn);
   std::string bytes;
-  const std::string readError = readWholeFile(fn, bytes);
-  if (!readError.empty()) {
-    showProblem(log, name, readError);
-    return std::nullopt;
-  }
-  return readTierText(std::move(bytes), name, log, items);
+  std::string readError = readWholeFile(fn, bytes);
+  if (!readError.empty()) return Diagnostic{std::move(name), 0, std::move(readError)};
+  return readTierText(std::move(bytes), name, items);
 }
 
 }  // namespace fluency

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "analysis/lines.h"
-#include "common/message_log.h"
+#include "common/diagnostic.h"
 
 namespace fluency {
 
@@ -73,14 +73,13 @@ struct TierItems {
 };
 
 /// Reads the five tiers from the bytes of one data file named fileName (the name shown in
-/// diagnostics). Returns nullopt after writing exactly one diagnostic line to log.
+/// diagnostics). Returns the tiers, or the one diagnostic of why they could not be read.
 /// When items is given, it also receives every item of the five tiers.
-std::optional<TierContents> readTierText(std::string bytes, std::string_view fileName,
-                                         MessageLog& log, TierItems* items = nullptr);
+Result<TierContents> readTierText(std::string bytes, std::string_view fileName,
+                                  TierItems* items = nullptr);
 
 /// Reads the data file at path fn whole and then its five tiers, as readTierText does; a
-/// file that cannot be read gives one diagnostic line and nullopt.
-std::optional<TierContents> readTiers(const std::string& fn, MessageLog& log,
-                                      TierItems* items = nullptr);
+/// file that cannot be read gives its diagnostic.
+Result<TierContents> readTiers(const std::string& fn, TierItems* items = nullptr);
 
 }  // namespace fluency

@@ -40,14 +40,55 @@ bool isDataFileName(std::string_view name) {
          name.substr(name.size() - kDataSuffix.size()) == kDataSuffix && name[0] != '.';
 }
 
-/// One diagnostic line: " what path: why".
-void reportFolderProblem(MessageLog& log, std::string_view what, const std::string& path,
-                         std::string_view why) {
-  std::string subject(what);
-  subject += ' ';
-  subject += path;
-  showProblem(log, subject, why);
+/// The diagnostic "what path: why" about the folder or the table.
+Diagnostic folderProblem(std::string_view what, const std::string& path, std::string_view why) {
+  std::string text(what);
+  text += ' ';
+  text += path;
+  text += ": ";
+  text += why;
+  return {{}, 0, std::move(text)};
 }
+
+/// Where the run's diagnostics go: each is written to the log once, as one line, and handed
+/// to the observer.
+class RunReporter {
+ public:
+  RunReporter(MessageLog& log, RunObserver* observer) : log_(log), observer_(observer) {}
+
+  /// The run cannot go on: its folder or table cannot be used.
+  RunOutcome stop(const Diagnostic& why) {
+    showDebug(log_, why);
+    if (observer_ != nullptr) observer_->stopped(why);
+    return RunOutcome::FolderUnusable;
+  }
+
+  void fileFailed(std::string_view name, const Diagnostic& why) {
+    showDebug(log_, why);
+    if (observer_ != nullptr) observer_->failed(name, why);
+  }
+
+  /// Hands the observer an analysed file with what it prepared of it. Returns false when the
+  /// observer could not take it: then, as for a file that cannot be analysed, one diagnostic
+  /// in the log, and the observer hears of a failure.
+  bool fileAnalysed(const FileAnalysis& analysis, std::unique_ptr<RunObserver::Note> note) {
+    if (observer_ == nullptr) return true;
+    try {
+      observer_->analysed(analysis, std::move(note));
+      return true;
+    } catch (const std::exception& e) {
+      fileFailed(analysis.name,
+                 {analysis.name, 0, std::string("could not be analysed (") + e.what() + ")"});
+      return false;
+    }
+  }
+
+  const RunObserver* observer() const { return observer_; }
+
+ private:
+  MessageLog& log_;
+  RunObserver* observer_;
+};
 
 /// "measures.csv" from its opening to its closing; every line is flushed as it is written so
 /// that a full disk shows at the line it hits, and the rows before it stay.
@@ -60,166 +101,78 @@ class ResultsTable {
     if (file_ != nullptr) std::fclose(file_);
   }
 
-  bool open(MessageLog& log) {
+  // Each step gives nullopt on success, otherwise its diagnostic.
+
+  std::optional<Diagnostic> open() {
     file_ = openForWriting(path_);
     if (file_ == nullptr) {
-      reportFolderProblem(log, "Cannot create the results table", path_, std::strerror(errno));
-      return false;
+      return folderProblem("Cannot create the results table", path_, std::strerror(errno));
     }
-    return true;
+    return std::nullopt;
   }
 
-  bool writeLine(std::string_view line, MessageLog& log) {
+  std::optional<Diagnostic> writeLine(std::string_view line) {
     std::string text(line);
     text += kLineEnd;
     errno = 0;
     if (std::fwrite(text.data(), 1, text.size(), file_) != text.size() || std::fflush(file_) != 0) {
-      return failWrite(log);
+      return writeFailure();
     }
-    return true;
+    return std::nullopt;
   }
 
-  bool close(MessageLog& log) {
+  std::optional<Diagnostic> close() {
     std::FILE* file = file_;
     file_ = nullptr;
     errno = 0;
-    if (std::fclose(file) != 0) return failWrite(log);
-    return true;
+    if (std::fclose(file) != 0) return writeFailure();
+    return std::nullopt;
   }
 
  private:
-  bool failWrite(MessageLog& log) {
+  Diagnostic writeFailure() const {
     const int error = errno;
-    reportFolderProblem(log, "Cannot write the results table", path_,
-                        error != 0 ? std::strerror(error) : "write failed");
-    return false;
+    return folderProblem("Cannot write the results table", path_,
+                         error != 0 ? std::strerror(error) : "write failed");
   }
 
   std::string path_;
   std::FILE* file_ = nullptr;
 };
 
-/// The data file names of the folder, in the order of the platform's listing; nullopt after a
-/// diagnostic naming the folder as shown when it cannot be listed.
-std::optional<std::vector<std::string>> listDataFiles(const std::string& datadir,
-                                                      const std::string& shown, MessageLog& log) {
+/// The data file names of the folder, in the order of the platform's listing, or why the
+/// folder cannot be listed.
+Result<std::vector<std::string>> listDataFiles(const std::string& datadir,
+                                               const std::string& shown) {
   std::vector<std::string> names;
   const std::string error = listFolder(datadir, names);
-  if (!error.empty()) {
-    reportFolderProblem(log, "Cannot list the data folder", shown, error);
-    return std::nullopt;
-  }
+  if (!error.empty()) return folderProblem("Cannot list the data folder", shown, error);
   std::erase_if(names, [](const std::string& name) { return !isDataFileName(name); });
   return names;
 }
 
-/// The lines the per-file step wrote, held until its file's turn comes in the log.
-class HeldLog final : public MessageLog {
- public:
-  void appendLine(std::string_view text) override { pieces_.push_back({std::string(text), true}); }
-  void appendPlain(std::string_view text) override { pieces_.push_back({std::string(text), false}); }
-  void replay(MessageLog& log) const {
-    for (const Piece& piece : pieces_) {
-      if (piece.lineEnd) {
-        log.appendLine(piece.text);
-      } else {
-        log.appendPlain(piece.text);
-      }
-    }
-  }
-
- private:
-  struct Piece {
-    std::string text;
-    bool lineEnd;
-  };
-  std::vector<Piece> pieces_;
-};
-
-/// What the analysis saw and gave, kept for an observer.
-struct KeptAnalysis {
-  TierItems items;
-  MeasureDetails details;
-  TierContents tiers;
-  Measures measures;
-};
-
-/// What the per-file step made of one data file without touching the log, the table or the
-/// observer, so that any thread can make it; the run's thread commits it in listing order.
-struct FileResult {
-  std::string row;                          ///< the row text, or ERRSTR
-  HeldLog said;                             ///< the diagnostic, for a file that failed
-  std::unique_ptr<KeptAnalysis> analysis;  ///< for an observer, when the file has its row
-  std::unique_ptr<RunObserver::Note> note;  ///< what the observer prepared of it
-};
-
-FileResult analyseFile(const std::string& fn, std::string_view fn2, const RunObserver* observer) {
-  const bool observed = observer != nullptr;
+/// One file's result as a worker leaves it for the run's thread: the per-file step's result
+/// and what the observer prepared of it.
+struct PendingFile {
   FileResult result;
-  result.row = ERRSTR;
-  try {
-    // The items and the judgements are gathered only for an observer.
-    TierItems items;
-    MeasureDetails details;
-    std::optional<TierContents> tiers = readTiers(fn, result.said, observed ? &items : nullptr);
-    if (!tiers) return result;
-    const std::optional<Measures> measures =
-        computeMeasures(*tiers, result.said, observed ? &details : nullptr);
-    if (!measures) return result;
-    const std::optional<std::string> tableName = toTableEncoding(std::string(fn2));
-    if (!tableName) {
-      showProblem(result.said, fn2,
-                  "the name holds a character that the table's encoding cannot represent; "
-                  "rename the file");
-      return result;
-    }
-    std::string row = getID(*tableName);
-    for (const MeasureValue& value : *measures) {
-      row += ',';
-      row += formatValue(value);
-    }
-    if (observed) {
-      result.analysis = std::make_unique<KeptAnalysis>(
-          KeptAnalysis{std::move(items), std::move(details), std::move(*tiers), *measures});
-      const KeptAnalysis& kept = *result.analysis;
-      result.note = observer->prepare({fn2, kept.items, kept.tiers, kept.details, kept.measures});
-    }
-    result.row = std::move(row);
-  } catch (const std::exception& e) {
-    result.row = ERRSTR;
-    result.analysis.reset();
-    result.note.reset();
-    showProblem(result.said, fn2, std::string("could not be analysed (") + e.what() + ")");
-  }
-  return result;
-}
+  std::unique_ptr<RunObserver::Note> note;
+};
 
-/// Hands the observer what it follows of one file, after the file's lines are in the log.
-/// Returns false when the file failed, or when the observer could not take it: then, as for a
-/// file that cannot be analysed, one diagnostic in the log, and the observer hears of a failure.
-bool tellObserver(RunObserver& observer, std::string_view name, FileResult& result,
-                  MessageLog& log) {
-  if (result.analysis != nullptr) {
+/// The per-file step and the observer's preparation, touching nothing shared: any thread may
+/// make it, the run's thread commits it in the file's turn.
+PendingFile analyseFile(const std::string& fn, const std::string& fn2,
+                        const RunObserver* observer) {
+  PendingFile pending{process_one_file(fn, fn2, observer != nullptr), nullptr};
+  if (pending.result.analysis) {
     try {
-      const KeptAnalysis& kept = *result.analysis;
-      observer.analysed({name, kept.items, kept.tiers, kept.details, kept.measures},
-                        std::move(result.note));
-      return true;
+      pending.note = observer->prepare(*pending.result.analysis);
     } catch (const std::exception& e) {
-      showProblem(log, name, std::string("could not be analysed (") + e.what() + ")");
+      pending.result = {std::string(ERRSTR),
+                        Diagnostic{fn2, 0, std::string("could not be analysed (") + e.what() + ")"},
+                        std::nullopt};
     }
   }
-  observer.failed(name);
-  return false;
-}
-
-/// Commits one file's result in its turn, after its progress line: the diagnostic, the
-/// observer's call; then the row text, or ERRSTR when the file failed.
-std::string commitFile(std::string_view name, FileResult& result, MessageLog& log,
-                       RunObserver* observer) {
-  result.said.replay(log);
-  if (observer != nullptr && !tellObserver(*observer, name, result, log)) return std::string(ERRSTR);
-  return std::move(result.row);
+  return pending;
 }
 
 /// Results made ahead of the one the log waits for, per thread: enough to keep every thread
@@ -267,17 +220,45 @@ std::string getID(std::string_view fn) {
   return cell;
 }
 
-std::string process_one_file(const std::string& fn, std::string_view fn2, MessageLog& log,
-                             RunObserver* observer) {
-  FileResult result = analyseFile(fn, fn2, observer);
-  return commitFile(fn2, result, log, observer);
+FileResult process_one_file(const std::string& fn, std::string_view fn2, bool keepAnalysis) {
+  const auto fail = [](Diagnostic why) {
+    return FileResult{std::string(ERRSTR), std::move(why), std::nullopt};
+  };
+  try {
+    // The items and the judgements are gathered only when asked for.
+    TierItems items;
+    MeasureDetails details;
+    Result<TierContents> tiers = readTiers(fn, keepAnalysis ? &items : nullptr);
+    if (!tiers) return fail(tiers.failure());
+    Result<Measures> measures = computeMeasures(*tiers, keepAnalysis ? &details : nullptr);
+    if (!measures) return fail(measures.failure());
+    const std::optional<std::string> tableName = toTableEncoding(std::string(fn2));
+    if (!tableName) {
+      return fail({std::string(fn2), 0,
+                   "the name holds a character that the table's encoding cannot represent; "
+                   "rename the file"});
+    }
+    FileResult result;
+    result.row = getID(*tableName);
+    for (const MeasureValue& value : *measures) {
+      result.row += ',';
+      result.row += formatValue(value);
+    }
+    if (keepAnalysis) {
+      result.analysis = FileAnalysis{std::string(fn2), std::move(items), std::move(*tiers),
+                                     std::move(details), *measures};
+    }
+    return result;
+  } catch (const std::exception& e) {
+    return fail({std::string(fn2), 0, std::string("could not be analysed (") + e.what() + ")"});
+  }
 }
 
 RunOutcome startproc(const std::string& datadir, MessageLog& log, RunObserver* observer,
                      unsigned workers, std::string_view folderName) {
+  RunReporter run(log, observer);
   if (datadir.empty()) {
-    showDebug(log, " No data folder chosen: choose your data folder with Browse first.");
-    return RunOutcome::FolderUnusable;
+    return run.stop({{}, 0, "No data folder chosen: choose your data folder with Browse first."});
   }
   const std::string shown = folderName.empty() ? datadir : std::string(folderName);
   try {
@@ -287,66 +268,68 @@ RunOutcome startproc(const std::string& datadir, MessageLog& log, RunObserver* o
     while (folder.size() > 1 && isSeparator(folder.back())) folder.pop_back();
     const PathKind kind = pathKind(folder);
     if (kind == PathKind::missing) {
-      showDebug(log, std::string(" The data folder ").append(shown).append(" does not exist"));
-      return RunOutcome::FolderUnusable;
+      return run.stop({{}, 0, "The data folder " + shown + " does not exist"});
     }
     if (kind != PathKind::folder) {
-      showDebug(log, std::string(" The data folder ").append(shown).append(" is not a folder"));
-      return RunOutcome::FolderUnusable;
+      return run.stop({{}, 0, "The data folder " + shown + " is not a folder"});
     }
 
     ResultsTable table(datadir + std::string(kTableName));
-    if (!table.open(log) || !table.writeLine(measuresHeading(), log)) {
-      return RunOutcome::FolderUnusable;
-    }
-    const auto names = listDataFiles(datadir, shown, log);
-    if (!names) return RunOutcome::FolderUnusable;
+    if (auto problem = table.open()) return run.stop(*problem);
+    if (auto problem = table.writeLine(measuresHeading())) return run.stop(*problem);
+    const auto names = listDataFiles(datadir, shown);
+    if (!names) return run.stop(names.failure());
     if (names->empty()) {
-      if (!table.close(log)) return RunOutcome::FolderUnusable;
+      if (auto problem = table.close()) return run.stop(*problem);
       log.appendPlain("No data file found. They must end with .TextGrid");
       return RunOutcome::NoDataFile;
     }
 
     RunOutcome outcome = RunOutcome::AllAnalysed;
-    // After a file's lines and the observer's call: its row, or the stop.
-    const auto keepRow = [&](const std::string& row) {
-      if (row == ERRSTR) {
+    std::optional<Diagnostic> tableProblem;
+    // One file in its turn, after its progress line: its diagnostic or the observer's call,
+    // then its row. False stops the run.
+    const auto commit = [&](const std::string& name, PendingFile& pending) {
+      FileResult& result = pending.result;
+      if (result.row == ERRSTR) {
+        run.fileFailed(name, *result.failure);
         outcome = RunOutcome::FileFailed;
         return false;
       }
-      if (!table.writeLine(row, log)) {
-        outcome = RunOutcome::FolderUnusable;
+      if (result.analysis && !run.fileAnalysed(*result.analysis, std::move(pending.note))) {
+        outcome = RunOutcome::FileFailed;
         return false;
       }
-      return true;
+      tableProblem = table.writeLine(result.row);
+      return !tableProblem;
     };
     const unsigned threads = threadsFor(names->size(), workers);
     if (threads == 1) {
       // One thread: each file in its turn, its progress line shown before it is read.
       for (const std::string& name : *names) {
         showProgress(log, name);
-        if (!keepRow(process_one_file(datadir + name, name, log, observer))) break;
+        PendingFile pending = analyseFile(datadir + name, name, run.observer());
+        if (!commit(name, pending)) break;
       }
     } else {
       // Files are analysed ahead on every thread; each is committed in its turn, with its
       // progress line, exactly as the loop above would have written it.
-      runInOrder<FileResult>(
+      runInOrder<PendingFile>(
           names->size(), threads, kAheadPerThread * threads,
           [&](std::size_t i) {
-            return analyseFile(datadir + (*names)[i], (*names)[i], observer);
+            return analyseFile(datadir + (*names)[i], (*names)[i], run.observer());
           },
-          [&](std::size_t i, FileResult result) {
+          [&](std::size_t i, PendingFile pending) {
             showProgress(log, (*names)[i]);
-            return keepRow(commitFile((*names)[i], result, log, observer));
+            return commit((*names)[i], pending);
           });
     }
-    if (outcome == RunOutcome::FolderUnusable) return outcome;
-    if (!table.close(log)) return RunOutcome::FolderUnusable;
+    if (tableProblem) return run.stop(*tableProblem);
+    if (auto problem = table.close()) return run.stop(*problem);
     log.appendPlain("All done.");
     return outcome;
   } catch (const std::exception& e) {
-    reportFolderProblem(log, "The run over", shown, std::string("stopped: ") + e.what());
-    return RunOutcome::FolderUnusable;
+    return run.stop(folderProblem("The run over", shown, std::string("stopped: ") + e.what()));
   }
 }
 

@@ -191,10 +191,8 @@ int main(int argc, char** argv) {
   if (!reportPath) {
     outcome = fluency::startproc(folder, log, nullptr, jobs, typedFolder);
   } else {
-    // The report follows the run through the same log, which it only reads.
-    fluency::report::LastLineLog followed(log);
-    fluency::report::RunReport report(folder, &followed);
-    outcome = fluency::startproc(folder, followed, &report, jobs, typedFolder);
+    fluency::report::RunReport report(folder);
+    outcome = fluency::startproc(folder, log, &report, jobs, typedFolder);
     log.finish();
     std::fflush(stdout);
     report.finish(outcome);

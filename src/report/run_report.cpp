@@ -209,29 +209,6 @@ const char* outcomeText(RunOutcome outcome) {
 
 }  // namespace
 
-// ---- the log that remembers its last line
-
-void LastLineLog::appendLine(std::string_view text) {
-  target_.appendLine(text);
-  take(text);
-  take("\n");
-}
-
-void LastLineLog::appendPlain(std::string_view text) {
-  target_.appendPlain(text);
-  take(text);
-}
-
-void LastLineLog::take(std::string_view text) {
-  for (std::size_t end = text.find('\n'); end != std::string_view::npos; end = text.find('\n')) {
-    openLine_ += text.substr(0, end);
-    lastLine_ = std::move(openLine_);
-    openLine_.clear();
-    text.remove_prefix(end + 1);
-  }
-  openLine_ += text;
-}
-
 // ---- the pieces of the page
 
 std::string slipText(const Slip& slip) {
@@ -320,8 +297,7 @@ std::string fileSection(const FileReport& file, std::size_t index) {
 
 // ---- the report
 
-RunReport::RunReport(std::string folder, const LastLineLog* log)
-    : folder_(validUtf8(folder)), log_(log) {}
+RunReport::RunReport(std::string folder) : folder_(validUtf8(folder)) {}
 
 std::unique_ptr<RunObserver::Note> RunReport::prepare(const FileAnalysis& analysis) const {
   const FileReport file = describeFile(analysis);
@@ -341,16 +317,15 @@ void RunReport::analysed(const FileAnalysis& analysis, std::unique_ptr<Note> not
   files_.push_back({std::move(file.name), std::move(file.row), std::move(text)});
 }
 
-void RunReport::failed(std::string_view name) {
-  failedFiles_.push_back({validUtf8(name), log_ != nullptr ? validUtf8(log_->lastLine()) : ""});
+void RunReport::failed(std::string_view name, const Diagnostic& why) {
+  failedFiles_.push_back({validUtf8(name), validUtf8(diagnosticLine(why))});
 }
+
+void RunReport::stopped(const Diagnostic& why) { runMessage_ = validUtf8(diagnosticLine(why)); }
 
 void RunReport::finish(RunOutcome outcome) {
   finished_ = true;
   outcome_ = outcome;
-  if (outcome == RunOutcome::FolderUnusable && log_ != nullptr) {
-    runMessage_ = validUtf8(log_->lastLine().empty() ? log_->openLine() : log_->lastLine());
-  }
 }
 
 template <typename Sink>

@@ -8,51 +8,30 @@
 #include <vector>
 
 #include "batch/batch_run.h"
-#include "common/message_log.h"
 #include "report/file_report.h"
 
 namespace fluency::report {
-
-/// A message log that hands everything on unchanged and remembers the last whole line:
-/// after a failed file, its diagnostic.
-class LastLineLog final : public MessageLog {
- public:
-  explicit LastLineLog(MessageLog& target) : target_(target) {}
-  void appendLine(std::string_view text) override;
-  void appendPlain(std::string_view text) override;
-  /// The last line that ended, without its line end.
-  const std::string& lastLine() const { return lastLine_; }
-  /// The text written since that line ended (such as a closing "All done.").
-  const std::string& openLine() const { return openLine_; }
-
- private:
-  void take(std::string_view text);
-
-  MessageLog& target_;
-  std::string lastLine_;
-  std::string openLine_;
-};
 
 /// The run's report: a self-contained HTML page with the run's table, each analysed file's
 /// timeline and its likely annotation slips. It follows the run as its observer, keeps a
 /// compact form of each file, and writes the page at the end.
 class RunReport final : public RunObserver {
  public:
-  /// folder: the data folder as the run was given it; log: the run's log, for the
-  /// diagnostic of a failed file (none given: no diagnostic shown).
-  explicit RunReport(std::string folder, const LastLineLog* log = nullptr);
+  /// folder: the data folder as the run was given it.
+  explicit RunReport(std::string folder);
 
   /// Describes the file and makes its row and timeline data: the bulk of the report's work,
   /// which can run beside the analysis of other files.
   std::unique_ptr<Note> prepare(const FileAnalysis& analysis) const override;
   void analysed(const FileAnalysis& analysis, std::unique_ptr<Note> note) override;
-  void failed(std::string_view name) override;
+  void failed(std::string_view name, const Diagnostic& why) override;
+  void stopped(const Diagnostic& why) override;
   /// The run has ended with outcome; call before write.
   void finish(RunOutcome outcome);
 
   struct FailedFile {
     std::string name;
-    std::string diagnostic;
+    std::string diagnostic;  ///< its line in the log
   };
   std::size_t analysedCount() const { return files_.size(); }
   const std::vector<FailedFile>& failedFiles() const { return failedFiles_; }
@@ -73,7 +52,6 @@ class RunReport final : public RunObserver {
   void writePage(Sink&& sink) const;
 
   std::string folder_;
-  const LastLineLog* log_;
   std::vector<KeptFile> files_;
   std::vector<FailedFile> failedFiles_;
   bool finished_ = false;

@@ -18,28 +18,24 @@ namespace {
 using testing::intervalTier;
 using testing::Item;
 using testing::pointTier;
-using testing::RecordingLog;
 using testing::replaceTier;
 using testing::Tier;
 using testing::workedExampleTiers;
 
 /// The report's view of a file made of these tiers, through the same steps as a run.
 FileReport describe(const std::vector<Tier>& tiers) {
-  RecordingLog log;
   TierItems items;
   MeasureDetails details;
-  const std::optional<TierContents> contents =
-      readTierText(testing::textGrid(tiers), "t.TextGrid", log, &items);
+  const Result<TierContents> contents = readTierText(testing::textGrid(tiers), "t.TextGrid", &items);
   if (!contents) {
-    ADD_FAILURE() << log.text();
+    ADD_FAILURE() << diagnosticLine(contents.failure());
     return {};
   }
-  const std::optional<Measures> measures = computeMeasures(*contents, log, &details);
+  const Result<Measures> measures = computeMeasures(*contents, &details);
   if (!measures) {
-    ADD_FAILURE() << log.text();
+    ADD_FAILURE() << diagnosticLine(measures.failure());
     return {};
   }
-  EXPECT_EQ(log.text(), "");
   return describeFile({"t.TextGrid", items, *contents, details, *measures});
 }
 
@@ -231,12 +227,11 @@ TEST(FileReport, IntervalsWithTheSameTimesKeepTheirOwnEntries) {
 }
 
 TEST(FileReport, FileNamesThatAreNoUtf8AreMadeValid) {
-  RecordingLog log;
   TierItems items;
   MeasureDetails details;
-  const auto contents = readTierText(testing::textGrid(workedExampleTiers()), "t", log, &items);
+  const auto contents = readTierText(testing::textGrid(workedExampleTiers()), "t", &items);
   ASSERT_TRUE(contents);
-  const auto measures = computeMeasures(*contents, log, &details);
+  const auto measures = computeMeasures(*contents, &details);
   ASSERT_TRUE(measures);
   const std::string name =
       "a\xFF"

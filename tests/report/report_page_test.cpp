@@ -74,22 +74,6 @@ TEST(PageText, HtmlAndJsonEscapes) {
   EXPECT_EQ(number(1.0 / 0.0), "0");
 }
 
-TEST(LastLineLog, PassesEverythingOnAndKeepsTheLastWholeLine) {
-  RecordingLog target;
-  LastLineLog log(target);
-  log.appendLine("Working on a.TextGrid");
-  EXPECT_EQ(log.lastLine(), "Working on a.TextGrid");
-  log.appendLine(" SENT tier not found");
-  EXPECT_EQ(log.lastLine(), " SENT tier not found");
-  log.appendPlain("All done.");
-  EXPECT_EQ(log.lastLine(), " SENT tier not found");
-  EXPECT_EQ(log.openLine(), "All done.");
-  log.appendPlain("\nnext\npart");
-  EXPECT_EQ(log.lastLine(), "next");
-  EXPECT_EQ(log.openLine(), "part");
-  EXPECT_EQ(target.text(), "Working on a.TextGrid\n SENT tier not found\nAll done.\nnext\npart");
-}
-
 TEST(RunReport, KeepsTheFailedFileWithItsDiagnostic) {
   struct Row {
     const char* why;
@@ -110,12 +94,11 @@ TEST(RunReport, KeepsTheFailedFileWithItsDiagnostic) {
     folder.write("b & x.TextGrid", row.bytes);
     RecordingLog plain;
     startproc(folder.dir(), plain);
-    RecordingLog target;
-    LastLineLog log(target);
-    RunReport report(folder.dir(), &log);
+    RecordingLog log;
+    RunReport report(folder.dir());
     EXPECT_EQ(startproc(folder.dir(), log, &report), RunOutcome::FileFailed);
     report.finish(RunOutcome::FileFailed);
-    EXPECT_EQ(target.text(), plain.text());
+    EXPECT_EQ(log.text(), plain.text());
     EXPECT_EQ(report.analysedCount(), 0u);
     ASSERT_EQ(report.failedFiles().size(), 1u);
     EXPECT_EQ(report.failedFiles()[0].name, "b & x.TextGrid");
@@ -146,12 +129,11 @@ TEST(RunReport, TheSamePageOnOneThreadAndOnMany) {
     std::string logs[2];
     const unsigned workers[2] = {1, 8};
     for (int k = 0; k < 2; ++k) {
-      RecordingLog target;
-      LastLineLog log(target);
-      RunReport report(folder.dir(), &log);
+      RecordingLog log;
+      RunReport report(folder.dir());
       report.finish(startproc(folder.dir(), log, &report, workers[k]));
       pages[k] = report.page();
-      logs[k] = target.text();
+      logs[k] = log.text();
     }
     EXPECT_EQ(logs[1], logs[0]);
     EXPECT_EQ(pages[1], pages[0]);
@@ -178,9 +160,8 @@ TEST(RunReport, LabelsAndNamesCannotBreakOutOfThePage) {
                                                              {"1.5", "5.0", ""}}));
   folder.write("<!--<i>y&amp;\".TextGrid", testing::textGrid(tiers));
   folder.write("s01.TextGrid", testing::textGrid(testing::workedExampleTiers()));
-  RecordingLog target;
-  LastLineLog log(target);
-  RunReport report(folder.dir(), &log);
+  RecordingLog log;
+  RunReport report(folder.dir());
   ASSERT_EQ(startproc(folder.dir(), log, &report), RunOutcome::AllAnalysed);
   report.finish(RunOutcome::AllAnalysed);
   const std::string page = report.page();
