@@ -3,7 +3,8 @@
 #
 #   cmake --install build [--prefix DIR]   installs the programs and their files
 #   cd build && cpack                      a Debian package on Linux (talvex_VERSION_ARCH.deb),
-#                                          a ZIP archive on Windows (talvex-VERSION-windows-x64.zip)
+#                                          on Windows an installer and a ZIP archive
+#                                          (talvex-VERSION-windows-x64.exe and .zip)
 #
 # Included at the end of the top CMakeLists.txt, once every target exists. The window program
 # `talvex` is installed only when it is built (TALVEX_WITH_UI); tests, benchmarks and fuzz
@@ -148,10 +149,12 @@ if(WIN32 AND TARGET talvex)
       if(NOT talvex_deploy_result EQUAL 0)
         message(FATAL_ERROR \"windeployqt failed (\${talvex_deploy_result})\")
       endif()")
-  else()
+  elseif(NOT MINGW)
     message(WARNING "windeployqt not found: the installed talvex.exe will lack the Qt DLLs. "
                     "Set TALVEX_WINDEPLOYQT to Qt's bin/windeployqt.exe.")
   endif()
+  # Without windeployqt (a Qt cross-built for MinGW has none), WindowsPackage.cmake below
+  # copies the files itself.
 endif()
 if(MSVC)
   # The Visual C++ run-time DLLs, for machines without the redistributable.
@@ -182,8 +185,8 @@ set(CPACK_PACKAGE_INSTALL_DIRECTORY "Talvex Calculator")
 set(CPACK_STRIP_FILES ON)
 
 if(WIN32)
-  set(CPACK_GENERATOR ZIP)
-  set(CPACK_PACKAGE_FILE_NAME "talvex-${PROJECT_VERSION}-windows-x64")
+  # The NSIS installer and the ZIP, with the Qt and run-time files they hold.
+  include(${CMAKE_CURRENT_LIST_DIR}/WindowsPackage.cmake)
 else()
   set(CPACK_GENERATOR DEB)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

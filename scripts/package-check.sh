@@ -6,7 +6,8 @@
 #
 #   1. every file of the project names its licence (scripts/spdx-check.py);
 #   2. the package, built with Debian's own hardening flags (dpkg-buildflags);
-#   3. its control fields, and its version against packaging/changelog and the metainfo file;
+#   3. its control fields; its version against packaging/changelog and the metainfo file; the
+#      copyright file's licence text against LICENSE;
 #   4. lintian: no error and no warning (what is meant so is in packaging/lintian-overrides);
 #   5. desktop-file-validate on the desktop entry, appstreamcli validate --no-net on the
 #      metainfo file, the icons' sizes;
@@ -57,7 +58,11 @@ echo "$deb"
 
 work=$(mktemp -d /tmp/talvex-package-check.XXXXXX)
 installed=0
+xvfb_pid=
 cleanup() {
+  if [ -n "$xvfb_pid" ]; then
+    kill "$xvfb_pid" 2>/dev/null || true
+  fi
   if [ "$installed" -eq 1 ]; then
     dpkg --purge talvex >/dev/null 2>&1 || true
   fi
@@ -65,7 +70,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-step "control fields and versions"
+step "control fields, versions, licence text"
 field() { dpkg-deb -f "$deb" "$1"; }
 field Maintainer | grep -Eq '^[^<>]+ <[^<>@ ]+@[^<>@ ]+\.[a-z]+>$' ||
   fail "Maintainer is not a name with an address: $(field Maintainer)"
@@ -82,6 +87,13 @@ changelog_version=$(dpkg-parsechangelog -l packaging/changelog -S Version)
   fail "the package is version $version, packaging/changelog's top entry $changelog_version"
 grep -q "<release version=\"${version%-*}\"" packaging/*.metainfo.xml ||
   fail "the metainfo file has no release ${version%-*}"
+
+# The copyright file repeats LICENSE in Debian's format: the same holder, year and text.
+holder=$(sed -n 's/^Copyright (c) //p' LICENSE)
+grep -qx "Copyright: $holder" packaging/copyright ||
+  fail "packaging/copyright does not name the holder of LICENSE: $holder"
+[ "$(sed -n '/^ Permission/,$p' packaging/copyright | sed 's/^ //; s/^\.$//')" = \
+  "$(sed -n '/^Permission/,$p' LICENSE)" ] || fail "packaging/copyright's text is not LICENSE's"
 
 step "lintian"
 # Informational and pedantic notes are shown; an error or a warning fails the check.
@@ -156,7 +168,9 @@ done
 step "talvex-cli over the examples"
 cp -r examples "$work/examples"
 rm -f "$work/examples/measures.csv"
-/usr/bin/talvex-cli --version | grep -q '^MIT License' || fail "talvex-cli --version names no licence"
+for program in talvex talvex-cli; do
+  "/usr/bin/$program" --version | grep -q '^MIT License' || fail "$program --version names no licence"
+done
 /usr/bin/talvex-cli "$work/examples" >"$work/cli.log" || fail "talvex-cli exited with $?"
 cat "$work/cli.log"
 [ "$(tail -n 1 "$work/cli.log")" = "All done." ] || fail "the run's log does not end with All done."
@@ -164,23 +178,39 @@ rows=$(grep -c '^"=""s0' "$work/examples/measures.csv") || true
 [ "$rows" -eq 5 ] || fail "measures.csv holds $rows rows, not 5"
 
 step "the window under Xvfb"
+# A server of its own on a display number it picks itself (-displayfd): with other X servers
+# starting on the machine, xvfb-run -a can race them for a number.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 100); do
+  [ -s "$work/display" ] && break
+  sleep 0.1
+done
+[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+export DISPLAY=":$(head -n 1 "$work/display")"
 # A home and a run-time folder of its own, so that whatever the window writes goes with $work.
 mkdir -m 700 "$work/home" "$work/runtime"
-HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime" xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
-  /usr/bin/talvex & pid=$!
-  for _ in $(seq 100); do
-    if xwininfo -root -tree | grep -q "\"Talvex Calculator\""; then
-      xwininfo -name "Talvex Calculator" | grep -E "Width|Height|Map State"
-      kill "$pid"
-      wait "$pid" || true
-      exit 0
-    fi
-    kill -0 "$pid" 2>/dev/null || { echo "talvex ended before its window showed" >&2; exit 1; }
-    sleep 0.1
-  done
-  echo "no window named Talvex Calculator after 10 seconds" >&2
-  kill "$pid"
-  exit 1' || fail "the window did not show"
+HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime" /usr/bin/talvex &
+talvex_pid=$!
+shown=0
+for _ in $(seq 100); do
+  if xwininfo -root -tree | grep -q '"Talvex Calculator"'; then
+    shown=1
+    break
+  fi
+  kill -0 "$talvex_pid" 2>/dev/null || break
+  sleep 0.1
+done
+if [ "$shown" -eq 1 ]; then
+  xwininfo -name "Talvex Calculator" | grep -E "Width|Height|Map State"
+fi
+kill "$talvex_pid" 2>/dev/null || true
+wait "$talvex_pid" || true
+kill "$xvfb_pid"
+wait "$xvfb_pid" || true
+xvfb_pid=
+unset DISPLAY
+[ "$shown" -eq 1 ] || fail "no window named Talvex Calculator showed within 10 seconds"
 
 step "remove and purge"
 apt-get -q -o DPkg::Lock::Timeout=600 remove -y talvex
@@ -200,10 +230,13 @@ while read -r path; do
 done <"$work/listed"
 snapshot >"$work/after"
 # The icon theme's and the desktop entries' caches are the system's own, rebuilt by the
-# triggers of their packages after every change; they may appear on a first install.
-LC_ALL=C comm -13 "$work/before" "$work/after" |
-  grep -Ev '^/usr/share/icons/hicolor/icon-theme\.cache$|^/usr/share/applications/mimeinfo\.cache$' \
-    >"$work/new" || true
+# triggers of their packages after every change; they may appear on a first install. Files
+# of another package that was installed meanwhile are not this package's either.
+LC_ALL=C comm -13 "$work/before" "$work/after" >"$work/appeared"
+{ grep -Ev '^/usr/share/icons/hicolor/icon-theme\.cache$|^/usr/share/applications/mimeinfo\.cache$' \
+  "$work/appeared" || true; } | while read -r path; do
+  dpkg-query -S "$path" >/dev/null 2>&1 || echo "$path"
+done >"$work/new"
 if [ -s "$work/new" ]; then
   sed 's/^/new after the removal: /' "$work/new" >&2
   left=1

@@ -24,6 +24,15 @@
 namespace fluency {
 namespace {
 
+/// "f7.TextGrid" and the like, built piece by piece (GCC 12 warns wrongly of an overlapping copy
+/// for the one-expression form).
+std::string dataFileName(const char* prefix, int i) {
+  std::string name = prefix;
+  name += std::to_string(i);
+  name += ".TextGrid";
+  return name;
+}
+
 namespace fs = std::filesystem;
 using testing::TempFolder;
 
@@ -53,15 +62,15 @@ class Recorder final : public MessageLog, public RunObserver {
     }
     text_ += "]\n";
   }
-  void failed(std::string_view name, const Diagnostic&) override {
+  void failed(std::string_view name, const Diagnostic& why) override {
     check();
     text_ += "[failed ";
     text_ += name;
-    text_ += "]\n";
+    text_ += ":" + diagnosticLine(why) + "]\n";
   }
-  void stopped(const Diagnostic&) override {
+  void stopped(const Diagnostic& why) override {
     check();
-    text_ += "[stopped]\n";
+    text_ += "[stopped:" + diagnosticLine(why) + "]\n";
   }
 
   const std::string& text() const { return text_; }
@@ -128,7 +137,7 @@ std::string withoutSent() {
 
 TEST(ParallelRun, ASlowFirstFileAndAFailureOnEightWorkers) {
   TempFolder folder;
-  for (int i = 0; i < 60; ++i) folder.write("f" + std::to_string(i) + ".TextGrid", workedExample());
+  for (int i = 0; i < 60; ++i) folder.write(dataFileName("f", i), workedExample());
   const std::vector<std::string> order = listingOrder(folder);
   ASSERT_EQ(order.size(), 60U);
   // Rewriting a file keeps its place in the listing.
@@ -188,7 +197,7 @@ std::size_t fillRandomly(const TempFolder& folder, std::mt19937& random,
                        : r < 90 ? Entry::unreadable
                        : r < 95 ? Entry::removed
                                 : Entry::other;
-    const std::string name = "r" + std::to_string(i) + ".TextGrid";
+    const std::string name = dataFileName("r", i);
     const fs::path path = folder.path() / name;
     switch (kind) {
       case Entry::good:
@@ -261,7 +270,7 @@ TEST(ParallelRun, FilesRemovedWhileTheRunReadsThem) {
     SCOPED_TRACE("round " + std::to_string(round));
     TempFolder folder;
     for (int i = 0; i < 40; ++i) {
-      folder.write("f" + std::to_string(i) + ".TextGrid", workedExample());
+      folder.write(dataFileName("f", i), workedExample());
     }
     const std::vector<std::string> order = listingOrder(folder);
     std::vector<std::string> doomed = order;
@@ -296,8 +305,9 @@ TEST(ParallelRun, FilesRemovedWhileTheRunReadsThem) {
         break;  // the comparison below shows where
       }
       expected += progress;
+      const std::string diagnostic = " " + name + ": cannot be opened (No such file or directory)";
       const std::string failedLines =
-          " " + name + ": cannot be opened (No such file or directory)\n[failed " + name + "]\n";
+          diagnostic + "\n[failed " + name + ":" + diagnostic + "]\n";
       if (gone && log.compare(expected.size(), failedLines.size(), failedLines) == 0) {
         expected += failedLines;
         failed = true;

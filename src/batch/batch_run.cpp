@@ -287,6 +287,7 @@ RunOutcome startproc(const std::string& datadir, MessageLog& log, RunObserver* o
     if (auto problem = table.writeLine(measuresHeading())) return run.stop(*problem);
     const auto names = listDataFiles(datadir, shown);
     if (!names) return run.stop(names.failure());
+    if (observer != nullptr) observer->listed(*names);
     if (names->empty()) {
       if (auto problem = table.close()) return run.stop(*problem);
       log.appendPlain("No data file found. They must end with .TextGrid");

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "analysis/speech_measures.h"
 #include "analysis/tier_reader.h"
@@ -43,6 +44,9 @@ class RunObserver {
   };
 
   virtual ~RunObserver() = default;
+  /// The data file names of the folder in the order the run takes them, before the first is
+  /// analysed; a file after the one that fails is never reached.
+  virtual void listed(const std::vector<std::string>& names) { (void)names; }
   /// Called for each analysed file on whichever thread analysed it, possibly on several threads
   /// at once and for files whose turn never comes (after a failed file): it must only read the
   /// observer. What it returns comes back with the file's analysed call. By default nothing.
@@ -57,9 +61,9 @@ class RunObserver {
 
 /// What the per-file step gives for one data file.
 struct FileResult {
-  std::string row;                       ///< the row text without a line end, or ERRSTR
-  std::optional<Diagnostic> failure;     ///< why the file failed: set exactly when row is ERRSTR
-  std::optional<FileAnalysis> analysis;  ///< what the analysis saw, when asked for and it succeeded
+  std::string row;                      ///< the row text without a line end, or ERRSTR
+  std::optional<Diagnostic> failure;    ///< why the file failed: set exactly when row is ERRSTR
+  std::optional<FileAnalysis> analysis; ///< what the analysis saw, when asked for and it succeeded
 };
 
 /// The heading line of "measures.csv", without a line end.

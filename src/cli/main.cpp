@@ -20,6 +20,7 @@
 
 #include "batch/batch_run.h"
 #include "cli/console_text.h"
+#include "common/licence.h"
 #include "report/run_report.h"
 
 namespace {
@@ -48,7 +49,7 @@ constexpr std::string_view kHelp =
     "  --jobs N       analyse N files at once (default: one per hardware thread); the\n"
     "                 table, the log and the report are the same for every N\n"
     "  -h, --help     show this text and exit\n"
-    "  -V, --version  show the version and exit\n"
+    "  -V, --version  show the version and the licence, and exit\n"
     "  --             end of options: the next argument is the folder, even if it\n"
     "                 begins with -\n"
     "\n"
@@ -60,13 +61,6 @@ constexpr std::string_view kHelp =
     "  1  a data file could not be analysed, or the folder holds no data file\n"
     "  2  usage error, or the folder or its measures.csv cannot be used, or the report\n"
     "     cannot be written\n";
-
-// Under the version line. The Debian package installs the full text as its copyright file.
-constexpr std::string_view kLicence =
-    "Copyright (c) 2026 The Talvex Calculator developers\n"
-    "MIT License: you may use, copy, change and pass on this program; it comes with\n"
-    "NO WARRANTY. The full text is the file LICENSE that comes with it\n"
-    "(/usr/share/doc/talvex/copyright in the Debian package).\n";
 
 /// The message log on standard output; remembers whether the last text ended its line.
 class StdoutLog final : public fluency::MessageLog {
@@ -140,7 +134,7 @@ int main(int argc, char** argv) {
     }
     if (!optionsEnded && (arg == "--version" || arg == "-V")) {
       std::printf("talvex-cli (Talvex Calculator) %s\n", TALVEX_VERSION);
-      std::fwrite(kLicence.data(), 1, kLicence.size(), stdout);
+      std::fwrite(fluency::kLicenceNotice.data(), 1, fluency::kLicenceNotice.size(), stdout);
       return 0;
     }
     if (!optionsEnded && (arg == "--report" || arg.starts_with("--report="))) {
@@ -197,7 +191,7 @@ int main(int argc, char** argv) {
   if (!reportPath) {
     outcome = fluency::startproc(folder, log, nullptr, jobs, typedFolder);
   } else {
-    fluency::report::RunReport report(folder);
+    fluency::report::RunReport report(typedFolder);
     outcome = fluency::startproc(folder, log, &report, jobs, typedFolder);
     log.finish();
     std::fflush(stdout);

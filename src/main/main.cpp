@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/licence.h"
 #include "ui/main_window.h"
 
 namespace {
@@ -25,7 +26,7 @@ constexpr std::string_view kHelp =
     "row of 64 fluency, accuracy and complexity measures per file, and shows the run's log.\n"
     "\n"
     "  -h, --help     show this text and exit\n"
-    "  -V, --version  show the version and exit\n"
+    "  -V, --version  show the version and the licence, and exit\n"
     "\n"
     "Without a display (over ssh, on a server), talvex-cli DIR does the same run in a\n"
     "terminal. More: man talvex, man talvex-cli, and the user guide.\n";
@@ -64,6 +65,7 @@ int main(int argc, char* argv[]) {
     }
     if (arg == "--version" || arg == "-V") {
       writeTo(stdout, "talvex (Talvex Calculator) " TALVEX_VERSION "\n");
+      writeTo(stdout, fluency::kLicenceNotice);
       return 0;
     }
   }

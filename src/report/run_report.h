@@ -17,9 +17,10 @@ namespace fluency::report {
 /// compact form of each file, and writes the page at the end.
 class RunReport final : public RunObserver {
  public:
-  /// folder: the data folder as the run was given it.
+  /// folder: the data folder as the user gave it.
   explicit RunReport(std::string folder);
 
+  void listed(const std::vector<std::string>& names) override;
   /// Describes the file and makes its row and timeline data: the bulk of the report's work,
   /// which can run beside the analysis of other files.
   std::unique_ptr<Note> prepare(const FileAnalysis& analysis) const override;
@@ -35,6 +36,9 @@ class RunReport final : public RunObserver {
   };
   std::size_t analysedCount() const { return files_.size(); }
   const std::vector<FailedFile>& failedFiles() const { return failedFiles_; }
+  /// The data files the run never reached, in the order it would have taken them: those
+  /// listed after the file it stopped at. Known once the run has finished.
+  const std::vector<std::string>& notReached() const { return notReached_; }
 
   /// Writes the page to path, replacing any earlier file. Returns an empty text on success,
   /// otherwise why it could not be written.
@@ -50,10 +54,15 @@ class RunReport final : public RunObserver {
   };
   template <typename Sink>
   void writePage(Sink&& sink) const;
+  /// What stopped the run or left it without files, for the top of the page.
+  std::string notice() const;
 
   std::string folder_;
   std::vector<KeptFile> files_;
   std::vector<FailedFile> failedFiles_;
+  std::vector<std::string> listed_;      ///< the run's data files, valid UTF-8
+  std::size_t reached_ = 0;              ///< how many of them the run has been through
+  std::vector<std::string> notReached_;  ///< the rest, once the run has finished
   bool finished_ = false;
   RunOutcome outcome_ = RunOutcome::AllAnalysed;
   std::string runMessage_;

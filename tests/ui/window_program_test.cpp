@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/licence.h"
 #include "test_support.h"
 
 namespace fluency {
@@ -74,6 +75,9 @@ TEST(WindowProgram, AnswersHelpAndVersionWithoutAWindow) {
     EXPECT_EQ(run.err, "");
   }
   EXPECT_NE(runWindowProgram(kNoDisplay, "--help").out.find("talvex-cli DIR"), std::string::npos);
+  // The version line, then the licence as talvex-cli shows it.
+  EXPECT_EQ(runWindowProgram(kNoDisplay, "-V").out,
+            "talvex (Talvex Calculator) 1.1.4\n" + std::string(kLicenceNotice));
 }
 #endif
 
