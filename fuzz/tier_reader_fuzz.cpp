@@ -11,7 +11,7 @@
 
 #include "analysis/speech_measures.h"
 #include "analysis/tier_reader.h"
-#include "batch/real_text.h"
+#include "batch/number_format.h"
 #include "common/diagnostic.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -1,12 +1,24 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Installs the Debian packages that building and testing Talvex Calculator need, when missing:
-# those named as arguments, or else the build's own. Run as root on Debian 12.
+# those named as arguments; with --ci, the build's own and all that CI uses (.ci/run); with no
+# argument, the build's own. Run as root on Debian 12. The project's package lists are here
+# and nowhere else.
 set -euo pipefail
-if [ "$#" -gt 0 ]; then
+build=(cmake ninja-build g++ libgtest-dev qt6-base-dev locales xvfb xauth)
+# The report's page in a browser and its script's check (scripts/test.sh).
+browser=(chromium fonts-dejavu-core nodejs)
+# CI's further steps: GoogleTest's sources for the Windows build, clang for fuzzing, MinGW-w64
+# and Wine for the Windows tests.
+ci=(googletest clang libclang-rt-14-dev g++-mingw-w64-x86-64-posix wine64)
+if [ "$#" -eq 1 ] && [ "$1" = "--ci" ]; then
+  packages=("${build[@]}" "${browser[@]}" "${ci[@]}")
+elif [ "$#" -eq 1 ] && [ "$1" = "--browser" ]; then
+  packages=("${browser[@]}")
+elif [ "$#" -gt 0 ]; then
   packages=("$@")
 else
-  packages=(cmake ninja-build g++ libgtest-dev qt6-base-dev locales xvfb xauth)
+  packages=("${build[@]}")
 fi
 missing=()
 for package in "${packages[@]}"; do
@@ -18,6 +30,6 @@ if [ "${#missing[@]}" -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
 fi
 # A locale with a decimal comma: the tests check that numbers never follow the locale.
-if [ "$#" -eq 0 ] && ! locale -a 2>/dev/null | grep -qix 'de_DE.utf8'; then
+if { [ "$#" -eq 0 ] || [ "$1" = "--ci" ]; } && ! locale -a 2>/dev/null | grep -qix 'de_DE.utf8'; then
   localedef -i de_DE -f UTF-8 de_DE.UTF-8
 fi

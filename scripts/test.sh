@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 # The report's page is checked in a real browser, its script by node.
-bash scripts/install-deps.sh chromium fonts-dejavu-core nodejs
+bash scripts/install-deps.sh --browser
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DTALVEX_WERROR="${TALVEX_WERROR:-OFF}"
 cmake --build build
 ctest --test-dir build --output-on-failure

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "batch/batch_run.h"
-#include "batch/real_text.h"
+#include "batch/number_format.h"
 #include "test_support.h"
 
 #ifndef _WIN32

@@ -8,11 +8,16 @@
 #include <vector>
 
 #include "analysis/tier_reader.h"
-#include "batch/real_text.h"
+#include "batch/number_format.h"
+#include "containment_reference.h"
 #include "test_support.h"
 
 namespace fluency {
 namespace {
+
+using reference::inAS;
+using reference::insideDYSFinterval;
+using reference::withinSounding;
 
 using testing::Item;
 using testing::Tier;

@@ -9,7 +9,8 @@ namespace fluency {
 
 namespace {
 
-/// Places many stretches at once with the answers of `inAS`: the first AS-unit in list order
+/// Places many stretches at once with the answers of `inAS` (the plain scan in
+/// tests/containment_reference.h): the first AS-unit in list order
 /// whose start is at or before the stretch's start and whose end is at or after its end.
 /// Stretches are taken in order of their start while the units that start early enough are
 /// entered into a tree over list positions holding each unit's end; the leftmost position
@@ -147,32 +148,6 @@ const std::array<std::string_view, kMeasureCount>& measureTitles() {
   return kTitles;
 }
 
-bool inside(double point, const Interval& intvl) {
-  return intvl.minv <= point && point <= intvl.maxv;
-}
-
-bool withinSounding(double point, const std::vector<PauseEntry>& tier) {
-  return std::any_of(tier.begin(), tier.end(), [point](const PauseEntry& e) {
-    return e.category == PauseCategory::sounding && inside(point, {e.minv, e.maxv});
-  });
-}
-
-bool insideDYSFinterval(double point, const std::vector<Interval>& DYSF) {
-  return std::any_of(DYSF.begin(), DYSF.end(),
-                     [point](const Interval& i) { return inside(point, i); });
-}
-
-bool isInside(double int1, double int2, const AsUnit& asunit) {
-  return int1 >= asunit.minv && int2 <= asunit.maxv;
-}
-
-Placement inAS(double int1, double int2, const std::vector<AsUnit>& tier3) {
-  for (const AsUnit& unit : tier3) {
-    if (isInside(int1, int2, unit)) return unit.clauseFlag == 'Y' ? Placement::cin : Placement::in;
-  }
-  return Placement::out;
-}
-
 Result<Measures> computeMeasures(const TierContents& tiers, MeasureDetails* details) {
   // Counted as spoken: syllables in a sounding stretch; not effective: syllables in a
   // disfluency, counted once however many disfluencies hold them.
@@ -200,7 +175,8 @@ Result<Measures> computeMeasures(const TierContents& tiers, MeasureDetails* deta
     for (const double p : tiers.SYLL) details->inPause.push_back(pauseCover.covers(p));
   }
 
-  SumFromZero speechTime;
+  // The sum behind speech_time (measure 2): the integer 0 while there is no sounding stretch.
+  SumFromZero soundingTimes;
   std::int64_t soundingCount = 0;
   PlacedPauses unfilledp;
   PlacedPauses filledp;
@@ -208,7 +184,7 @@ Result<Measures> computeMeasures(const TierContents& tiers, MeasureDetails* deta
   for (const PauseEntry& e : tiers.PAUS) {
     switch (e.category) {
       case PauseCategory::sounding:
-        speechTime.add(e.maxv - e.minv);
+        soundingTimes.add(e.maxv - e.minv);
         ++soundingCount;
         break;
       case PauseCategory::silent:
@@ -272,20 +248,20 @@ Result<Measures> computeMeasures(const TierContents& tiers, MeasureDetails* deta
   const SumFromZero unfilledTime = unfilledp.total();
   const SumFromZero filledTime = filledp.total();
   const SumFromZero dmTime = dm.total();
-  const double speech_time = asDouble(speechTime.value());
+  const double speech_time = asDouble(soundingTimes.value());
   const double total_unfilled_pause_time = asDouble(unfilledTime.value());
   const double total_filled_pause_time = asDouble(filledTime.value());
   const double total_unfilled_pause_time_within_AS = unfilledp.time(withinAS);
   const double total_unfilled_pause_time_between_AS = unfilledp.time(betweenAS);
   const double total_filled_pause_time_within_AS = filledp.time(withinAS);
   const double total_filled_pause_time_between_AS = filledp.time(betweenAS);
-  const auto moraCount = static_cast<double>(moras);
+  const auto morasAsReal = static_cast<double>(moras);
 
   // Each measure by its name in the measure table (measure_table.h).
   using M = Measure;
   Measures m;
   m[M::total_response_time] = haveTrt ? MeasureValue(trt) : MeasureValue(NotAvailable{});
-  m[M::speech_time] = speechTime.value();
+  m[M::speech_time] = soundingTimes.value();
   m[M::moras] = moras;
   m[M::ASunit_count] = ASunit_count;
   m[M::correct_ASunit_count] = tiers.correct_ASunit_count;
@@ -311,11 +287,11 @@ Result<Measures> computeMeasures(const TierContents& tiers, MeasureDetails* deta
   m[M::total_filled_pause_time_within_AS] = total_filled_pause_time_within_AS;
   m[M::filled_pause_count_between_AS] = filledp.count(betweenAS);
   m[M::total_filled_pause_time_between_AS] = total_filled_pause_time_between_AS;
-  m[M::speech_rate] = perTrt(moraCount, 60);
-  m[M::articulation_rate] = scaledQuotient(moraCount, speech_time + total_filled_pause_time, 60);
+  m[M::speech_rate] = perTrt(morasAsReal, 60);
+  m[M::articulation_rate] = scaledQuotient(morasAsReal, speech_time + total_filled_pause_time, 60);
   m[M::mean_run_length] = soundingCount == 0
                            ? MeasureValue(NotAvailable{})
-                           : MeasureValue(moraCount / static_cast<double>(soundingCount));
+                           : MeasureValue(morasAsReal / static_cast<double>(soundingCount));
   m[M::silent_pause_ratio] = perTrt(total_unfilled_pause_time, 100);
   m[M::phonation_time_ratio] = perTrt(speech_time, 100);
   m[M::silent_and_filled_pause_ratio] =

@@ -53,22 +53,6 @@ class CoverIndex {
   std::vector<Interval> spans_;  // minv sorted; maxv is the running maximum of the ends
 };
 
-/// True when minv <= point <= maxv.
-bool inside(double point, const Interval& intvl);
-
-/// True when some sounding entry of the PAUS list contains point.
-bool withinSounding(double point, const std::vector<PauseEntry>& tier);
-
-/// True when some DYSF entry contains point.
-bool insideDYSFinterval(double point, const std::vector<Interval>& DYSF);
-
-/// True when the stretch int1 to int2 lies wholly within the AS-unit.
-bool isInside(double int1, double int2, const AsUnit& asunit);
-
-/// The placement of the stretch int1 to int2: decided by the first AS-unit in list order that
-/// holds it, "out" when none does.
-Placement inAS(double int1, double int2, const std::vector<AsUnit>& tier3);
-
 /// How the measures judged each syllable and each pause of a file.
 struct MeasureDetails {
   std::vector<bool> spoken;          ///< per SYLL point: inside a sounding stretch (counted)

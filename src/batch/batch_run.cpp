@@ -11,7 +11,7 @@
 #include "analysis/speech_measures.h"
 #include "analysis/tier_reader.h"
 #include "batch/in_order.h"
-#include "batch/real_text.h"
+#include "batch/number_format.h"
 #include "common/file_access.h"
 
 namespace fluency {

@@ -5,7 +5,7 @@
 #include <bit>
 #include <string_view>
 
-#include "batch/real_text.h"
+#include "batch/number_format.h"
 #include "report/page_text.h"
 
 namespace fluency::report {

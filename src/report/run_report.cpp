@@ -178,7 +178,8 @@ std::string times(double minv, double maxv) {
   return text + " s";
 }
 
-std::string quotedLabel(const std::string& label) {
+/// label between typographic quotation marks, for a slip's text.
+std::string inQuotationMarks(const std::string& label) {
   return "\xE2\x80\x9C" + label + "\xE2\x80\x9D";
 }
 
@@ -219,18 +220,18 @@ std::string slipText(const Slip& slip) {
              "spoken.";
     case SlipKind::pauseStraddlesUnit: {
       const double ms = std::round(slip.outside * 10000.0) / 10.0;
-      return "PAUS " + quotedLabel(slip.label) + " at " + times(slip.minv, slip.maxv) +
+      return "PAUS " + inQuotationMarks(slip.label) + " at " + times(slip.minv, slip.maxv) +
              " sticks out of the AS-unit at " + times(slip.unitMinv, slip.unitMaxv) + " by " +
              number(ms) + " ms: counted between AS-units.";
     }
     case SlipKind::unknownPauseLabel:
-      return "PAUS label " + quotedLabel(slip.label) + " at " + times(slip.minv, slip.maxv) +
+      return "PAUS label " + inQuotationMarks(slip.label) + " at " + times(slip.minv, slip.maxv) +
              " holds none of sounding, silent, fp, dm: not counted.";
     case SlipKind::unknownDisfluencyLabel:
-      return "DYSF label " + quotedLabel(slip.label) + " at " + times(slip.minv, slip.maxv) +
+      return "DYSF label " + inQuotationMarks(slip.label) + " at " + times(slip.minv, slip.maxv) +
              " holds none of SC, RP, RF, ST: not counted.";
     case SlipKind::unitWithoutE:
-      return "ASUN label " + quotedLabel(slip.label) + " at " + times(slip.minv, slip.maxv) +
+      return "ASUN label " + inQuotationMarks(slip.label) + " at " + times(slip.minv, slip.maxv) +
              " does not begin with e or E: not an AS-unit.";
   }
   return "";

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "batch/real_text.h"
+#include "batch/number_format.h"
 
 #include <charconv>
 #include <cmath>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "batch/real_text.h"
+#include "batch/number_format.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 namespace fluency {
 namespace {
 
-TEST(RealText, WritesShortestRoundTripDigitsInTheTableLayout) {
+TEST(NumberFormat, WritesShortestRoundTripDigitsInTheTableLayout) {
   struct Row {
     const char* why;
     double value;
@@ -50,7 +50,7 @@ TEST(RealText, WritesShortestRoundTripDigitsInTheTableLayout) {
   }
 }
 
-TEST(RealText, WritesIntegersRealsAndNotAvailable) {
+TEST(NumberFormat, WritesIntegersRealsAndNotAvailable) {
   EXPECT_EQ(formatValue(std::int64_t{0}), "0");
   EXPECT_EQ(formatValue(std::int64_t{-3}), "-3");
   EXPECT_EQ(formatValue(0.0), "0.0");
@@ -58,7 +58,7 @@ TEST(RealText, WritesIntegersRealsAndNotAvailable) {
 }
 
 // Every finite double reads back bit for bit, and no shorter digit string would.
-TEST(RealText, RandomDoublesRoundTripWithTheShortestDigits) {
+TEST(NumberFormat, RandomDoublesRoundTripWithTheShortestDigits) {
   std::mt19937_64 random(20261215);
   for (int n = 0; n < 200000; ++n) {
     const double value = std::bit_cast<double>(random());
