@@ -303,26 +303,47 @@ class TierTextReader {
     return false;
   }
 
-  bool readSyllables(std::size_t h, std::size_t nameLine, TierContents& tiers) {
-    const TierRule& tier = kTiers[kSyll];
+  /// Walks a tier's item run from its first header h: readItem(h) for each item while the
+  /// header line holds the tier's item word (a point takes three lines, an interval four),
+  /// then the declared count is checked. False after a diagnostic.
+  template <typename ReadItem>
+  bool readItems(std::size_t h, std::size_t nameLine, const TierRule& tier, ReadItem readItem) {
+    const std::size_t itemLines = tier.itemWord == "points" ? 3 : 4;
     std::size_t items = 0;
-    for (; isItem(h, tier); h += 3, ++items) {
+    for (; isItem(h, tier); h += itemLines, ++items) {
+      if (!readItem(h)) return false;
+    }
+    return checkCount(nameLine, tier, items);
+  }
+
+  /// readItems over an interval tier, with each item's times and text line read:
+  /// readItem(h, interval, textLine).
+  template <typename ReadItem>
+  bool readIntervals(std::size_t runStart, std::size_t nameLine, const TierRule& tier,
+                     ReadItem readItem) {
+    return readItems(runStart, nameLine, tier, [&](std::size_t h) {
+      Interval interval;
+      std::string_view text;
+      return readInterval(h, tier, interval, text) && readItem(h, interval, text);
+    });
+  }
+
+  bool readSyllables(std::size_t runStart, std::size_t nameLine, TierContents& tiers) {
+    const TierRule& tier = kTiers[kSyll];
+    return readItems(runStart, nameLine, tier, [&](std::size_t h) {
       double time = 0.0;
       std::string_view mark;
       if (!readTime(h, h + 1, tier, time) || !itemLine(h, h + 2, tier, mark)) return false;
       tiers.SYLL.push_back(time);
       if (items_ != nullptr) keep(&TierItems::SYLL, time, time, mark);
-    }
-    return checkCount(nameLine, tier, items);
+      return true;
+    });
   }
 
-  bool readPauses(std::size_t h, std::size_t nameLine, TierContents& tiers) {
+  bool readPauses(std::size_t runStart, std::size_t nameLine, TierContents& tiers) {
     const TierRule& tier = kTiers[kPaus];
-    std::size_t items = 0;
-    for (; isItem(h, tier); h += 4, ++items) {
-      Interval interval;
-      std::string_view text;
-      if (!readInterval(h, tier, interval, text)) return false;
+    return readIntervals(runStart, nameLine, tier,
+                         [&](std::size_t, const Interval& interval, std::string_view text) {
       const std::size_t firstEntry = tiers.PAUS.size();
       std::uint8_t found = 0;
       for (std::size_t c = 0; c < std::size(kPauseWords); ++c) {
@@ -336,17 +357,14 @@ class TierTextReader {
         item.found = found;
         item.firstEntry = firstEntry;
       }
-    }
-    return checkCount(nameLine, tier, items);
+      return true;
+    });
   }
 
-  bool readAsUnits(std::size_t h, std::size_t nameLine, TierContents& tiers) {
+  bool readAsUnits(std::size_t runStart, std::size_t nameLine, TierContents& tiers) {
     const TierRule& tier = kTiers[kAsun];
-    std::size_t items = 0;
-    for (; isItem(h, tier); h += 4, ++items) {
-      Interval interval;
-      std::string_view text;
-      if (!readInterval(h, tier, interval, text)) return false;
+    return readIntervals(runStart, nameLine, tier,
+                         [&](std::size_t h, const Interval& interval, std::string_view text) {
       // The label is what stands between the line's first double quote and the next one,
       // once the line is trimmed and its last character (the closing quote) is dropped.
       const std::string_view trimmed = trimWhiteSpace(text);
@@ -362,7 +380,7 @@ class TierTextReader {
       LabelledItem* item =
           items_ != nullptr ? &keepLabel(&TierItems::ASUN, interval.minv, interval.maxv, label)
                             : nullptr;
-      if (label.empty()) continue;
+      if (label.empty()) return true;
 
       std::size_t lastStart = previousCodePointStart(label, label.size());
       const int digit = decimalDigitValue(nextCodePoint(label, lastStart));
@@ -383,11 +401,11 @@ class TierTextReader {
       if (contains(label, "-")) ++tiers.correct_ASunit_count;
       if (contains(label, "+")) ++tiers.incorrect_ASunit_count;
       if (longerThanOne) ++tiers.clause_ASunit_count;
-    }
-    return checkCount(nameLine, tier, items);
+      return true;
+    });
   }
 
-  bool readDisfluencies(std::size_t h, std::size_t nameLine, TierContents& tiers) {
+  bool readDisfluencies(std::size_t runStart, std::size_t nameLine, TierContents& tiers) {
     const TierRule& tier = kTiers[kDysf];
     const std::array<std::pair<std::vector<Interval>*, std::int64_t*>, 4> lists = {{
         {&tiers.SC, &tiers.SC_count},
@@ -395,11 +413,8 @@ class TierTextReader {
         {&tiers.RF, &tiers.RF_count},
         {&tiers.ST, &tiers.ST_count},
     }};
-    std::size_t items = 0;
-    for (; isItem(h, tier); h += 4, ++items) {
-      Interval interval;
-      std::string_view text;
-      if (!readInterval(h, tier, interval, text)) return false;
+    return readIntervals(runStart, nameLine, tier,
+                         [&](std::size_t, const Interval& interval, std::string_view text) {
       std::uint8_t found = 0;
       for (std::size_t c = 0; c < std::size(kDisfluencyCodes); ++c) {
         if (contains(text, kDisfluencyCodes[c])) {
@@ -411,22 +426,21 @@ class TierTextReader {
         }
       }
       if (items_ != nullptr) keep(&TierItems::DYSF, interval.minv, interval.maxv, text).found = found;
-    }
-    return checkCount(nameLine, tier, items);
+      return true;
+    });
   }
 
-  bool readSentences(std::size_t h, std::size_t nameLine, TierContents& tiers) {
+  bool readSentences(std::size_t runStart, std::size_t nameLine, TierContents& tiers) {
     const TierRule& tier = kTiers[kSent];
-    std::size_t items = 0;
-    for (; isItem(h, tier); h += 4, ++items) {
+    return readItems(runStart, nameLine, tier, [&](std::size_t h) {
       // The times of this tier are never used, so they are not read.
       std::string_view text;
       if (!itemLine(h, h + 3, tier, text)) return false;
       const bool counted = contains(text, "\"S\"") || contains(text, "\"s\"");
       if (counted) ++tiers.SENT_count;
       if (items_ != nullptr) keepSentence(h, text).counted = counted;
-    }
-    return checkCount(nameLine, tier, items);
+      return true;
+    });
   }
 
   /// A sentence's times are shown where they read as numbers; a bad one never fails the file,
