@@ -56,6 +56,9 @@ if(TARGET talvex AND MINGW AND NOT TALVEX_WINDEPLOYQT)
   add_custom_target(talvex_windows_runtime ${talvex_runtime_commands}
                     COMMENT "Copying the Qt and run-time DLLs beside the programs" VERBATIM)
   add_dependencies(talvex talvex_windows_runtime)
+  if(TARGET talvex_ui_test)
+    add_dependencies(talvex_ui_test talvex_windows_runtime)
+  endif()
 
   install(FILES ${TALVEX_QT_DLLS} ${TALVEX_MINGW_DLLS} DESTINATION ${TALVEX_INSTALL_BINDIR})
   install(FILES ${TALVEX_QT_PLATFORM_PLUGIN} DESTINATION ${TALVEX_INSTALL_BINDIR}/platforms)
