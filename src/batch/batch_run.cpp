@@ -138,6 +138,7 @@ Result<std::vector<std::string>> listDataFiles(const std::string& datadir,
   return names;
 }
 
+/// The diagnostic of a file whose analysis ended in a standard-library exception.
 Diagnostic notAnalysed(std::string_view name, const std::exception& e) {
   return {std::string(name), 0, std::string("could not be analysed (") + e.what() + ")"};
 }

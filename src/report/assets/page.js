@@ -234,7 +234,6 @@ var ROWS = [
   {key: 'e', name: 'SENT', y: 132, h: 20}
 ];
 var HEIGHT = 154, NAMES = 46, MAX_DETAIL = 1500;
-var CATS = ['sounding', 'silent', 'fp', 'dm'];
 var CAT_TEXT = ['sounding stretch', 'silent pause', 'filled pause', 'DM stretch'];
 var PLACES = ['', 'cin', 'in', 'out'];
 var PLACE_TEXT = {cin: 'within a clause AS-unit (cin)', in: 'within an AS-unit (in)', out: 'between AS-units (out)'};
