@@ -6,13 +6,14 @@
 #                         exports WINEPREFIX=DIR
 #
 # Fonts: Windows has Arial, and maps Helvetica to it (FontSubstitutes); Qt asks for the
-# layout's Helvetica and Arial by name. A bare Wine prefix has neither: Wine's own fonts come in
-# the Debian package fonts-wine, and what it finds through fontconfig is listed under those
-# fonts' own names. Qt then falls back to the first font that claims the Latin script, which
-# can be a symbol font. The prefix therefore gets Liberation Sans (metric-compatible with Arial,
-# Debian package fonts-liberation) under the name Arial through Wine's font replacements, and
-# Windows' own substitute of Helvetica by Arial.
-
+# layout's Helvetica and Arial by name and looks them up among the font families that the
+# system enumerates. In a bare Wine prefix neither is such a family: Wine's own fonts come in
+# the Debian package fonts-wine, and what it finds through fontconfig is enumerated under its
+# own names (GDI still maps Arial to Liberation Sans when asked, Qt never asks), so Qt falls
+# back to some other family, which may be a symbol font (fonts-opensymbol's OpenSymbol claims
+# the Western character set). The prefix therefore gets Liberation Sans (metric-compatible
+# with Arial, Debian package fonts-liberation) as a family named Arial through Wine's font
+# replacements, and Windows' own substitute of Helvetica by Arial.
 wine=$(command -v wine || true)
 [ -n "$wine" ] || wine=/usr/lib/wine/wine64
 wineserver=$(command -v wineserver || true)
