@@ -29,22 +29,10 @@
 
 #include "analysis/speech_measures.h"
 #include "analysis/tier_reader.h"
-#include "common/message_log.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-/// Keeps no text: the benchmarks only count what would have been written.
-class NullLog final : public fluency::MessageLog {
- public:
-  void appendLine(std::string_view text) override { written_ += text.size() + 1; }
-  void appendPlain(std::string_view text) override { written_ += text.size(); }
-  std::size_t written() const { return written_; }
-
- private:
-  std::size_t written_ = 0;
-};
 
 struct Case {
   std::string name;
@@ -101,13 +89,13 @@ std::optional<Case> loadCase(const std::string& name, const std::string& generat
 
 /// Fails the benchmark unless the file gives its measures: a benchmark of a file that stops
 /// early would measure the wrong thing.
-bool analyse(std::string bytes, NullLog& log, benchmark::State& state) {
-  const auto tiers = fluency::readTierText(std::move(bytes), "bench.TextGrid", log);
+bool analyse(std::string bytes, benchmark::State& state) {
+  const auto tiers = fluency::readTierText(std::move(bytes), "bench.TextGrid");
   if (!tiers) {
     state.SkipWithError("readTierText failed");
     return false;
   }
-  const auto measures = fluency::computeMeasures(*tiers, log);
+  const auto measures = fluency::computeMeasures(*tiers);
   benchmark::DoNotOptimize(measures);
   if (!measures) {
     state.SkipWithError("computeMeasures failed");
@@ -117,14 +105,13 @@ bool analyse(std::string bytes, NullLog& log, benchmark::State& state) {
 }
 
 void BM_ReadAndMeasure(benchmark::State& state, const Case* c) {
-  NullLog log;
   std::vector<std::string> copies;
   for (auto _ : state) {
     state.PauseTiming();
     copies = c->files;  // readTierText takes the bytes by value, as the batch run moves them in
     state.ResumeTiming();
     for (std::string& bytes : copies) {
-      if (!analyse(std::move(bytes), log, state)) return;
+      if (!analyse(std::move(bytes), state)) return;
     }
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * c->bytes));
@@ -132,14 +119,13 @@ void BM_ReadAndMeasure(benchmark::State& state, const Case* c) {
 }
 
 void BM_ReadTiers(benchmark::State& state, const Case* c) {
-  NullLog log;
   std::vector<std::string> copies;
   for (auto _ : state) {
     state.PauseTiming();
     copies = c->files;
     state.ResumeTiming();
     for (std::string& bytes : copies) {
-      auto tiers = fluency::readTierText(std::move(bytes), "bench.TextGrid", log);
+      auto tiers = fluency::readTierText(std::move(bytes), "bench.TextGrid");
       benchmark::DoNotOptimize(tiers);
       if (!tiers) {
         state.SkipWithError("readTierText failed");
@@ -151,10 +137,9 @@ void BM_ReadTiers(benchmark::State& state, const Case* c) {
 }
 
 void BM_Measures(benchmark::State& state, const Case* c) {
-  NullLog log;
   std::vector<fluency::TierContents> read;
   for (const std::string& bytes : c->files) {
-    auto tiers = fluency::readTierText(bytes, "bench.TextGrid", log);
+    auto tiers = fluency::readTierText(bytes, "bench.TextGrid");
     if (!tiers) {
       state.SkipWithError("readTierText failed");
       return;
@@ -163,7 +148,7 @@ void BM_Measures(benchmark::State& state, const Case* c) {
   }
   for (auto _ : state) {
     for (const fluency::TierContents& tiers : read) {
-      auto measures = fluency::computeMeasures(tiers, log);
+      auto measures = fluency::computeMeasures(tiers);
       benchmark::DoNotOptimize(measures);
     }
   }

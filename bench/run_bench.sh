@@ -11,15 +11,19 @@
 #   throughput    talvex-cli over the 2,000 typical files vs `cat` of the same files, and vs
 #                 talvex_read_baseline (read_baseline.cpp: the same bytes read with the fewest
 #                 system calls), warm cache
+#   workers       the same run on every hardware thread vs the same build forced to one
+#                 (talvex-cli --jobs 1)
 #   praat         the same run vs Praat only reading the files (bench/read.praat)
 #   growth        one long recording of 1k, 10k, 100k and 1M items: time per size, growth ratios
-#   memory        peak resident memory of the 1M-item run vs that file's size
+#   memory        peak resident memory of the 1M-item run vs that file's size, and of the run
+#                 over the typical files on every hardware thread and on one
 #   window        the same run through the window's start button (headless, offscreen) vs
 #                 talvex-cli, over the 2,000 typical files and over 10,000 more (generated
 #                 into $CORPUS/typical10k); builds the window in $BUILD-ui
 #   tables        write bench/tables.md5: the md5 of each corpus's measures.csv (and inputs)
-#   check-tables  run twice, check the tables are the same each time and as in bench/tables.md5
-#   all           corpus build machine throughput praat growth memory check-tables
+#   check-tables  run twice, check the tables are the same each time and as in bench/tables.md5,
+#                 and that the tables and logs on every hardware thread are those on one
+#   all           corpus build machine throughput workers praat growth memory check-tables
 #
 # Environment: BUILD (default /tmp/benchbuild), CORPUS (default /tmp/talvex-bench-corpus),
 # PAIRS (rounds of the alternated timings; default 7, Praat 5), TYPICAL (default 2000).
@@ -80,6 +84,13 @@ throughput() {
     "read=$BUILD/bin/talvex_read_baseline $CORPUS/typical"
 }
 
+workers() {
+  say "talvex-cli over $TYPICAL typical files: every hardware thread ($(nproc)) vs one"
+  python3 "$here/abtime.py" --runs "$PAIRS" --ratio one/pool \
+    "pool=$cli $CORPUS/typical" \
+    "one=$cli --jobs 1 $CORPUS/typical"
+}
+
 praat() {
   say "talvex-cli vs Praat only reading the same $TYPICAL files"
   python3 "$here/abtime.py" --runs "${PRAAT_PAIRS:-5}" --ratio praat/cli \
@@ -103,8 +114,7 @@ memory() {
   local file="$CORPUS/long1m/recording.TextGrid" size kb peak=0
   size=$(wc -c < "$file")
   for _ in 1 2 3; do
-    kb=$(/usr/bin/time -v "$cli" "$CORPUS/long1m" 2>&1 >/dev/null |
-      awk -F': ' '/Maximum resident set size/ {print $2}')
+    kb=$(peak_kb "$CORPUS/long1m")
     echo "Maximum resident set size: $kb kB"
     (( kb > peak )) && peak=$kb
   done
@@ -116,6 +126,24 @@ limit = 3 * size + 30 * 1024 * 1024
 print("file %.1f MB, peak RSS %.1f MB: %.2f x the file; limit 3 x file + 30 MB = %.1f MB: %s"
       % (size / 2**20, peak / 2**20, peak / size, limit / 2**20, "met" if peak <= limit else "NOT met"))
 EOF
+  say "peak memory of the run over $TYPICAL typical files, every hardware thread vs one"
+  local jobs
+  for jobs in "$(nproc)" 1; do
+    peak=0
+    for _ in 1 2 3; do
+      kb=$(peak_kb "$CORPUS/typical" --jobs "$jobs")
+      (( kb > peak )) && peak=$kb
+    done
+    echo "--jobs $jobs: Maximum resident set size $peak kB (the most of three runs)"
+  done
+}
+
+# The peak resident memory in kB of talvex-cli over the folder $1, with the options after it.
+peak_kb() {
+  local dir="$1"
+  shift
+  /usr/bin/time -v "$cli" "$@" "$dir" 2>&1 >/dev/null |
+    awk -F': ' '/Maximum resident set size/ {print $2}'
 }
 
 window() {
@@ -181,14 +209,30 @@ check_tables() {
   else
     echo "no bench/tables.md5 yet: run this script with the mode tables"
   fi
+  # Unsorted, with the logs: the run on every hardware thread against the run on one.
+  local d tmp status=0
+  tmp="$(mktemp -d)"
+  for d in typical "${sizes[@]}"; do
+    "$cli" --jobs 1 "$CORPUS/$d" > "$tmp/one.log"
+    cp "$CORPUS/$d/measures.csv" "$tmp/one.csv"
+    "$cli" "$CORPUS/$d" > "$tmp/all.log"
+    if cmp -s "$tmp/one.log" "$tmp/all.log" && cmp -s "$tmp/one.csv" "$CORPUS/$d/measures.csv"; then
+      echo "$d: the same table and log on $(nproc) threads as on one"
+    else
+      echo "$d: the table or the log DIFFERS between $(nproc) threads and one"
+      status=1
+    fi
+  done
+  rm -rf "$tmp"
+  return "$status"
 }
 
 modes=("$@")
 [[ ${#modes[@]} -eq 0 ]] && modes=(all)
 for m in "${modes[@]}"; do
   case "$m" in
-    all) corpus; build; machine; throughput; praat; growth; memory; check_tables; machine ;;
-    corpus | build | machine | throughput | praat | growth | memory | window | tables) "$m" ;;
+    all) corpus; build; machine; throughput; workers; praat; growth; memory; check_tables; machine ;;
+    corpus | build | machine | throughput | workers | praat | growth | memory | window | tables) "$m" ;;
     check-tables) check_tables ;;
     *) echo "unknown mode $m" >&2; exit 2 ;;
   esac

@@ -92,7 +92,8 @@ if(UNIX AND NOT APPLE)
   # package's changelog (compressed like the manual pages) and the notes on what lintian
   # reports that is meant so.
   install(FILES ${TALVEX_PACKAGING_DIR}/copyright DESTINATION ${TALVEX_INSTALL_DOCDIR})
-  file(STRINGS ${TALVEX_PACKAGING_DIR}/changelog talvex_changelog_top LIMIT_COUNT 1)
+  file(STRINGS ${TALVEX_PACKAGING_DIR}/changelog talvex_changelog_top REGEX "^talvex "
+       LIMIT_COUNT 1)
   if(NOT talvex_changelog_top MATCHES "^talvex \\(${PROJECT_VERSION}-")
     message(WARNING "packaging/changelog: its first entry is not version ${PROJECT_VERSION}: "
                     "${talvex_changelog_top}")
@@ -116,6 +117,10 @@ if(UNIX AND NOT APPLE)
 endif()
 
 install(FILES ${PROJECT_SOURCE_DIR}/docs/user-guide.md DESTINATION ${TALVEX_INSTALL_DOCDIR})
+if(WIN32)
+  # The licence's own file; on free desktops the copyright file above holds the same text.
+  install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${TALVEX_INSTALL_DOCDIR})
+endif()
 
 # --- Windows: the Qt and compiler run-time files beside the programs ---------------------------
 

@@ -10,8 +10,10 @@ CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWit
   -DTALVEX_FUZZ=ON -DTALVEX_WITH_UI=OFF -DTALVEX_WITH_TESTS=OFF
 cmake --build build-fuzz
 corpus=build-fuzz/corpus
-mkdir -p "$corpus/tier_reader" "$corpus/real_text"
+mkdir -p "$corpus/tier_reader" "$corpus/real_text" "$corpus/byte_scan"
 build-fuzz/bin/tier_reader_fuzz -max_total_time="$seconds" -max_len=16384 -timeout=10 \
   -dict=fuzz/textgrid.dict -artifact_prefix="$corpus/" "$corpus/tier_reader" fuzz/seeds examples
 build-fuzz/bin/real_text_fuzz -max_total_time="$((seconds / 4 + 1))" \
   -artifact_prefix="$corpus/" "$corpus/real_text"
+build-fuzz/bin/byte_scan_fuzz -max_total_time="$((seconds / 4 + 1))" -max_len=4096 \
+  -dict=fuzz/textgrid.dict -artifact_prefix="$corpus/" "$corpus/byte_scan" fuzz/seeds

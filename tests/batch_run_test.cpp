@@ -174,6 +174,76 @@ TEST(BatchRun, FilesThatCannotBeReadFailWithOneDiagnostic) {
   }
 }
 
+/// An observer that writes down what it is told, one line per call.
+class RecordingObserver final : public RunObserver {
+ public:
+  void analysed(const FileAnalysis& analysis, std::unique_ptr<Note>) override {
+    note("analysed ", analysis.name, " ", std::to_string(analysis.measures.size()));
+  }
+  void failed(std::string_view name, const Diagnostic& why) override {
+    note("failed ", name, ":", diagnosticLine(why));
+  }
+  void stopped(const Diagnostic& why) override { note("stopped", "", ":", diagnosticLine(why)); }
+  std::string calls;
+
+ private:
+  void note(std::string_view call, std::string_view name, std::string_view separator,
+            const std::string& rest) {
+    calls += call;
+    calls += name;
+    calls += separator;
+    calls += rest;
+    calls += '\n';
+  }
+};
+
+TEST(BatchRun, TheObserverGetsEachFileAndTheReasonOfAFailure) {
+  TempFolder folder;
+  folder.write("a.TextGrid", workedExample());
+  RecordingLog log;
+  RecordingObserver observer;
+  EXPECT_EQ(startproc(folder.dir(), log, &observer), RunOutcome::AllAnalysed);
+  EXPECT_EQ(observer.calls, "analysed a.TextGrid 64\n");
+
+  folder.write("a.TextGrid", withoutSent());
+  RecordingLog failedLog;
+  RecordingObserver failedObserver;
+  EXPECT_EQ(startproc(folder.dir(), failedLog, &failedObserver), RunOutcome::FileFailed);
+  EXPECT_EQ(failedObserver.calls, "failed a.TextGrid: SENT tier not found\n");
+  // The log holds the diagnostic once, as without an observer.
+  EXPECT_EQ(failedLog.text(), "Working on a.TextGrid\n SENT tier not found\nAll done.");
+
+  RecordingLog noneLog;
+  RecordingObserver noneObserver;
+  EXPECT_EQ(startproc("", noneLog, &noneObserver), RunOutcome::FolderUnusable);
+  EXPECT_EQ(noneObserver.calls,
+            "stopped: No data folder chosen: choose your data folder with Browse first.\n");
+}
+
+TEST(BatchRun, ThePerFileStepReturnsTheRowOrTheFailureAndWritesNoLog) {
+  TempFolder folder;
+  folder.write("a.TextGrid", workedExample());
+  folder.write("b.TextGrid", withoutSent());
+  const FileResult plain = process_one_file(folder.dir() + "a.TextGrid", "a.TextGrid");
+  EXPECT_EQ(plain.row + kTableLineEnd, workedRow("a"));
+  EXPECT_FALSE(plain.failure);
+  EXPECT_FALSE(plain.analysis);
+  const FileResult kept = process_one_file(folder.dir() + "a.TextGrid", "a.TextGrid", true);
+  EXPECT_EQ(kept.row, plain.row);
+  ASSERT_TRUE(kept.analysis);
+  EXPECT_EQ(kept.analysis->name, "a.TextGrid");
+  EXPECT_EQ(kept.analysis->tiers.SYLL.size(), 9u);
+  const FileResult failed = process_one_file(folder.dir() + "b.TextGrid", "b.TextGrid", true);
+  EXPECT_EQ(failed.row, ERRSTR);
+  ASSERT_TRUE(failed.failure);
+  EXPECT_EQ(*failed.failure, (Diagnostic{"", 0, "SENT tier not found"}));
+  EXPECT_FALSE(failed.analysis);
+  const FileResult missing = process_one_file(folder.dir() + "c.TextGrid", "c.TextGrid");
+  EXPECT_EQ(missing.row, ERRSTR);
+  ASSERT_TRUE(missing.failure);
+  EXPECT_EQ(missing.failure->file, "c.TextGrid");
+}
+
 TEST(BatchRun, AFolderOrTableThatCannotBeUsedEndsWithoutAllDone) {
   TempFolder folder;
   RecordingLog none;
@@ -246,10 +316,15 @@ struct CliResult {
   std::string output;
 };
 
+/// Which of the program's streams runCli reads.
+enum class Stream { Out, Err };
+
 #ifdef _WIN32
 // The text-mode pipe turns the program's CR LF line ends back into "\n".
-CliResult runCli(const std::string& arguments) {
-  const std::string command = "\"\"" + std::string(TALVEX_CLI) + "\" " + arguments + " 2>NUL\"";
+CliResult runCli(const std::string& arguments, Stream stream = Stream::Out) {
+  const char* redirect = stream == Stream::Out ? " 2>NUL" : " 2>&1 1>NUL";
+  const std::string command =
+      "\"\"" + std::string(TALVEX_CLI) + "\" " + arguments + redirect + "\"";
   std::FILE* pipe = _popen(command.c_str(), "r");
   std::string output;
   char buffer[4096];
@@ -259,9 +334,10 @@ CliResult runCli(const std::string& arguments) {
 }
 constexpr const char* kEmptyArgument = "\"\"";
 #else
-CliResult runCli(const std::string& arguments) {
+CliResult runCli(const std::string& arguments, Stream stream = Stream::Out) {
+  const char* redirect = stream == Stream::Out ? " 2>/dev/null" : " 2>&1 1>/dev/null";
   const testing::CommandResult result =
-      testing::runCommand(std::string(TALVEX_CLI) + " " + arguments + " 2>/dev/null");
+      testing::runCommand(std::string(TALVEX_CLI) + " " + arguments + redirect);
   return {result.status, result.output};
 }
 constexpr const char* kEmptyArgument = "''";
@@ -287,7 +363,11 @@ TEST(Cli, WritesTheLogAndExitsWithTheRunsOutcome) {
        "Working on s01.TextGrid\n SENT tier not found\nAll done.\n"},
       {"no data file", empty.path().string(), 1,
        "No data file found. They must end with .TextGrid\n"},
-      {"a folder that does not exist", empty.dir() + "nothing", 2,
+      {"a folder that does not exist is named as typed", empty.dir() + "nothing", 2,
+       " The data folder " + empty.dir() + "nothing does not exist\n"},
+      {"a file in place of the folder is named as typed", good.dir() + "s01.TextGrid", 2,
+       " The data folder " + good.dir() + "s01.TextGrid is not a folder\n"},
+      {"a typed separator stays in the name", empty.dir() + "nothing/", 2,
        " The data folder " + empty.dir() + "nothing/ does not exist\n"},
       {"no folder", "", 2, ""},
       {"an empty folder text", kEmptyArgument, 2, ""},
@@ -303,14 +383,60 @@ TEST(Cli, WritesTheLogAndExitsWithTheRunsOutcome) {
   EXPECT_EQ(good.read("measures.csv"), kHeadingLine + workedRow("s01"));
 }
 
-TEST(Cli, HelpAndVersion) {
-  const CliResult help = runCli("--help");
-  EXPECT_EQ(help.status, 0);
-  EXPECT_TRUE(help.output.starts_with("usage: talvex-cli DIR\n"));
-  EXPECT_NE(help.output.find("Exit status:"), std::string::npos);
-  const CliResult version = runCli("--version");
-  EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.output, "talvex-cli (Talvex Calculator) 1.1.4\n");
+TEST(Cli, UsageErrorsSayWhatToGiveOnStandardError) {
+  TempFolder good;
+  good.write("s01.TextGrid", workedExample());
+  const std::string usage = "usage: talvex-cli [--report FILE] [--jobs N] DIR\n";
+  const std::string name = "name the folder that holds the TextGrid files";
+  struct Row {
+    const char* why;
+    std::string arguments;
+    std::string error;
+  };
+  const std::vector<Row> rows = {
+      {"no folder", "", "talvex-cli: no folder given: " + name + "\n"},
+      {"an empty folder text", kEmptyArgument,
+       "talvex-cli: the folder name is empty: " + name + " (. for the current folder)\n"},
+      {"two folders", good.dir() + " " + good.dir(), "talvex-cli: one folder only\n"},
+      {"an unknown option", "--frobnicate", "talvex-cli: unknown option --frobnicate\n"},
+      {"an unknown short option", "-x", "talvex-cli: unknown option -x\n"},
+      {"--report without its file", "--report", "talvex-cli: --report needs a file name\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.why);
+    const CliResult result = runCli(row.arguments, Stream::Err);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.output, row.error + usage);
+    EXPECT_EQ(runCli(row.arguments).output, "");
+  }
+}
+
+TEST(Cli, HelpAndVersionInShortAndLongForm) {
+  const std::string usage = "usage: talvex-cli [--report FILE] [--jobs N] DIR\n";
+  for (const char* option : {"--help", "-h"}) {
+    SCOPED_TRACE(option);
+    const CliResult help = runCli(option);
+    EXPECT_EQ(help.status, 0);
+    // The help begins with the line that a usage error shows.
+    EXPECT_TRUE(help.output.starts_with(usage)) << help.output;
+    EXPECT_NE(help.output.find("Exit status:"), std::string::npos);
+    EXPECT_EQ(runCli(option, Stream::Err).output, "");
+  }
+  for (const char* option : {"--version", "-V"}) {
+    SCOPED_TRACE(option);
+    const CliResult version = runCli(option);
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.output,
+              "talvex-cli (Talvex Calculator) 1.1.4\n"
+              "Copyright (c) 2026 The Talvex Calculator developers\n"
+              "MIT License: you may use, copy, change and pass on this program; it comes with\n"
+              "NO WARRANTY. The full text is the file LICENSE that comes with it\n"
+              "(/usr/share/doc/talvex/copyright in the Debian package).\n");
+  }
+  // After "--" an option's name is a folder's.
+  const CliResult folder = runCli("-- -h");
+  EXPECT_EQ(folder.status, 2);
+  EXPECT_EQ(folder.output, " The data folder -h does not exist\n");
 }
 
 }  // namespace

@@ -141,8 +141,8 @@ TEST(Faults, FoldersFilesAndTablesThatMayNotBeUsed) {
       {"a table that cannot be created", readOnly, 2,
        " Cannot create the results table " + readOnly.string() +
            "/measures.csv: Permission denied\n"},
-      {"a folder that cannot be listed", unlistable, 2,
-       " Cannot list the data folder " + unlistable.string() + "/: Permission denied\n"},
+      {"a folder that cannot be listed is named as typed", unlistable, 2,
+       " Cannot list the data folder " + unlistable.string() + ": Permission denied\n"},
       {"a data file that cannot be read", unreadable, 1,
        "Working on b.TextGrid\n b.TextGrid: cannot be opened (Permission denied)\nAll done.\n"},
   };

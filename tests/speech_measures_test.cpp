@@ -15,30 +15,28 @@ namespace fluency {
 namespace {
 
 using testing::Item;
-using testing::RecordingLog;
 using testing::Tier;
 
 /// The 64 value texts of a file made of these tiers, comma-separated; or the log's text when
 /// the file fails.
 std::string valuesOf(const std::vector<Tier>& tiers) {
-  RecordingLog log;
-  const auto contents = readTierText(testing::textGrid(tiers), "t.TextGrid", log);
-  if (!contents) return log.text();
-  const auto measures = computeMeasures(*contents, log);
-  if (!measures) return log.text();
+  const auto contents = readTierText(testing::textGrid(tiers), "t.TextGrid");
+  if (!contents) return diagnosticLine(contents.failure()) + "\n";
+  const auto measures = computeMeasures(*contents);
+  if (!measures) return diagnosticLine(measures.failure()) + "\n";
   std::string values;
   for (const MeasureValue& value : *measures) {
     if (!values.empty()) values += ',';
     values += formatValue(value);
   }
-  EXPECT_EQ(log.text(), "");
   return values;
 }
 
 /// The value text of measure number (1 to 64).
-std::string measure(const std::string& values, int number) {
+/// The text of one measure in the comma-separated values.
+std::string measure(const std::string& values, Measure which) {
   std::size_t start = 0;
-  for (int i = 1; i < number; ++i) start = values.find(',', start) + 1;
+  for (std::size_t i = 1; i < measureInfo(which).number; ++i) start = values.find(',', start) + 1;
   return values.substr(start, values.find(',', start) - start);
 }
 
@@ -56,11 +54,90 @@ TEST(SpeechMeasures, TitlesRunFromTotalResponseTimeToDmTime) {
   }
 }
 
+TEST(SpeechMeasures, TheMeasureTablePairsNumbersNamesTitlesAndKinds) {
+  struct Row {
+    Measure measure;
+    std::size_t number;
+    std::string_view name;
+    std::string_view title;
+    MeasureKind kind;
+  };
+  const std::vector<Row> rows = {
+      {Measure::total_response_time, 1, "total_response_time", "1. total response time",
+       MeasureKind::real},
+      {Measure::speech_time, 2, "speech_time", "2. speech time", MeasureKind::realFromZero},
+      {Measure::syntactic_complexity, 10, "syntactic_complexity", "10. syntactic complexity",
+       MeasureKind::realOrIntegerZero},
+      {Measure::speech_rate, 23, "speech_rate", "23. speech rate", MeasureKind::real},
+      {Measure::mean_run_length, 25, "mean_run_length", "25. mean run length",
+       MeasureKind::realOrNotAvailable},
+      {Measure::effective_mora_count, 47, "effective_mora_count", "47. effective syllable count",
+       MeasureKind::integer},
+      {Measure::cASUNIT_time, 52, "cASUNIT_time", "52. clause AS-Unit time",
+       MeasureKind::realFromZeroPoint},
+      {Measure::total_dm_time, 64, "total_dm_time", "64. DM time", MeasureKind::realFromZero},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const MeasureInfo& info = measureInfo(row.measure);
+    EXPECT_EQ(info.number, row.number);
+    EXPECT_EQ(info.name, row.name);
+    EXPECT_EQ(info.title, row.title);
+    EXPECT_EQ(info.kind, row.kind);
+    EXPECT_EQ(measureTitles()[row.number - 1], row.title);
+  }
+}
+
+/// Whether value is of a kind that the measure table allows: a quotient whose denominator is
+/// 0 is "N/A" whatever its kind.
+bool allowedBy(MeasureKind kind, const MeasureValue& value) {
+  const bool integer = std::holds_alternative<std::int64_t>(value);
+  const bool real = std::holds_alternative<double>(value);
+  const bool zero = integer && std::get<std::int64_t>(value) == 0;
+  switch (kind) {
+    case MeasureKind::integer:
+      return integer;
+    case MeasureKind::real:
+      return !integer;
+    case MeasureKind::realFromZero:
+    case MeasureKind::realOrIntegerZero:
+      return real || zero;
+    case MeasureKind::realFromZeroPoint:
+      return real;
+    case MeasureKind::realOrNotAvailable:
+      return !integer;
+  }
+  return false;
+}
+
+TEST(SpeechMeasures, EveryValueIsOfItsKind) {
+  std::vector<std::string> files;
+  for (const char* name : {"s01", "s02", "s03", "s04", "s05"}) {
+    files.push_back(testing::TempFolder::readFile(std::string(TALVEX_EXAMPLES) + "/" + name +
+                                                  ".TextGrid"));
+  }
+  files.push_back(testing::textGrid(testing::workedExampleTiers()));
+  auto bare = testing::workedExampleTiers();
+  testing::replaceTier(bare, testing::intervalTier("PAUS", {{"0", "5", "silent"}}));
+  testing::replaceTier(bare, testing::intervalTier("ASUN", {{"0", "5", "e"}}));
+  files.push_back(testing::textGrid(bare));
+  for (const std::string& file : files) {
+    const auto tiers = readTierText(file, "t.TextGrid");
+    ASSERT_TRUE(tiers) << diagnosticLine(tiers.failure());
+    const auto m = computeMeasures(*tiers);
+    ASSERT_TRUE(m) << diagnosticLine(m.failure());
+    for (const MeasureInfo& info : kMeasureTable) {
+      EXPECT_TRUE(allowedBy(info.kind, (*m)[info.measure]))
+          << info.name << " is " << formatValue((*m)[info.measure]);
+    }
+  }
+}
+
 TEST(SpeechMeasures, KindsOfEmptySumsAndZeroDenominators) {
   struct Row {
     const char* why;
     std::vector<Tier> tiers;
-    std::vector<std::pair<int, std::string>> expected;  // measure number, text
+    std::vector<std::pair<Measure, std::string>> expected;
   };
   auto noSounding = testing::workedExampleTiers();
   testing::replaceTier(noSounding, testing::intervalTier("PAUS", {{"0", "0.5", "silent"},
@@ -85,70 +162,71 @@ TEST(SpeechMeasures, KindsOfEmptySumsAndZeroDenominators) {
   testing::replaceTier(noFilledNoSpeech,
                        testing::intervalTier("PAUS", {{"0", "0.5", "silent"}, {"3.5", "4", "dm"}}));
 
+  using M = Measure;
   const std::vector<Row> rows = {
       {"no sounding: integer 0 for 2, 3, 50; N/A for 25; real 0.0 for 23, 24, 27; "
        "total response time from the last entry with a category",
        noSounding,
-       {{1, "4.0"},
-        {2, "0"},
-        {3, "0"},
-        {50, "0"},
-        {25, "N/A"},
-        {23, "0.0"},
-        {24, "0.0"},
-        {27, "0.0"}}},
+       {{M::total_response_time, "4.0"},
+        {M::speech_time, "0"},
+        {M::moras, "0"},
+        {M::sounding_count, "0"},
+        {M::mean_run_length, "N/A"},
+        {M::speech_rate, "0.0"},
+        {M::articulation_rate, "0.0"},
+        {M::phonation_time_ratio, "0.0"}}},
       {"no pauses: integer 0 for 12, 14, 64 but real 0.0 for 16, 18, 20, 22, 54, 56, 58, 60, 62",
        onlySounding,
-       {{12, "0"},
-        {14, "0"},
-        {64, "0"},
-        {16, "0.0"},
-        {18, "0.0"},
-        {20, "0.0"},
-        {22, "0.0"},
-        {54, "0.0"},
-        {56, "0.0"},
-        {58, "0.0"},
-        {60, "0.0"},
-        {62, "0.0"},
-        {28, "0.0"},
-        {25, "9.0"}}},
-      {"no label ends in a digit: integer 0 for 10", noDigit, {{10, "0"}, {9, "0"}}},
-      {"labels end in 0: real 0.0 for 10", zeroDigits, {{10, "0.0"}, {9, "0"}}},
+       {{M::total_unfilled_pause_time, "0"},
+        {M::total_filled_pause_time, "0"},
+        {M::total_dm_time, "0"},
+        {M::total_unfilled_pause_time_within_AS, "0.0"},
+        {M::total_unfilled_pause_time_between_AS, "0.0"},
+        {M::total_filled_pause_time_within_AS, "0.0"},
+        {M::total_filled_pause_time_between_AS, "0.0"},
+        {M::total_filled_pause_time_within_cAS, "0.0"},
+        {M::total_unfilled_pause_time_within_cAS, "0.0"},
+        {M::total_dm_time_between_AS, "0.0"},
+        {M::total_dm_time_within_AS, "0.0"},
+        {M::total_dm_time_within_cAS, "0.0"},
+        {M::silent_and_filled_pause_ratio, "0.0"},
+        {M::mean_run_length, "9.0"}}},
+      {"no label ends in a digit: integer 0 for 10", noDigit, {{M::syntactic_complexity, "0"}, {M::clause_count, "0"}}},
+      {"labels end in 0: real 0.0 for 10", zeroDigits, {{M::syntactic_complexity, "0.0"}, {M::clause_count, "0"}}},
       {"no PAUS entry: N/A for 1 and for every quotient by it",
        noPaus,
-       {{1, "N/A"},
-        {23, "N/A"},
-        {26, "N/A"},
-        {27, "N/A"},
-        {28, "N/A"},
-        {29, "N/A"},
-        {30, "N/A"},
-        {31, "N/A"},
-        {32, "N/A"},
-        {42, "N/A"},
-        {43, "N/A"},
-        {44, "N/A"},
-        {45, "N/A"},
-        {46, "N/A"},
-        {24, "N/A"},
-        {25, "N/A"},
-        {49, "-53.33333333333333"}}},
+       {{M::total_response_time, "N/A"},
+        {M::speech_rate, "N/A"},
+        {M::silent_pause_ratio, "N/A"},
+        {M::phonation_time_ratio, "N/A"},
+        {M::silent_and_filled_pause_ratio, "N/A"},
+        {M::silent_pause_ratio_within_AS, "N/A"},
+        {M::silent_and_filled_pause_ratio_within_AS, "N/A"},
+        {M::ratio_of_silent_pause_time_between_AS_to_total_response_time, "N/A"},
+        {M::ratio_of_silent_and_filled_pause_time_between_AS_to_total_response_time, "N/A"},
+        {M::RP_ratio, "N/A"},
+        {M::RF_ratio, "N/A"},
+        {M::ST_ratio, "N/A"},
+        {M::SC_ratio, "N/A"},
+        {M::DYSF_ratio, "N/A"},
+        {M::articulation_rate, "N/A"},
+        {M::mean_run_length, "N/A"},
+        {M::ASUNIT_speech_rate, "-53.33333333333333"}}},
       {"a total response time of 0 is written; its quotients are N/A",
        zeroTrt,
-       {{1, "0.0"}, {2, "0.0"}, {23, "N/A"}, {27, "N/A"}, {46, "N/A"}, {24, "N/A"}}},
+       {{M::total_response_time, "0.0"}, {M::speech_time, "0.0"}, {M::speech_rate, "N/A"}, {M::phonation_time_ratio, "N/A"}, {M::DYSF_ratio, "N/A"}, {M::articulation_rate, "N/A"}}},
       {"neither error-free nor with errors: N/A for 7",
        neitherSign,
-       {{5, "0"}, {6, "0"}, {7, "N/A"}, {10, "2.0"}}},
+       {{M::correct_ASunit_count, "0"}, {M::incorrect_ASunit_count, "0"}, {M::correct_ASunit_rate, "N/A"}, {M::syntactic_complexity, "2.0"}}},
       {"no speech and no filled pause: N/A for 24",
        noFilledNoSpeech,
-       {{24, "N/A"}, {14, "0"}, {2, "0"}, {23, "0.0"}}},
+       {{M::articulation_rate, "N/A"}, {M::total_filled_pause_time, "0"}, {M::speech_time, "0"}, {M::speech_rate, "0.0"}}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.why);
     const std::string values = valuesOf(row.tiers);
-    for (const auto& [number, text] : row.expected) {
-      EXPECT_EQ(measure(values, number), text) << "measure " << number << " of " << values;
+    for (const auto& [which, text] : row.expected) {
+      EXPECT_EQ(measure(values, which), text) << measureInfo(which).name << " of " << values;
     }
   }
 }
@@ -161,11 +239,11 @@ TEST(SpeechMeasures, ArithmeticOrderShowsInTheDigits) {
       tiers, testing::intervalTier(
                  "DYSF", {{"0", "0.1", "SC"}, {"0.1", "0.2", "RF"}, {"0.2", "1.1", "RP"}}));
   const std::string values = valuesOf(tiers);
-  EXPECT_EQ(measure(values, 27), "33.33333333333333");  // divided, then scaled
-  EXPECT_EQ(measure(values, 40), "0.1");
-  EXPECT_EQ(measure(values, 38), "0.1");
-  EXPECT_EQ(measure(values, 37), "0.9000000000000001");
-  EXPECT_EQ(measure(values, 41), "1.1000000000000003");  // SC + RP + RF + ST
+  EXPECT_EQ(measure(values, Measure::phonation_time_ratio), "33.33333333333333");  // divided, then scaled
+  EXPECT_EQ(measure(values, Measure::SC_time), "0.1");
+  EXPECT_EQ(measure(values, Measure::RF_time), "0.1");
+  EXPECT_EQ(measure(values, Measure::RP_time), "0.9000000000000001");
+  EXPECT_EQ(measure(values, Measure::DYSF_time), "1.1000000000000003");  // SC + RP + RF + ST
 }
 
 TEST(SpeechMeasures, ContainmentEdges) {
@@ -184,14 +262,14 @@ TEST(SpeechMeasures, ContainmentEdges) {
       tiers, testing::intervalTier(
                  "ASUN", {{"2.0", "3.0", "e+"}, {"2.0", "3.0", "e"}, {"3.2", "4", "e-1"}}));
   const std::string values = valuesOf(tiers);
-  EXPECT_EQ(measure(values, 3), "4");     // 0.5, 2.0, 1.0, 1.2 are spoken
-  EXPECT_EQ(measure(values, 47), "1");    // 0.25, 1.0, 1.2 lie in disfluencies
-  EXPECT_EQ(measure(values, 33), "1");    // RPST: one repeat ...
-  EXPECT_EQ(measure(values, 35), "2");    // ... and one more stutter
-  EXPECT_EQ(measure(values, 41), "1.5");  // SC 0.2, RP 0.5, RF 0, ST 0.3 + 0.5
-  EXPECT_EQ(measure(values, 15), "1");    // the first unit holding it decides: e+ has flag Y
-  EXPECT_EQ(measure(values, 55), "1");
-  EXPECT_EQ(measure(values, 21), "1");  // the filled pause straddles 3.2
+  EXPECT_EQ(measure(values, Measure::moras), "4");     // 0.5, 2.0, 1.0, 1.2 are spoken
+  EXPECT_EQ(measure(values, Measure::effective_mora_count), "1");    // 0.25, 1.0, 1.2 lie in disfluencies
+  EXPECT_EQ(measure(values, Measure::RP_count), "1");    // RPST: one repeat ...
+  EXPECT_EQ(measure(values, Measure::ST_count), "2");    // ... and one more stutter
+  EXPECT_EQ(measure(values, Measure::DYSF_time), "1.5");  // SC 0.2, RP 0.5, RF 0, ST 0.3 + 0.5
+  EXPECT_EQ(measure(values, Measure::unfilled_pause_count_within_AS), "1");    // the first unit holding it decides: e+ has flag Y
+  EXPECT_EQ(measure(values, Measure::unfilled_pause_count_within_cAS), "1");
+  EXPECT_EQ(measure(values, Measure::filled_pause_count_between_AS), "1");  // the filled pause straddles 3.2
 }
 
 TEST(SpeechMeasures, FailsWithoutAsUnitTime) {
@@ -249,23 +327,22 @@ TEST(SpeechMeasures, IndexedLookupsAgreeWithPlainScans) {
       ++counts[static_cast<int>(e.category) - 1]
               [static_cast<int>(inAS(e.minv, e.maxv, tiers.ASUN))];
     }
-    RecordingLog log;
-    const auto m = computeMeasures(tiers, log);
-    ASSERT_TRUE(m.has_value()) << log.text();
-    ASSERT_EQ(std::get<std::int64_t>((*m)[2]), moras);
-    ASSERT_EQ(std::get<std::int64_t>((*m)[46]), moras - badmoras);
+    const auto m = computeMeasures(tiers);
+    ASSERT_TRUE(m) << diagnosticLine(m.failure());
+    ASSERT_EQ(std::get<std::int64_t>((*m)[Measure::moras]), moras);
+    ASSERT_EQ(std::get<std::int64_t>((*m)[Measure::effective_mora_count]), moras - badmoras);
     const std::int64_t silent[3] = {counts[0][0], counts[0][1], counts[0][2]};
     const std::int64_t fp[3] = {counts[1][0], counts[1][1], counts[1][2]};
     const std::int64_t dmc[3] = {counts[2][0], counts[2][1], counts[2][2]};
-    ASSERT_EQ(std::get<std::int64_t>((*m)[14]), silent[0] + silent[1]);
-    ASSERT_EQ(std::get<std::int64_t>((*m)[16]), silent[2]);
-    ASSERT_EQ(std::get<std::int64_t>((*m)[54]), silent[0]);
-    ASSERT_EQ(std::get<std::int64_t>((*m)[18]), fp[0] + fp[1]);
-    ASSERT_EQ(std::get<std::int64_t>((*m)[20]), fp[2]);
-    ASSERT_EQ(std::get<std::int64_t>((*m)[52]), fp[0]);
-    ASSERT_EQ(std::get<std::int64_t>((*m)[56]), dmc[2]);
-    ASSERT_EQ(std::get<std::int64_t>((*m)[58]), dmc[0] + dmc[1]);
-    ASSERT_EQ(std::get<std::int64_t>((*m)[60]), dmc[0]);
+    ASSERT_EQ(std::get<std::int64_t>((*m)[Measure::unfilled_pause_count_within_AS]), silent[0] + silent[1]);
+    ASSERT_EQ(std::get<std::int64_t>((*m)[Measure::unfilled_pause_count_between_AS]), silent[2]);
+    ASSERT_EQ(std::get<std::int64_t>((*m)[Measure::unfilled_pause_count_within_cAS]), silent[0]);
+    ASSERT_EQ(std::get<std::int64_t>((*m)[Measure::filled_pause_count_within_AS]), fp[0] + fp[1]);
+    ASSERT_EQ(std::get<std::int64_t>((*m)[Measure::filled_pause_count_between_AS]), fp[2]);
+    ASSERT_EQ(std::get<std::int64_t>((*m)[Measure::filled_pause_count_within_cAS]), fp[0]);
+    ASSERT_EQ(std::get<std::int64_t>((*m)[Measure::dm_count_between_AS]), dmc[2]);
+    ASSERT_EQ(std::get<std::int64_t>((*m)[Measure::dm_count_within_AS]), dmc[0] + dmc[1]);
+    ASSERT_EQ(std::get<std::int64_t>((*m)[Measure::dm_count_within_cAS]), dmc[0]);
   }
 }
 
@@ -284,13 +361,12 @@ namespace fluency {
 namespace {
 
 TEST(SpeechMeasures, DetailsGiveEachSyllableAndPauseTheirJudgement) {
-  RecordingLog log;
   TierItems items;
   const auto tiers =
-      readTierText(testing::textGrid(testing::workedExampleTiers()), "t.TextGrid", log, &items);
-  ASSERT_TRUE(tiers) << log.text();
+      readTierText(testing::textGrid(testing::workedExampleTiers()), "t.TextGrid", &items);
+  ASSERT_TRUE(tiers);
   MeasureDetails details;
-  ASSERT_TRUE(computeMeasures(*tiers, log, &details));
+  ASSERT_TRUE(computeMeasures(*tiers, &details));
   const std::vector<Placement> placements = {Placement::out, Placement::out, Placement::cin,
                                              Placement::out, Placement::out, Placement::in,
                                              Placement::out};

@@ -15,7 +15,6 @@ namespace fluency {
 namespace {
 
 using testing::Item;
-using testing::RecordingLog;
 using testing::Tier;
 
 struct ReadResult {
@@ -23,10 +22,11 @@ struct ReadResult {
   std::string log;
 };
 
+/// The tiers, or the diagnostic's line as the run writes it to the log.
 ReadResult readText(const std::string& text, std::string_view name = "t.TextGrid") {
-  RecordingLog log;
-  auto tiers = readTierText(text, name, log);
-  return {std::move(tiers), log.text()};
+  auto tiers = readTierText(text, name);
+  if (!tiers) return {std::nullopt, diagnosticLine(tiers.failure()) + "\n"};
+  return {std::move(*tiers), ""};
 }
 
 ReadResult readTiersOf(const std::vector<Tier>& tiers) {
@@ -416,12 +416,12 @@ TEST(TierReader, EncodingsAndLineEndsGiveTheSameContents) {
     EXPECT_EQ(r.tiers->SYLL.size(), 9U);
     EXPECT_EQ(r.tiers->ASUN.size(), 3U);
   }
-  RecordingLog log;
-  EXPECT_FALSE(readTierText(std::string("\xff\xfe"
-                                        "a",
-                                        3),
-                            "odd.TextGrid", log));
-  EXPECT_EQ(log.text(), " odd.TextGrid: the UTF-16 text has an odd number of bytes\n");
+  const ReadResult odd = readText(std::string("\xff\xfe"
+                                              "a",
+                                              3),
+                                  "odd.TextGrid");
+  EXPECT_FALSE(odd.tiers);
+  EXPECT_EQ(odd.log, " odd.TextGrid: the UTF-16 text has an odd number of bytes\n");
 }
 
 }  // namespace

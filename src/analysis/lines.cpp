@@ -2,18 +2,18 @@
 #include "analysis/lines.h"
 
 #include <array>
-#include <bit>
 #include <cstdint>
-#include <cstring>
 
-#include "common/message_log.h"
+#include "analysis/byte_scan.h"
+
+#include "common/diagnostic.h"
 
 namespace fluency {
 
 namespace {
 
-// Bytes that may start a line end in UTF-8: the one-byte ends, and the lead bytes of
-// U+0085 (C2 85) and U+2028/U+2029 (E2 80 A8/A9).
+// Bytes that begin a line end in UTF-8: the one-byte ends, and the lead bytes of U+0085
+// (C2 85) and U+2028/U+2029 (E2 80 A8/A9). All are among the scans' candidates.
 constexpr std::array<bool, 256> kMayEndLine = [] {
   std::array<bool, 256> table{};
   for (const std::size_t c : {0x0AU, 0x0BU, 0x0CU, 0x0DU, 0x1CU, 0x1DU, 0x1EU, 0xC2U, 0xE2U}) {
@@ -22,9 +22,10 @@ constexpr std::array<bool, 256> kMayEndLine = [] {
   return table;
 }();
 
-}  // namespace
-
-Lines splitLines(std::string_view text) {
+/// The lines of text, with nextCandidate(text, i) giving the first byte at or after i that may
+/// begin a line end.
+template <typename NextCandidate>
+Lines split(std::string_view text, NextCandidate nextCandidate) {
   Lines lines;
   lines.reserve(text.size() / 24 + 1);
   const char* const data = text.data();
@@ -32,18 +33,7 @@ Lines splitLines(std::string_view text) {
   std::size_t lineStart = 0;
   std::size_t i = 0;
   while (i < n) {
-    // Skip eight bytes at a time while none is below 0x1F or above 0x7F: only such bytes
-    // can start a line end.
-    while (i + 8 <= n) {
-      std::uint64_t word;
-      std::memcpy(&word, data + i, 8);
-      const std::uint64_t flags = ((word - 0x1F1F1F1F1F1F1F1FULL) | word) & 0x8080808080808080ULL;
-      if (flags != 0) {
-        i += static_cast<std::size_t>(std::countr_zero(flags)) / 8;
-        break;
-      }
-      i += 8;
-    }
+    i = nextCandidate(text, i);
     if (i >= n) break;
     const auto b = static_cast<std::uint8_t>(data[i]);
     if (!kMayEndLine[b]) {
@@ -74,6 +64,21 @@ Lines splitLines(std::string_view text) {
   if (lineStart < n) lines.emplace_back(data + lineStart, n - lineStart);
   return lines;
 }
+
+}  // namespace
+
+Lines splitLines(std::string_view text) { return split(text, scan::nextLineEndCandidate); }
+
+Lines splitLinesPlain(std::string_view text) {
+  return split(text, scan::nextLineEndCandidatePlain);
+}
+
+template <std::endian Order>
+Lines splitLinesAs(std::string_view text) {
+  return split(text, scan::nextLineEndCandidateAs<Order>);
+}
+template Lines splitLinesAs<std::endian::little>(std::string_view);
+template Lines splitLinesAs<std::endian::big>(std::string_view);
 
 std::string_view fetchLine(const Lines& lines, std::size_t i) {
   return i < lines.size() ? lines[i] : ERRSTR;

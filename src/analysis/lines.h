@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <string_view>
 #include <vector>
@@ -14,6 +15,13 @@ using Lines = std::vector<std::string_view>;
 /// U+2029. An empty line between two line ends is a line; a line end at the very end of the
 /// text adds no empty line.
 Lines splitLines(std::string_view text);
+
+/// splitLines one byte at a time: the reference that the fast version is checked against.
+Lines splitLinesPlain(std::string_view text);
+
+/// splitLines as a machine of byte order Order runs it (little and big are defined).
+template <std::endian Order>
+Lines splitLinesAs(std::string_view text);
 
 /// The line with index i, or ERRSTR ("***") when i is at or past the number of lines.
 std::string_view fetchLine(const Lines& lines, std::size_t i);

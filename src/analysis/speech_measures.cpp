@@ -9,73 +9,6 @@ namespace fluency {
 
 namespace {
 
-constexpr std::array<std::string_view, kMeasureCount> kTitles = {
-    "1. total response time",
-    "2. speech time",
-    "3. total number of syllables",
-    "4. number of AS-Units",
-    "5. number of error-free AS-Units",
-    "6. number of AS-units with errors",
-    "7. error-free AS-unit ratio",
-    "8. number of sentences",
-    "9. clause count",
-    "10. syntactic complexity",
-    "11. silent pause count",
-    "12. silent pause time",
-    "13. filled pause count",
-    "14. filled pause time",
-    "15. silent pause count within AS",
-    "16. silent pause time within AS",
-    "17. silent pause count between AS",
-    "18. silent pause time between AS",
-    "19. filled pause count within AS",
-    "20. filled pause time within AS",
-    "21. filled pause count between AS",
-    "22. filled pause time between AS",
-    "23. speech rate",
-    "24. articulation rate",
-    "25. mean run length",
-    "26. silent pause ratio",
-    "27. phonation time ratio",
-    "28. silent and filled pause ratio",
-    "29. silent pause ratio within AS",
-    "30. silent and filled pause ratio within AS",
-    "31. ratio of silent pause time between AS to total response time",
-    "32. ratio of silent and filled pause time between AS to total response time",
-    "33. repeat count",
-    "34. reformulation count",
-    "35. stutter count",
-    "36. self-correction count",
-    "37. repeat time",
-    "38. reformulation time",
-    "39. stutter time",
-    "40. self-correction time",
-    "41. DYSF time",
-    "42. repeat ratio",
-    "43. reformulation ratio",
-    "44. stutter ratio",
-    "45. self-correction ratio",
-    "46. DYSF ratio",
-    "47. effective syllable count",
-    "48. AS-Unit time",
-    "49. AS-Unit speech rate",
-    "50. sounding count",
-    "51. clause AS-Unit count",
-    "52. clause AS-Unit time",
-    "53. filled pause count within cAS",
-    "54. filled pause time within cAS",
-    "55. unfilled pause count within cAS",
-    "56. unfilled pause time within cAS",
-    "57. DM count between AS",
-    "58. DM time between AS",
-    "59. DM count within AS",
-    "60. DM time within AS",
-    "61. DM count within cAS",
-    "62. DM time within cAS",
-    "63. DM count",
-    "64. DM time",
-};
-
 /// Places many stretches at once with the answers of `inAS`: the first AS-unit in list order
 /// whose start is at or before the stretch's start and whose end is at or after its end.
 /// Stretches are taken in order of their start while the units that start early enough are
@@ -146,22 +79,36 @@ struct SumFromZero {
   MeasureValue value() const { return added ? MeasureValue(sum) : MeasureValue(std::int64_t{0}); }
 };
 
+/// The pauses that a measure takes by placement: within AS takes "in" and "cin", within cAS
+/// "cin" only, between AS "out".
+enum class Span { withinAS, withinCAS, betweenAS };
+
+bool selects(Span span, Placement p) {
+  switch (span) {
+    case Span::withinAS:
+      return p == Placement::in || p == Placement::cin;
+    case Span::withinCAS:
+      return p == Placement::cin;
+    case Span::betweenAS:
+      return p == Placement::out;
+  }
+  return false;
+}
+
 /// Pauses of one category, with their placements.
 struct PlacedPauses {
   std::vector<Interval> stretches;
   std::vector<Placement> placements;
 
-  std::int64_t count(bool withinAs, bool withinCas, bool between) const {
+  std::int64_t count(Span span) const {
     std::int64_t n = 0;
-    for (const Placement p : placements) n += selected(p, withinAs, withinCas, between);
+    for (const Placement p : placements) n += selects(span, p);
     return n;
   }
-  double time(bool withinAs, bool withinCas, bool between) const {
+  double time(Span span) const {
     double sum = 0.0;
     for (std::size_t i = 0; i < stretches.size(); ++i) {
-      if (selected(placements[i], withinAs, withinCas, between)) {
-        sum += stretches[i].maxv - stretches[i].minv;
-      }
+      if (selects(span, placements[i])) sum += stretches[i].maxv - stretches[i].minv;
     }
     return sum;
   }
@@ -169,19 +116,6 @@ struct PlacedPauses {
     SumFromZero sum;
     for (const Interval& s : stretches) sum.add(s.maxv - s.minv);
     return sum;
-  }
-
- private:
-  static bool selected(Placement p, bool withinAs, bool withinCas, bool between) {
-    switch (p) {
-      case Placement::cin:
-        return withinAs || withinCas;
-      case Placement::in:
-        return withinAs;
-      case Placement::out:
-        return between;
-    }
-    return false;
   }
 };
 
@@ -204,7 +138,14 @@ MeasureValue scaledQuotient(double numerator, double denominator, double scale) 
 
 }  // namespace
 
-const std::array<std::string_view, kMeasureCount>& measureTitles() { return kTitles; }
+const std::array<std::string_view, kMeasureCount>& measureTitles() {
+  static constexpr std::array<std::string_view, kMeasureCount> kTitles = [] {
+    std::array<std::string_view, kMeasureCount> titles{};
+    for (std::size_t i = 0; i < kMeasureCount; ++i) titles[i] = kMeasureTable[i].title;
+    return titles;
+  }();
+  return kTitles;
+}
 
 bool inside(double point, const Interval& intvl) {
   return intvl.minv <= point && point <= intvl.maxv;
@@ -232,8 +173,7 @@ Placement inAS(double int1, double int2, const std::vector<AsUnit>& tier3) {
   return Placement::out;
 }
 
-std::optional<Measures> computeMeasures(const TierContents& tiers, MessageLog& log,
-                                        MeasureDetails* details) {
+Result<Measures> computeMeasures(const TierContents& tiers, MeasureDetails* details) {
   // Counted as spoken: syllables in a sounding stretch; not effective: syllables in a
   // disfluency, counted once however many disfluencies hold them.
   const CoverIndex soundingCover(
@@ -250,6 +190,14 @@ std::optional<Measures> computeMeasures(const TierContents& tiers, MessageLog& l
       details->spoken.push_back(spoken);
       details->disfluent.push_back(disfluent);
     }
+  }
+  if (details != nullptr) {
+    // Not a measure: where an unspoken syllable lies, for telling a syllable in a filled pause
+    // or DM stretch from one outside every stretch.
+    const CoverIndex pauseCover(tiers.PAUS, [](const PauseEntry& e) {
+      return e.category == PauseCategory::fp || e.category == PauseCategory::dm;
+    });
+    for (const double p : tiers.SYLL) details->inPause.push_back(pauseCover.covers(p));
   }
 
   SumFromZero speechTime;
@@ -289,8 +237,7 @@ std::optional<Measures> computeMeasures(const TierContents& tiers, MessageLog& l
   }
   const std::int64_t effective_mora_count = moras - badmoras;
   if (ASUNIT_time == 0.0) {
-    showDebug(log, " No AS-UNIT found.");
-    return std::nullopt;
+    return Diagnostic{{}, 0, "No AS-UNIT found."};
   }
 
   PlacementIndex placementIndex(tiers.ASUN);
@@ -320,6 +267,7 @@ std::optional<Measures> computeMeasures(const TierContents& tiers, MessageLog& l
     return scaledQuotient(numerator, trt, scale);
   };
 
+  using enum Span;
   const auto ASunit_count = static_cast<std::int64_t>(tiers.ASUN.size());
   const SumFromZero unfilledTime = unfilledp.total();
   const SumFromZero filledTime = filledp.total();
@@ -327,82 +275,90 @@ std::optional<Measures> computeMeasures(const TierContents& tiers, MessageLog& l
   const double speech_time = asDouble(speechTime.value());
   const double total_unfilled_pause_time = asDouble(unfilledTime.value());
   const double total_filled_pause_time = asDouble(filledTime.value());
-  const double unfilledWithinAs = unfilledp.time(true, false, false);
-  const double unfilledBetweenAs = unfilledp.time(false, false, true);
-  const double filledWithinAs = filledp.time(true, false, false);
-  const double filledBetweenAs = filledp.time(false, false, true);
+  const double total_unfilled_pause_time_within_AS = unfilledp.time(withinAS);
+  const double total_unfilled_pause_time_between_AS = unfilledp.time(betweenAS);
+  const double total_filled_pause_time_within_AS = filledp.time(withinAS);
+  const double total_filled_pause_time_between_AS = filledp.time(betweenAS);
   const auto moraCount = static_cast<double>(moras);
 
+  // Each measure by its name in the measure table (measure_table.h).
+  using M = Measure;
   Measures m;
-  m[0] = haveTrt ? MeasureValue(trt) : MeasureValue(NotAvailable{});
-  m[1] = speechTime.value();
-  m[2] = moras;
-  m[3] = ASunit_count;
-  m[4] = tiers.correct_ASunit_count;
-  m[5] = tiers.incorrect_ASunit_count;
-  m[6] = scaledQuotient(
+  m[M::total_response_time] = haveTrt ? MeasureValue(trt) : MeasureValue(NotAvailable{});
+  m[M::speech_time] = speechTime.value();
+  m[M::moras] = moras;
+  m[M::ASunit_count] = ASunit_count;
+  m[M::correct_ASunit_count] = tiers.correct_ASunit_count;
+  m[M::incorrect_ASunit_count] = tiers.incorrect_ASunit_count;
+  m[M::correct_ASunit_rate] = scaledQuotient(
       static_cast<double>(tiers.correct_ASunit_count),
       static_cast<double>(tiers.correct_ASunit_count + tiers.incorrect_ASunit_count), 100);
-  m[7] = tiers.SENT_count;
-  m[8] = tiers.clause_count;
-  m[9] = tiers.calculate_complexity ? MeasureValue(static_cast<double>(tiers.clause_count) /
-                                                   static_cast<double>(ASunit_count))
-                                    : MeasureValue(std::int64_t{0});
-  m[10] = static_cast<std::int64_t>(unfilledp.stretches.size());
-  m[11] = unfilledTime.value();
-  m[12] = static_cast<std::int64_t>(filledp.stretches.size());
-  m[13] = filledTime.value();
-  m[14] = unfilledp.count(true, false, false);
-  m[15] = unfilledWithinAs;
-  m[16] = unfilledp.count(false, false, true);
-  m[17] = unfilledBetweenAs;
-  m[18] = filledp.count(true, false, false);
-  m[19] = filledWithinAs;
-  m[20] = filledp.count(false, false, true);
-  m[21] = filledBetweenAs;
-  m[22] = perTrt(moraCount, 60);
-  m[23] = scaledQuotient(moraCount, speech_time + total_filled_pause_time, 60);
-  m[24] = soundingCount == 0 ? MeasureValue(NotAvailable{})
-                             : MeasureValue(moraCount / static_cast<double>(soundingCount));
-  m[25] = perTrt(total_unfilled_pause_time, 100);
-  m[26] = perTrt(speech_time, 100);
-  m[27] = perTrt(total_unfilled_pause_time + total_filled_pause_time, 100);
-  m[28] = perTrt(unfilledWithinAs, 100);
-  m[29] = perTrt(unfilledWithinAs + filledWithinAs, 100);
-  m[30] = perTrt(unfilledBetweenAs, 100);
-  m[31] = perTrt(unfilledBetweenAs + filledBetweenAs, 100);
-  m[32] = tiers.RP_count;
-  m[33] = tiers.RF_count;
-  m[34] = tiers.ST_count;
-  m[35] = tiers.SC_count;
-  m[36] = RP_time;
-  m[37] = RF_time;
-  m[38] = ST_time;
-  m[39] = SC_time;
-  m[40] = DYSF_time;
-  m[41] = perTrt(RP_time, 100);
-  m[42] = perTrt(RF_time, 100);
-  m[43] = perTrt(ST_time, 100);
-  m[44] = perTrt(SC_time, 100);
-  m[45] = perTrt(DYSF_time, 100);
-  m[46] = effective_mora_count;
-  m[47] = ASUNIT_time;
-  m[48] = static_cast<double>(effective_mora_count) / ASUNIT_time * 60;
-  m[49] = soundingCount;
-  m[50] = tiers.clause_ASunit_count;
-  m[51] = cASUNIT_time;
-  m[52] = filledp.count(false, true, false);
-  m[53] = filledp.time(false, true, false);
-  m[54] = unfilledp.count(false, true, false);
-  m[55] = unfilledp.time(false, true, false);
-  m[56] = dm.count(false, false, true);
-  m[57] = dm.time(false, false, true);
-  m[58] = dm.count(true, false, false);
-  m[59] = dm.time(true, false, false);
-  m[60] = dm.count(false, true, false);
-  m[61] = dm.time(false, true, false);
-  m[62] = static_cast<std::int64_t>(dm.stretches.size());
-  m[63] = dmTime.value();
+  m[M::SENT_count] = tiers.SENT_count;
+  m[M::clause_count] = tiers.clause_count;
+  m[M::syntactic_complexity] =
+      tiers.calculate_complexity
+          ? MeasureValue(static_cast<double>(tiers.clause_count) / static_cast<double>(ASunit_count))
+          : MeasureValue(std::int64_t{0});
+  m[M::unfilled_pause_count] = static_cast<std::int64_t>(unfilledp.stretches.size());
+  m[M::total_unfilled_pause_time] = unfilledTime.value();
+  m[M::filled_pause_count] = static_cast<std::int64_t>(filledp.stretches.size());
+  m[M::total_filled_pause_time] = filledTime.value();
+  m[M::unfilled_pause_count_within_AS] = unfilledp.count(withinAS);
+  m[M::total_unfilled_pause_time_within_AS] = total_unfilled_pause_time_within_AS;
+  m[M::unfilled_pause_count_between_AS] = unfilledp.count(betweenAS);
+  m[M::total_unfilled_pause_time_between_AS] = total_unfilled_pause_time_between_AS;
+  m[M::filled_pause_count_within_AS] = filledp.count(withinAS);
+  m[M::total_filled_pause_time_within_AS] = total_filled_pause_time_within_AS;
+  m[M::filled_pause_count_between_AS] = filledp.count(betweenAS);
+  m[M::total_filled_pause_time_between_AS] = total_filled_pause_time_between_AS;
+  m[M::speech_rate] = perTrt(moraCount, 60);
+  m[M::articulation_rate] = scaledQuotient(moraCount, speech_time + total_filled_pause_time, 60);
+  m[M::mean_run_length] = soundingCount == 0
+                           ? MeasureValue(NotAvailable{})
+                           : MeasureValue(moraCount / static_cast<double>(soundingCount));
+  m[M::silent_pause_ratio] = perTrt(total_unfilled_pause_time, 100);
+  m[M::phonation_time_ratio] = perTrt(speech_time, 100);
+  m[M::silent_and_filled_pause_ratio] =
+      perTrt(total_unfilled_pause_time + total_filled_pause_time, 100);
+  m[M::silent_pause_ratio_within_AS] = perTrt(total_unfilled_pause_time_within_AS, 100);
+  m[M::silent_and_filled_pause_ratio_within_AS] =
+      perTrt(total_unfilled_pause_time_within_AS + total_filled_pause_time_within_AS, 100);
+  m[M::ratio_of_silent_pause_time_between_AS_to_total_response_time] =
+      perTrt(total_unfilled_pause_time_between_AS, 100);
+  m[M::ratio_of_silent_and_filled_pause_time_between_AS_to_total_response_time] =
+      perTrt(total_unfilled_pause_time_between_AS + total_filled_pause_time_between_AS, 100);
+  m[M::RP_count] = tiers.RP_count;
+  m[M::RF_count] = tiers.RF_count;
+  m[M::ST_count] = tiers.ST_count;
+  m[M::SC_count] = tiers.SC_count;
+  m[M::RP_time] = RP_time;
+  m[M::RF_time] = RF_time;
+  m[M::ST_time] = ST_time;
+  m[M::SC_time] = SC_time;
+  m[M::DYSF_time] = DYSF_time;
+  m[M::RP_ratio] = perTrt(RP_time, 100);
+  m[M::RF_ratio] = perTrt(RF_time, 100);
+  m[M::ST_ratio] = perTrt(ST_time, 100);
+  m[M::SC_ratio] = perTrt(SC_time, 100);
+  m[M::DYSF_ratio] = perTrt(DYSF_time, 100);
+  m[M::effective_mora_count] = effective_mora_count;
+  m[M::ASUNIT_time] = ASUNIT_time;
+  m[M::ASUNIT_speech_rate] = static_cast<double>(effective_mora_count) / ASUNIT_time * 60;
+  m[M::sounding_count] = soundingCount;
+  m[M::clause_ASunit_count] = tiers.clause_ASunit_count;
+  m[M::cASUNIT_time] = cASUNIT_time;
+  m[M::filled_pause_count_within_cAS] = filledp.count(withinCAS);
+  m[M::total_filled_pause_time_within_cAS] = filledp.time(withinCAS);
+  m[M::unfilled_pause_count_within_cAS] = unfilledp.count(withinCAS);
+  m[M::total_unfilled_pause_time_within_cAS] = unfilledp.time(withinCAS);
+  m[M::dm_count_between_AS] = dm.count(betweenAS);
+  m[M::total_dm_time_between_AS] = dm.time(betweenAS);
+  m[M::dm_count_within_AS] = dm.count(withinAS);
+  m[M::total_dm_time_within_AS] = dm.time(withinAS);
+  m[M::dm_count_within_cAS] = dm.count(withinCAS);
+  m[M::total_dm_time_within_cAS] = dm.time(withinCAS);
+  m[M::dm_count] = static_cast<std::int64_t>(dm.stretches.size());
+  m[M::total_dm_time] = dmTime.value();
   return m;
 }
 

@@ -8,21 +8,18 @@
 #include <string_view>
 #include <vector>
 
+#include "analysis/measure_table.h"
 #include "analysis/tier_reader.h"
 #include "common/measure_value.h"
-#include "common/message_log.h"
+#include "common/diagnostic.h"
 
 namespace fluency {
-
-inline constexpr std::size_t kMeasureCount = 64;
-
-using Measures = std::array<MeasureValue, kMeasureCount>;
 
 /// Where a pause lies relative to the AS-units: inside a clause AS-unit, inside another
 /// AS-unit, or between them.
 enum class Placement { cin, in, out };
 
-/// The column titles of the 64 measures, in measure order.
+/// The column titles of the 64 measures, in measure order (the titles of kMeasureTable).
 const std::array<std::string_view, kMeasureCount>& measureTitles();
 
 /// Answers "does any of these intervals contain the point?" in logarithmic time, with the
@@ -74,15 +71,15 @@ Placement inAS(double int1, double int2, const std::vector<AsUnit>& tier3);
 
 /// How the measures judged each syllable and each pause of a file.
 struct MeasureDetails {
-  std::vector<bool> spoken;          ///< per SYLL point: inside a sounding stretch
-  std::vector<bool> disfluent;       ///< per SYLL point: inside a disfluency
+  std::vector<bool> spoken;          ///< per SYLL point: inside a sounding stretch (counted)
+  std::vector<bool> disfluent;       ///< per SYLL point: inside a disfluency (not effective)
+  std::vector<bool> inPause;         ///< per SYLL point: inside a filled pause or DM stretch
   std::vector<Placement> placement;  ///< per PAUS entry; "out" for sounding entries
 };
 
-/// The 64 measures of one file, in measure order, or nullopt after writing
-/// " No AS-UNIT found." when the AS-units have no total length. When details is given, it
-/// also receives the judgements behind them.
-std::optional<Measures> computeMeasures(const TierContents& tiers, MessageLog& log,
-                                        MeasureDetails* details = nullptr);
+/// The 64 measures of one file, in measure order, or the diagnostic "No AS-UNIT found." when
+/// the AS-units have no total length. When details is given, it also receives the judgements
+/// behind them.
+Result<Measures> computeMeasures(const TierContents& tiers, MeasureDetails* details = nullptr);
 
 }  // namespace fluency

@@ -3,7 +3,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
+
+#include "analysis/byte_scan.h"
 
 namespace fluency {
 
@@ -100,13 +101,8 @@ bool isValidUtf8(std::string_view s) {
   std::size_t i = 0;
   const std::size_t n = s.size();
   while (i < n) {
-    // Runs of ASCII are the common case: skip them eight bytes at a time.
-    while (i + 8 <= n) {
-      std::uint64_t word;
-      std::memcpy(&word, s.data() + i, 8);
-      if (word & 0x8080808080808080ULL) break;
-      i += 8;
-    }
+    // Runs of ASCII are the common case.
+    i = scan::asciiRunEnd(s, i);
     if (i >= n) break;
     const std::size_t length = utf8SequenceLength(s, i);
     if (length == 0) return false;
@@ -180,16 +176,11 @@ int decimalDigitValue(char32_t c) {
 }
 
 std::string_view trimWhiteSpace(std::string_view text) {
-  const auto asciiWhite = [](std::uint8_t c) { return c == 0x20 || (c >= 0x09 && c <= 0x0D); };
-  if (!text.empty() && byteAt(text, 0) < 0x80 && byteAt(text, text.size() - 1) < 0x80) {
-    std::size_t b = 0;
-    while (b < text.size() && byteAt(text, b) < 0x80 && asciiWhite(byteAt(text, b))) ++b;
-    std::size_t e = text.size();
-    while (e > b && byteAt(text, e - 1) < 0x80 && asciiWhite(byteAt(text, e - 1))) --e;
-    if ((b == text.size() || byteAt(text, b) < 0x80) && (e == b || byteAt(text, e - 1) < 0x80)) {
-      return text.substr(b, e - b);
-    }
-  }
+  if (const auto trimmed = scan::trimAsciiWhiteSpace(text)) return *trimmed;
+  return trimWhiteSpacePlain(text);
+}
+
+std::string_view trimWhiteSpacePlain(std::string_view text) {
   std::size_t begin = 0;
   while (begin < text.size()) {
     std::size_t next = begin;

@@ -31,7 +31,10 @@ bool isWhiteSpace(char32_t c);
 /// The value of a decimal digit of any script (Unicode category Nd), or -1.
 int decimalDigitValue(char32_t c);
 
-/// text without the white space at both ends.
+/// text (valid UTF-8) without the white space at both ends.
 std::string_view trimWhiteSpace(std::string_view text);
+
+/// trimWhiteSpace one code point at a time, without the fast path for ASCII ends.
+std::string_view trimWhiteSpacePlain(std::string_view text);
 
 }  // namespace fluency

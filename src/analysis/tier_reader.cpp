@@ -3,15 +3,11 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
-#include <cstring>
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 #include <charconv>
-#include <tuple>
+
 #include <utility>
 
+#include "analysis/byte_scan.h"
 #include "analysis/text_decoding.h"
 #include "common/file_access.h"
 
@@ -30,16 +26,16 @@ struct TierRule {
 enum TierIndex : std::size_t { kSyll, kPaus, kAsun, kDysf, kSent, kTierCount };
 
 constexpr std::array<TierRule, kTierCount> kTiers = {{
-    {"SYLL", "points", "intervals", " SYLL tier not found",
-     " SYLL tier should be a point tier, not interval"},
-    {"PAUS", "intervals", "points", " PAUS tier not found",
-     " PAUS tier should be an interval tier, not point"},
-    {"ASUN", "intervals", "points", " ASUN tier not found",
-     " ASUN tier should be an interval tier, not point"},
-    {"DYSF", "intervals", "points", " DYSF tier not found",
-     " DYSF tier should be an interval tier, not point"},
-    {"SENT", "intervals", "points", " SENT tier not found",
-     " SENT tier should be an interval tier, not point"},
+    {"SYLL", "points", "intervals", "SYLL tier not found",
+     "SYLL tier should be a point tier, not interval"},
+    {"PAUS", "intervals", "points", "PAUS tier not found",
+     "PAUS tier should be an interval tier, not point"},
+    {"ASUN", "intervals", "points", "ASUN tier not found",
+     "ASUN tier should be an interval tier, not point"},
+    {"DYSF", "intervals", "points", "DYSF tier not found",
+     "DYSF tier should be an interval tier, not point"},
+    {"SENT", "intervals", "points", "SENT tier not found",
+     "SENT tier should be an interval tier, not point"},
 }};
 
 /// True when word stands anywhere in line. Lines are short, so a plain scan for the first
@@ -62,31 +58,6 @@ std::size_t lineOf(const Lines& lines, const char* p) {
   return static_cast<std::size_t>(after - lines.begin()) - 1;
 }
 
-/// The first occurrence of lead (at least two bytes) in [p, stop), or stop. Sixteen places
-/// are tested at a time for lead's first and last byte together, and only those places are
-/// compared whole: in a TextGrid the pair is rare, while either byte alone is everywhere.
-const char* findLead(const char* p, const char* stop, std::string_view lead) {
-  const std::size_t m = lead.size();
-#ifdef __SSE2__
-  const __m128i first = _mm_set1_epi8(lead.front());
-  const __m128i last = _mm_set1_epi8(lead.back());
-  while (static_cast<std::size_t>(stop - p) >= 16 + m - 1) {
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + m - 1));
-    auto mask = static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last))));
-    while (mask != 0) {
-      const int k = std::countr_zero(mask);
-      if (std::memcmp(p + k + 1, lead.data() + 1, m - 2) == 0) return p + k;
-      mask &= mask - 1;
-    }
-    p += 16;
-  }
-#endif
-  const std::size_t at = std::string_view(p, static_cast<std::size_t>(stop - p)).find(lead);
-  return at == std::string_view::npos ? stop : p + at;
-}
-
 /// The first line of each tier's name marker (name = "SYLL" and so on). A tier counts as
 /// found only when its marker comes before the first line that reads exactly ERRSTR, which
 /// cannot be told from the end of the lines. The markers are sought over the whole text at
@@ -103,10 +74,12 @@ std::array<std::optional<std::size_t>, kTierCount> locateTiers(const Lines& line
     }
   }
   const char* const begin = lines.front().data();
-  const char* const end = lines.back().data() + lines.back().size();
+  const std::string_view text(begin, static_cast<std::size_t>(lines.back().data() - begin) +
+                                         lines.back().size());
   std::size_t missing = kTierCount;
-  for (const char* p = findLead(begin, end, kNameLead); p != end && missing > 0;
-       p = findLead(p + 1, end, kNameLead)) {
+  for (std::size_t at = scan::findMarker(text, 0, kNameLead);
+       at != std::string_view::npos && missing > 0; at = scan::findMarker(text, at + 1, kNameLead)) {
+    const char* const p = begin + at;
     const std::size_t i = lineOf(lines, p);
     if (i >= limit) break;
     const std::string_view line = lines[i];
@@ -220,10 +193,10 @@ std::string_view quotedLabel(std::string_view textLine) {
 
 class TierTextReader {
  public:
-  TierTextReader(const Lines& lines, std::string_view fileName, MessageLog& log, TierItems* items)
-      : lines_(lines), fileName_(fileName), log_(log), items_(items) {}
+  TierTextReader(const Lines& lines, std::string_view fileName, TierItems* items)
+      : lines_(lines), fileName_(fileName), items_(items) {}
 
-  std::optional<TierContents> read() {
+  Result<TierContents> read() {
     const auto found = locateTiers(lines_);
     std::array<std::size_t, kTierCount> runStart{};
     for (std::size_t t = 0; t < kTierCount; ++t) {
@@ -235,28 +208,23 @@ class TierTextReader {
       runStart[t] = *found[t] + 4;
     }
     TierContents tiers;
-    if (!readSyllables(runStart[kSyll], *found[kSyll], tiers)) return std::nullopt;
-    if (!readPauses(runStart[kPaus], *found[kPaus], tiers)) return std::nullopt;
-    if (!readAsUnits(runStart[kAsun], *found[kAsun], tiers)) return std::nullopt;
-    if (!readDisfluencies(runStart[kDysf], *found[kDysf], tiers)) return std::nullopt;
-    if (!readSentences(runStart[kSent], *found[kSent], tiers)) return std::nullopt;
-    return tiers;
+    if (readSyllables(runStart[kSyll], *found[kSyll], tiers) &&
+        readPauses(runStart[kPaus], *found[kPaus], tiers) &&
+        readAsUnits(runStart[kAsun], *found[kAsun], tiers) &&
+        readDisfluencies(runStart[kDysf], *found[kDysf], tiers) &&
+        readSentences(runStart[kSent], *found[kSent], tiers)) {
+      return tiers;
+    }
+    return std::move(failure_);
   }
 
  private:
-  std::nullopt_t failWith(std::string_view diagnostic) {
-    showDebug(log_, diagnostic);
-    return std::nullopt;
-  }
+  /// A diagnostic that names no file: the tier table's texts.
+  static Diagnostic failWith(std::string_view text) { return {{}, 0, std::string(text)}; }
 
-  bool failAt(std::size_t lineIndex, std::string_view what) {
-    std::string text = " ";
-    text += fileName_;
-    text += ", line ";
-    text += std::to_string(lineIndex + 1);
-    text += ": ";
-    text += what;
-    showDebug(log_, text);
+  /// Keeps the diagnostic about line lineIndex (from 0) of the file; false.
+  bool failAt(std::size_t lineIndex, std::string what) {
+    failure_ = {std::string(fileName_), lineIndex + 1, std::move(what)};
     return false;
   }
 
@@ -321,10 +289,7 @@ class TierTextReader {
     while (declared.size() > 1 && declared[0] == '0') declared.remove_prefix(1);
     const std::string read = std::to_string(itemsRead);
     if (declared == read) return true;
-    std::string text = " ";
-    text += fileName_;
-    text += ": ";
-    text += tier.name;
+    std::string text(tier.name);
     text += " tier declares ";
     text += declared;
     text += ' ';
@@ -334,7 +299,7 @@ class TierTextReader {
     text += read;
     text += itemsRead == 1 ? " was" : " were";
     text += " read; does a label span several lines?";
-    showDebug(log_, text);
+    failure_ = {std::string(fileName_), 0, std::move(text)};
     return false;
   }
 
@@ -346,28 +311,30 @@ class TierTextReader {
       std::string_view mark;
       if (!readTime(h, h + 1, tier, time) || !itemLine(h, h + 2, tier, mark)) return false;
       tiers.SYLL.push_back(time);
-      if (items_ != nullptr) keep(&TierItems::SYLL, time, time, quotedLabel(mark));
+      if (items_ != nullptr) keep(&TierItems::SYLL, time, time, mark);
     }
     return checkCount(nameLine, tier, items);
   }
 
   bool readPauses(std::size_t h, std::size_t nameLine, TierContents& tiers) {
-    static constexpr std::array<std::pair<std::string_view, PauseCategory>, 4> kWords = {{
-        {"sounding", PauseCategory::sounding},
-        {"silent", PauseCategory::silent},
-        {"fp", PauseCategory::fp},
-        {"dm", PauseCategory::dm},
-    }};
     const TierRule& tier = kTiers[kPaus];
     std::size_t items = 0;
     for (; isItem(h, tier); h += 4, ++items) {
       Interval interval;
       std::string_view text;
       if (!readInterval(h, tier, interval, text)) return false;
-      if (items_ != nullptr)
-        keep(&TierItems::PAUS, interval.minv, interval.maxv, quotedLabel(text));
-      for (const auto& [word, category] : kWords) {
-        if (contains(text, word)) tiers.PAUS.push_back({interval.minv, interval.maxv, category});
+      const std::size_t firstEntry = tiers.PAUS.size();
+      std::uint8_t found = 0;
+      for (std::size_t c = 0; c < std::size(kPauseWords); ++c) {
+        if (contains(text, kPauseWords[c])) {
+          tiers.PAUS.push_back({interval.minv, interval.maxv, static_cast<PauseCategory>(c)});
+          found = static_cast<std::uint8_t>(found | (1U << c));
+        }
+      }
+      if (items_ != nullptr) {
+        LabelledItem& item = keep(&TierItems::PAUS, interval.minv, interval.maxv, text);
+        item.found = found;
+        item.firstEntry = firstEntry;
       }
     }
     return checkCount(nameLine, tier, items);
@@ -392,7 +359,9 @@ class TierTextReader {
       }
       std::string_view label = body.substr(open + 1);
       label = label.substr(0, label.find('"'));
-      keep(&TierItems::ASUN, interval.minv, interval.maxv, label);
+      LabelledItem* item =
+          items_ != nullptr ? &keepLabel(&TierItems::ASUN, interval.minv, interval.maxv, label)
+                            : nullptr;
       if (label.empty()) continue;
 
       std::size_t lastStart = previousCodePointStart(label, label.size());
@@ -405,8 +374,11 @@ class TierTextReader {
       std::size_t afterFirst = 0;
       nextCodePoint(label, afterFirst);
       const bool longerThanOne = afterFirst < label.size();
-      if (label[0] == 'e' || label[0] == 'E') {
-        tiers.ASUN.push_back({interval.minv, interval.maxv, longerThanOne ? 'Y' : 'N'});
+      const bool asUnit = label[0] == 'e' || label[0] == 'E';
+      if (asUnit) tiers.ASUN.push_back({interval.minv, interval.maxv, longerThanOne ? 'Y' : 'N'});
+      if (item != nullptr) {
+        item->counted = asUnit;
+        item->clause = longerThanOne;
       }
       if (contains(label, "-")) ++tiers.correct_ASunit_count;
       if (contains(label, "+")) ++tiers.incorrect_ASunit_count;
@@ -417,27 +389,28 @@ class TierTextReader {
 
   bool readDisfluencies(std::size_t h, std::size_t nameLine, TierContents& tiers) {
     const TierRule& tier = kTiers[kDysf];
-    const std::array<std::tuple<std::string_view, std::vector<Interval>*, std::int64_t*>, 4> codes =
-        {{
-            {"SC", &tiers.SC, &tiers.SC_count},
-            {"RP", &tiers.RP, &tiers.RP_count},
-            {"RF", &tiers.RF, &tiers.RF_count},
-            {"ST", &tiers.ST, &tiers.ST_count},
-        }};
+    const std::array<std::pair<std::vector<Interval>*, std::int64_t*>, 4> lists = {{
+        {&tiers.SC, &tiers.SC_count},
+        {&tiers.RP, &tiers.RP_count},
+        {&tiers.RF, &tiers.RF_count},
+        {&tiers.ST, &tiers.ST_count},
+    }};
     std::size_t items = 0;
     for (; isItem(h, tier); h += 4, ++items) {
       Interval interval;
       std::string_view text;
       if (!readInterval(h, tier, interval, text)) return false;
-      if (items_ != nullptr)
-        keep(&TierItems::DYSF, interval.minv, interval.maxv, quotedLabel(text));
-      for (const auto& [code, list, count] : codes) {
-        if (contains(text, code)) {
+      std::uint8_t found = 0;
+      for (std::size_t c = 0; c < std::size(kDisfluencyCodes); ++c) {
+        if (contains(text, kDisfluencyCodes[c])) {
+          const auto& [list, count] = lists[c];
           list->push_back(interval);
           tiers.DYSF.push_back(interval);
           ++*count;
+          found = static_cast<std::uint8_t>(found | (1U << c));
         }
       }
+      if (items_ != nullptr) keep(&TierItems::DYSF, interval.minv, interval.maxv, text).found = found;
     }
     return checkCount(nameLine, tier, items);
   }
@@ -449,15 +422,16 @@ class TierTextReader {
       // The times of this tier are never used, so they are not read.
       std::string_view text;
       if (!itemLine(h, h + 3, tier, text)) return false;
-      if (contains(text, "\"S\"") || contains(text, "\"s\"")) ++tiers.SENT_count;
-      if (items_ != nullptr) keepSentence(h, text);
+      const bool counted = contains(text, "\"S\"") || contains(text, "\"s\"");
+      if (counted) ++tiers.SENT_count;
+      if (items_ != nullptr) keepSentence(h, text).counted = counted;
     }
     return checkCount(nameLine, tier, items);
   }
 
   /// A sentence's times are shown where they read as numbers; a bad one never fails the file,
   /// since the analysis does not read them.
-  void keepSentence(std::size_t h, std::string_view text) {
+  LabelledItem& keepSentence(std::size_t h, std::string_view text) {
     double times[2] = {0.0, 0.0};
     bool read = true;
     for (std::size_t k = 0; k < 2; ++k) {
@@ -469,44 +443,48 @@ class TierTextReader {
               : trimWhiteSpace(line.substr(eq + 1, line.find('=', eq + 1) - eq - 1));
       read = read && parseTime(piece, times[k]) == TimeError::none;
     }
-    keep(&TierItems::SENT, times[0], times[1], quotedLabel(text), read);
+    return keepLabel(&TierItems::SENT, times[0], times[1], quotedLabel(text), read);
   }
 
-  /// Keeps an item for the caller that asked for them.
-  void keep(std::vector<LabelledItem> TierItems::*tier, double minv, double maxv,
-            std::string_view label, bool timesRead = true) {
-    if (items_ == nullptr) return;
-    (items_->*tier).push_back({minv, maxv, std::string(label), timesRead});
+  /// Keeps an item with the label of its text line, for the caller that asked for them.
+  LabelledItem& keep(std::vector<LabelledItem> TierItems::*tier, double minv, double maxv,
+                     std::string_view textLine) {
+    return keepLabel(tier, minv, maxv, quotedLabel(textLine));
+  }
+
+  /// Keeps an item for the caller that asked for them (items_ is set).
+  LabelledItem& keepLabel(std::vector<LabelledItem> TierItems::*tier, double minv, double maxv,
+                          std::string_view label, bool timesRead = true) {
+    LabelledItem& item = (items_->*tier).emplace_back();
+    item.minv = minv;
+    item.maxv = maxv;
+    item.label = label;
+    item.timesRead = timesRead;
+    return item;
   }
 
   const Lines& lines_;
   std::string_view fileName_;
-  MessageLog& log_;
   TierItems* items_;
+  Diagnostic failure_;  // why the last step that returned false failed
 };
 
 }  // namespace
 
-std::optional<TierContents> readTierText(std::string bytes, std::string_view fileName,
-                                         MessageLog& log, TierItems* items) {
-  const std::string decodingError = decodeText(bytes);
-  if (!decodingError.empty()) {
-    showProblem(log, fileName, decodingError);
-    return std::nullopt;
-  }
+Result<TierContents> readTierText(std::string bytes, std::string_view fileName,
+                                  TierItems* items) {
+  std::string decodingError = decodeText(bytes);
+  if (!decodingError.empty()) return Diagnostic{std::string(fileName), 0, std::move(decodingError)};
   const Lines lines = splitLines(bytes);
-  return TierTextReader(lines, fileName, log, items).read();
+  return TierTextReader(lines, fileName, items).read();
 }
 
-std::optional<TierContents> readTiers(const std::string& fn, MessageLog& log, TierItems* items) {
-  const std::string name = fileNameOf(fn);
+Result<TierContents> readTiers(const std::string& fn, TierItems* items) {
+  std::string name = fileNameOf(fn);
   std::string bytes;
-  const std::string readError = readWholeFile(fn, bytes);
-  if (!readError.empty()) {
-    showProblem(log, name, readError);
-    return std::nullopt;
-  }
-  return readTierText(std::move(bytes), name, log, items);
+  std::string readError = readWholeFile(fn, bytes);
+  if (!readError.empty()) return Diagnostic{std::move(name), 0, std::move(readError)};
+  return readTierText(std::move(bytes), name, items);
 }
 
 }  // namespace fluency

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "analysis/lines.h"
-#include "common/message_log.h"
+#include "common/diagnostic.h"
 
 namespace fluency {
 
@@ -20,6 +20,13 @@ struct Interval {
 
 /// The category words of the PAUS tier, in the order in which a label is tested for them.
 enum class PauseCategory { sounding, silent, fp, dm };
+
+/// The codes of the DYSF tier, in the order in which a label is tested for them.
+enum class DisfluencyCode { SC, RP, RF, ST };
+
+/// The words the reader tests PAUS and DYSF text lines for, in the order of their enums.
+inline constexpr std::string_view kPauseWords[] = {"sounding", "silent", "fp", "dm"};
+inline constexpr std::string_view kDisfluencyCodes[] = {"SC", "RP", "RF", "ST"};
 
 struct PauseEntry {
   double minv = 0.0;
@@ -55,15 +62,24 @@ struct TierContents {
   std::int64_t SENT_count = 0;              ///< SENT intervals labelled S or s
 };
 
-/// One item of a tier as the file holds it, for showing the annotation beside its measures.
+/// One item of a tier as the file holds it, and what the reader decided about it, for showing
+/// the annotation beside its measures. The item's index in its tier is its place in the list.
 struct LabelledItem {
   double minv = 0.0;      ///< for a point, its time
   double maxv = 0.0;      ///< for a point, its time
   std::string label;      ///< the text between the first pair of double quotes of the text line
   bool timesRead = true;  ///< false where the analysis does not read the times (SENT)
+  /// PAUS: bit 1 << PauseCategory for each category word on the text line; DYSF: bit
+  /// 1 << DisfluencyCode for each code. One entry (PAUS) or list entry (DYSF) per bit.
+  std::uint8_t found = 0;
+  /// PAUS: the index in TierContents::PAUS of the item's first entry; the others follow it.
+  std::size_t firstEntry = 0;
+  bool counted = false;  ///< ASUN: an AS-unit (in the ASUN list); SENT: counted as a sentence
+  bool clause = false;   ///< ASUN: a non-empty label longer than one character (flag Y)
 };
 
-/// Every item of the five tiers, in file order, with its label: what the analysis saw.
+/// Every item of the five tiers, in file order, with its label and the reader's decisions:
+/// what the analysis saw.
 struct TierItems {
   std::vector<LabelledItem> SYLL;
   std::vector<LabelledItem> PAUS;
@@ -73,14 +89,13 @@ struct TierItems {
 };
 
 /// Reads the five tiers from the bytes of one data file named fileName (the name shown in
-/// diagnostics). Returns nullopt after writing exactly one diagnostic line to log.
+/// diagnostics). Returns the tiers, or the one diagnostic of why they could not be read.
 /// When items is given, it also receives every item of the five tiers.
-std::optional<TierContents> readTierText(std::string bytes, std::string_view fileName,
-                                         MessageLog& log, TierItems* items = nullptr);
+Result<TierContents> readTierText(std::string bytes, std::string_view fileName,
+                                  TierItems* items = nullptr);
 
 /// Reads the data file at path fn whole and then its five tiers, as readTierText does; a
-/// file that cannot be read gives one diagnostic line and nullopt.
-std::optional<TierContents> readTiers(const std::string& fn, MessageLog& log,
-                                      TierItems* items = nullptr);
+/// file that cannot be read gives its diagnostic.
+Result<TierContents> readTiers(const std::string& fn, TierItems* items = nullptr);
 
 }  // namespace fluency

@@ -5,10 +5,12 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <vector>
 
 #include "analysis/speech_measures.h"
 #include "analysis/tier_reader.h"
+#include "batch/in_order.h"
 #include "batch/real_text.h"
 #include "common/file_access.h"
 
@@ -38,14 +40,42 @@ bool isDataFileName(std::string_view name) {
          name.substr(name.size() - kDataSuffix.size()) == kDataSuffix && name[0] != '.';
 }
 
-/// One diagnostic line: " what path: why".
-void reportFolderProblem(MessageLog& log, std::string_view what, const std::string& path,
-                         std::string_view why) {
-  std::string subject(what);
-  subject += ' ';
-  subject += path;
-  showProblem(log, subject, why);
+/// The diagnostic "what path: why" about the folder or the table.
+Diagnostic folderProblem(std::string_view what, const std::string& path, std::string_view why) {
+  std::string text(what);
+  text += ' ';
+  text += path;
+  text += ": ";
+  text += why;
+  return {{}, 0, std::move(text)};
 }
+
+/// Where the run's diagnostics go: each is written to the log once, as one line, and handed
+/// to the observer.
+class RunReporter {
+ public:
+  RunReporter(MessageLog& log, RunObserver* observer) : log_(log), observer_(observer) {}
+
+  /// The run cannot go on: its folder or table cannot be used.
+  RunOutcome stop(const Diagnostic& why) {
+    showDebug(log_, why);
+    if (observer_ != nullptr) observer_->stopped(why);
+    return RunOutcome::FolderUnusable;
+  }
+
+  void fileFailed(std::string_view name, const Diagnostic& why) {
+    showDebug(log_, why);
+    if (observer_ != nullptr) observer_->failed(name, why);
+  }
+
+  void fileAnalysed(const FileAnalysis& analysis, std::unique_ptr<RunObserver::Note> note) {
+    if (observer_ != nullptr) observer_->analysed(analysis, std::move(note));
+  }
+
+ private:
+  MessageLog& log_;
+  RunObserver* observer_;
+};
 
 /// "measures.csv" from its opening to its closing; every line is flushed as it is written so
 /// that a full disk shows at the line it hits, and the rows before it stay.
@@ -58,59 +88,110 @@ class ResultsTable {
     if (file_ != nullptr) std::fclose(file_);
   }
 
-  bool open(MessageLog& log) {
+  // Each step gives nullopt on success, otherwise its diagnostic.
+
+  std::optional<Diagnostic> open() {
     file_ = openForWriting(path_);
     if (file_ == nullptr) {
-      reportFolderProblem(log, "Cannot create the results table", path_, std::strerror(errno));
-      return false;
+      return folderProblem("Cannot create the results table", path_, std::strerror(errno));
     }
-    return true;
+    return std::nullopt;
   }
 
-  bool writeLine(std::string_view line, MessageLog& log) {
+  std::optional<Diagnostic> writeLine(std::string_view line) {
     std::string text(line);
     text += kLineEnd;
     errno = 0;
     if (std::fwrite(text.data(), 1, text.size(), file_) != text.size() || std::fflush(file_) != 0) {
-      return failWrite(log);
+      return writeFailure();
     }
-    return true;
+    return std::nullopt;
   }
 
-  bool close(MessageLog& log) {
+  std::optional<Diagnostic> close() {
     std::FILE* file = file_;
     file_ = nullptr;
     errno = 0;
-    if (std::fclose(file) != 0) return failWrite(log);
-    return true;
+    if (std::fclose(file) != 0) return writeFailure();
+    return std::nullopt;
   }
 
  private:
-  bool failWrite(MessageLog& log) {
+  Diagnostic writeFailure() const {
     const int error = errno;
-    reportFolderProblem(log, "Cannot write the results table", path_,
-                        error != 0 ? std::strerror(error) : "write failed");
-    return false;
+    return folderProblem("Cannot write the results table", path_,
+                         error != 0 ? std::strerror(error) : "write failed");
   }
 
   std::string path_;
   std::FILE* file_ = nullptr;
 };
 
-/// The data file names of the folder, in the order of the platform's listing; nullopt after a
-/// diagnostic when the folder cannot be listed.
-std::optional<std::vector<std::string>> listDataFiles(const std::string& datadir, MessageLog& log) {
+/// The data file names of the folder, in the order of the platform's listing, or why the
+/// folder (named as shown) cannot be listed.
+Result<std::vector<std::string>> listDataFiles(const std::string& datadir,
+                                               const std::string& shown) {
   std::vector<std::string> names;
   const std::string error = listFolder(datadir, names);
-  if (!error.empty()) {
-    reportFolderProblem(log, "Cannot list the data folder", datadir, error);
-    return std::nullopt;
-  }
+  if (!error.empty()) return folderProblem("Cannot list the data folder", shown, error);
   std::erase_if(names, [](const std::string& name) { return !isDataFileName(name); });
   return names;
 }
 
+Diagnostic notAnalysed(std::string_view name, const std::exception& e) {
+  return {std::string(name), 0, std::string("could not be analysed (") + e.what() + ")"};
+}
+
+/// A file's result with what the observer prepared of it, made on any thread; the run's thread
+/// commits it in listing order.
+struct PreparedResult {
+  FileResult result;
+  std::unique_ptr<RunObserver::Note> note;
+};
+
+PreparedResult analyseFile(const std::string& fn, std::string_view fn2,
+                           const RunObserver* observer) {
+  PreparedResult prepared{process_one_file(fn, fn2, observer != nullptr), nullptr};
+  FileResult& result = prepared.result;
+  if (observer != nullptr && result.analysis) {
+    try {
+      prepared.note = observer->prepare(*result.analysis);
+    } catch (const std::exception& e) {
+      result = {std::string(ERRSTR), notAnalysed(fn2, e), std::nullopt};
+    }
+  }
+  return prepared;
+}
+
+/// Commits one file's result in its turn, after its progress line: the diagnostic and the
+/// observer's call; then the row text, or ERRSTR when the file failed. An observer that cannot
+/// take the file fails it, as a file that cannot be analysed: one diagnostic in the log.
+std::string commitFile(std::string_view name, PreparedResult& prepared, RunReporter& run) {
+  FileResult& result = prepared.result;
+  if (result.failure) {
+    run.fileFailed(name, *result.failure);
+    return std::string(ERRSTR);
+  }
+  if (result.analysis) {
+    try {
+      run.fileAnalysed(*result.analysis, std::move(prepared.note));
+    } catch (const std::exception& e) {
+      run.fileFailed(name, notAnalysed(name, e));
+      return std::string(ERRSTR);
+    }
+  }
+  return std::move(result.row);
+}
+
+/// Results made ahead of the one the log waits for, per thread: enough to keep every thread
+/// busy past a slow file, few enough that memory does not grow with the folder.
+constexpr std::size_t kAheadPerThread = 16;
+
 }  // namespace
+
+std::unique_ptr<RunObserver::Note> RunObserver::prepare(const FileAnalysis&) const {
+  return nullptr;
+}
 
 std::string measuresHeading() {
   std::string heading = "Subj";
@@ -147,47 +228,47 @@ std::string getID(std::string_view fn) {
   return cell;
 }
 
-std::string process_one_file(const std::string& fn, std::string_view fn2, MessageLog& log,
-                             RunObserver* observer) {
-  const auto fail = [&] {
-    if (observer != nullptr) observer->failed(fn2);
-    return std::string(ERRSTR);
+FileResult process_one_file(const std::string& fn, std::string_view fn2, bool keepAnalysis) {
+  const auto fail = [](Diagnostic why) {
+    return FileResult{std::string(ERRSTR), std::move(why), std::nullopt};
   };
   try {
-    // The items and the judgements are gathered only for an observer.
+    // The items and the judgements are gathered only when asked for.
     TierItems items;
     MeasureDetails details;
-    const std::optional<TierContents> tiers =
-        readTiers(fn, log, observer != nullptr ? &items : nullptr);
-    if (!tiers) return fail();
-    const std::optional<Measures> measures =
-        computeMeasures(*tiers, log, observer != nullptr ? &details : nullptr);
-    if (!measures) return fail();
+    Result<TierContents> tiers = readTiers(fn, keepAnalysis ? &items : nullptr);
+    if (!tiers) return fail(tiers.failure());
+    Result<Measures> measures = computeMeasures(*tiers, keepAnalysis ? &details : nullptr);
+    if (!measures) return fail(measures.failure());
     const std::optional<std::string> tableName = toTableEncoding(std::string(fn2));
     if (!tableName) {
-      showProblem(log, fn2,
-                  "the name holds a character that the table's encoding cannot represent; "
-                  "rename the file");
-      return fail();
+      return fail({std::string(fn2), 0,
+                   "the name holds a character that the table's encoding cannot represent; "
+                   "rename the file"});
     }
-    std::string row = getID(*tableName);
+    FileResult result;
+    result.row = getID(*tableName);
     for (const MeasureValue& value : *measures) {
-      row += ',';
-      row += formatValue(value);
+      result.row += ',';
+      result.row += formatValue(value);
     }
-    if (observer != nullptr) observer->analysed({fn2, items, *tiers, details, *measures});
-    return row;
+    if (keepAnalysis) {
+      result.analysis = FileAnalysis{std::string(fn2), std::move(items), std::move(*tiers),
+                                     std::move(details), *measures};
+    }
+    return result;
   } catch (const std::exception& e) {
-    showProblem(log, fn2, std::string("could not be analysed (") + e.what() + ")");
-    return fail();
+    return fail(notAnalysed(fn2, e));
   }
 }
 
-RunOutcome startproc(const std::string& datadir, MessageLog& log, RunObserver* observer) {
+RunOutcome startproc(const std::string& datadir, MessageLog& log, RunObserver* observer,
+                     unsigned workers, std::string_view folderName) {
+  RunReporter run(log, observer);
   if (datadir.empty()) {
-    showDebug(log, " No data folder chosen: choose your data folder with Browse first.");
-    return RunOutcome::FolderUnusable;
+    return run.stop({{}, 0, "No data folder chosen: choose your data folder with Browse first."});
   }
+  const std::string shown = folderName.empty() ? datadir : std::string(folderName);
   try {
     // Judge the folder without its trailing separator: "file/" names no folder at all. Only
     // Windows takes "\\" as a separator; elsewhere it is part of the name.
@@ -195,42 +276,57 @@ RunOutcome startproc(const std::string& datadir, MessageLog& log, RunObserver* o
     while (folder.size() > 1 && isSeparator(folder.back())) folder.pop_back();
     const PathKind kind = pathKind(folder);
     if (kind == PathKind::missing) {
-      showDebug(log, std::string(" The data folder ").append(datadir).append(" does not exist"));
-      return RunOutcome::FolderUnusable;
+      return run.stop({{}, 0, "The data folder " + shown + " does not exist"});
     }
     if (kind != PathKind::folder) {
-      showDebug(log, std::string(" The data folder ").append(datadir).append(" is not a folder"));
-      return RunOutcome::FolderUnusable;
+      return run.stop({{}, 0, "The data folder " + shown + " is not a folder"});
     }
 
     ResultsTable table(datadir + std::string(kTableName));
-    if (!table.open(log) || !table.writeLine(measuresHeading(), log)) {
-      return RunOutcome::FolderUnusable;
-    }
-    const auto names = listDataFiles(datadir, log);
-    if (!names) return RunOutcome::FolderUnusable;
+    if (auto problem = table.open()) return run.stop(*problem);
+    if (auto problem = table.writeLine(measuresHeading())) return run.stop(*problem);
+    const auto names = listDataFiles(datadir, shown);
+    if (!names) return run.stop(names.failure());
+    if (observer != nullptr) observer->listed(*names);
     if (names->empty()) {
-      if (!table.close(log)) return RunOutcome::FolderUnusable;
+      if (auto problem = table.close()) return run.stop(*problem);
       log.appendPlain("No data file found. They must end with .TextGrid");
       return RunOutcome::NoDataFile;
     }
 
     RunOutcome outcome = RunOutcome::AllAnalysed;
-    for (const std::string& name : *names) {
-      showProgress(log, name);
-      const std::string row = process_one_file(datadir + name, name, log, observer);
+    // After a file's diagnostic or the observer's call: its row, or the stop.
+    const auto keepRow = [&](const std::string& row) {
       if (row == ERRSTR) {
         outcome = RunOutcome::FileFailed;
-        break;
+        return false;
       }
-      if (!table.writeLine(row, log)) return RunOutcome::FolderUnusable;
-    }
-    if (!table.close(log)) return RunOutcome::FolderUnusable;
+      if (auto problem = table.writeLine(row)) {
+        outcome = run.stop(*problem);
+        return false;
+      }
+      return true;
+    };
+    // Files are analysed ahead on every thread; each is committed in its turn, with its
+    // progress line, exactly as one thread taking each file in its turn would write it. With
+    // one thread each file's progress line is shown before it is read.
+    const unsigned threads = threadsFor(names->size(), workers);
+    runInOrder<PreparedResult>(
+        names->size(), threads, kAheadPerThread * threads,
+        [&](std::size_t i) {
+          if (threads == 1) showProgress(log, (*names)[i]);
+          return analyseFile(datadir + (*names)[i], (*names)[i], observer);
+        },
+        [&](std::size_t i, PreparedResult prepared) {
+          if (threads > 1) showProgress(log, (*names)[i]);
+          return keepRow(commitFile((*names)[i], prepared, run));
+        });
+    if (outcome == RunOutcome::FolderUnusable) return outcome;
+    if (auto problem = table.close()) return run.stop(*problem);
     log.appendPlain("All done.");
     return outcome;
   } catch (const std::exception& e) {
-    reportFolderProblem(log, "The run over", datadir, std::string("stopped: ") + e.what());
-    return RunOutcome::FolderUnusable;
+    return run.stop(folderProblem("The run over", shown, std::string("stopped: ") + e.what()));
   }
 }
 

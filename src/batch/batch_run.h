@@ -1,11 +1,15 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "analysis/speech_measures.h"
 #include "analysis/tier_reader.h"
+#include "common/diagnostic.h"
 #include "common/message_log.h"
 
 namespace fluency {
@@ -16,26 +20,50 @@ enum class RunOutcome {
   FileFailed,      ///< a data file could not be analysed; the log ends with "All done."
   NoDataFile,      ///< the folder holds no data file; the table holds the heading alone
   FolderUnusable,  ///< no folder chosen, the folder cannot be listed, or the table cannot be
-                   ///< written; one diagnostic, no "All done."
+                   ///< written; one diagnostic (also given to the observer), no "All done."
 };
 
 /// What the analysis of one data file saw and gave.
 struct FileAnalysis {
-  std::string_view name;
-  const TierItems& items;
-  const TierContents& tiers;
-  const MeasureDetails& details;
-  const Measures& measures;
+  std::string name;
+  TierItems items;
+  TierContents tiers;
+  MeasureDetails details;
+  Measures measures;
 };
 
 /// Follows a run file by file, for a report beside the table; the run does not depend on it.
+/// Its calls but prepare come on the run's thread, in listing order, each after the file's
+/// lines are in the log and before its row is in the table.
 class RunObserver {
  public:
+  /// What an observer makes of one analysed file on its own, ahead of the file's turn.
+  class Note {
+   public:
+    virtual ~Note() = default;
+  };
+
   virtual ~RunObserver() = default;
-  /// A data file whose row has just been made.
-  virtual void analysed(const FileAnalysis& analysis) = 0;
-  /// A data file that could not be analysed; its diagnostic is the log's last line.
-  virtual void failed(std::string_view name) = 0;
+  /// The data file names of the folder in the order the run takes them, before the first is
+  /// analysed; a file after the one that fails is never reached.
+  virtual void listed(const std::vector<std::string>& names) { (void)names; }
+  /// Called for each analysed file on whichever thread analysed it, possibly on several threads
+  /// at once and for files whose turn never comes (after a failed file): it must only read the
+  /// observer. What it returns comes back with the file's analysed call. By default nothing.
+  virtual std::unique_ptr<Note> prepare(const FileAnalysis& analysis) const;
+  /// A data file whose row has just been made, with what prepare made of it.
+  virtual void analysed(const FileAnalysis& analysis, std::unique_ptr<Note> note) = 0;
+  /// A data file that could not be analysed, and why (the log's line for it says the same).
+  virtual void failed(std::string_view name, const Diagnostic& why) = 0;
+  /// The run could not use its folder or its table, and why; no data file follows.
+  virtual void stopped(const Diagnostic& why) = 0;
+};
+
+/// What the per-file step gives for one data file.
+struct FileResult {
+  std::string row;                      ///< the row text without a line end, or ERRSTR
+  std::optional<Diagnostic> failure;    ///< why the file failed: set exactly when row is ERRSTR
+  std::optional<FileAnalysis> analysis; ///< what the analysis saw, when asked for and it succeeded
 };
 
 /// The heading line of "measures.csv", without a line end.
@@ -45,13 +73,23 @@ std::string measuresHeading();
 /// wrapped as "=""stem""" so that spreadsheets keep it as text.
 std::string getID(std::string_view fn);
 
-/// The per-file step: the row text for the data file at path fn (named fn2), without a line
-/// end, or ERRSTR after one diagnostic line in the log.
-std::string process_one_file(const std::string& fn, std::string_view fn2, MessageLog& log,
-                             RunObserver* observer = nullptr);
+/// The per-file step: the row text for the data file at path fn (named fn2), or ERRSTR and the
+/// diagnostic; with keepAnalysis, also what the analysis saw. Writes nothing to the log (the
+/// run writes the diagnostic) and touches nothing shared, so files may be analysed at once.
+FileResult process_one_file(const std::string& fn, std::string_view fn2,
+                            bool keepAnalysis = false);
 
 /// Runs the whole batch over the folder datadir (a text that ends with "/" or "\"): writes
-/// "measures.csv" there, one row per data file, and reports in the log.
-RunOutcome startproc(const std::string& datadir, MessageLog& log, RunObserver* observer = nullptr);
+/// "measures.csv" there, one row per data file, and reports in the log. The diagnostics about
+/// the folder itself name it as folderName when that is given (the command line names the
+/// folder as the user typed it, without the separator it adds), else as datadir.
+///
+/// The files are analysed on `workers` threads at once (0: as many as the machine has hardware
+/// threads; never more than the files), the caller's among them. Everything else happens on the
+/// caller's thread in listing order, as if each file were analysed in its turn: the log, the
+/// table, the observer and the outcome are the same whatever the number of workers. The log and
+/// the observer are never touched from another thread.
+RunOutcome startproc(const std::string& datadir, MessageLog& log, RunObserver* observer = nullptr,
+                     unsigned workers = 0, std::string_view folderName = {});
 
 }  // namespace fluency

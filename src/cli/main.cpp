@@ -2,6 +2,7 @@
 // talvex-cli: the batch run of Talvex Calculator without a window, for terminals, scripts
 // and servers. It writes the message log to standard output as the window's log would hold it.
 
+#include <charconv>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -19,15 +20,17 @@
 
 #include "batch/batch_run.h"
 #include "cli/console_text.h"
+#include "common/licence.h"
 #include "report/run_report.h"
 
 namespace {
 
-constexpr std::string_view kUsage = "usage: talvex-cli [--report FILE] DIR\n";
+constexpr std::string_view kUsage = "usage: talvex-cli [--report FILE] [--jobs N] DIR\n";
 
+// The help begins with the usage line that a usage error shows.
 constexpr std::string_view kHelp =
-    "usage: talvex-cli DIR\n"
-    "       talvex-cli --report FILE DIR\n"
+    "usage: talvex-cli [--report FILE] [--jobs N] DIR\n"
+    "       talvex-cli -h | --help | -V | --version\n"
     "\n"
     "Analyses every TextGrid file of the folder DIR (the names that end in .TextGrid and do\n"
     "not begin with a dot, in the order the folder lists them) and writes one row of 64\n"
@@ -43,8 +46,10 @@ constexpr std::string_view kHelp =
     "  --report FILE  also write FILE: one self-contained HTML page with the run's table,\n"
     "                 each analysed file's tiers on a timeline, and likely annotation\n"
     "                 slips; the table and the log are the same as without it\n"
-    "  --help         show this text and exit\n"
-    "  --version      show the version and exit\n"
+    "  --jobs N       analyse N files at once (default: one per hardware thread); the\n"
+    "                 table, the log and the report are the same for every N\n"
+    "  -h, --help     show this text and exit\n"
+    "  -V, --version  show the version and the licence, and exit\n"
     "  --             end of options: the next argument is the folder, even if it\n"
     "                 begins with -\n"
     "\n"
@@ -119,15 +124,17 @@ int main(int argc, char** argv) {
   std::string folder;
   bool haveFolder = false;
   std::optional<std::string> reportPath;
+  unsigned jobs = 0;
   bool optionsEnded = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
-    if (!optionsEnded && arg == "--help") {
+    if (!optionsEnded && (arg == "--help" || arg == "-h")) {
       std::fwrite(kHelp.data(), 1, kHelp.size(), stdout);
       return 0;
     }
-    if (!optionsEnded && arg == "--version") {
+    if (!optionsEnded && (arg == "--version" || arg == "-V")) {
       std::printf("talvex-cli (Talvex Calculator) %s\n", TALVEX_VERSION);
+      std::fwrite(fluency::kLicenceNotice.data(), 1, fluency::kLicenceNotice.size(), stdout);
       return 0;
     }
     if (!optionsEnded && (arg == "--report" || arg.starts_with("--report="))) {
@@ -138,7 +145,21 @@ int main(int argc, char** argv) {
       } else {
         reportPath = std::string(arg.substr(9));
       }
-      if (reportPath->empty()) return usageError("the report's file name is empty text");
+      if (reportPath->empty()) return usageError("the report's file name is empty");
+      continue;
+    }
+    if (!optionsEnded && (arg == "--jobs" || arg.starts_with("--jobs="))) {
+      std::string_view count;
+      if (arg == "--jobs") {
+        if (i + 1 >= argc) return usageError("--jobs needs a number");
+        count = argv[++i];
+      } else {
+        count = arg.substr(7);
+      }
+      const auto [end, error] = std::from_chars(count.data(), count.data() + count.size(), jobs);
+      if (error != std::errc() || end != count.data() + count.size() || jobs == 0) {
+        return usageError("--jobs needs a whole number above 0, not " + std::string(count));
+      }
       continue;
     }
     if (!optionsEnded && arg == "--") {
@@ -152,20 +173,26 @@ int main(int argc, char** argv) {
     folder = arg;
     haveFolder = true;
   }
-  if (!haveFolder) return usageError("no folder given");
+  if (!haveFolder) {
+    return usageError("no folder given: name the folder that holds the TextGrid files");
+  }
   // An empty folder text would become "/" and name the root folder.
-  if (folder.empty()) return usageError("the folder is empty text");
+  if (folder.empty()) {
+    return usageError(
+        "the folder name is empty: name the folder that holds the TextGrid files (. for the "
+        "current folder)");
+  }
+  // The run's own messages name the folder as it was typed, not with the separator added.
+  const std::string typedFolder = folder;
   if (folder.back() != '/' && folder.back() != '\\') folder += '/';
 
   StdoutLog log;
   fluency::RunOutcome outcome = fluency::RunOutcome::AllAnalysed;
   if (!reportPath) {
-    outcome = fluency::startproc(folder, log);
+    outcome = fluency::startproc(folder, log, nullptr, jobs, typedFolder);
   } else {
-    // The report follows the run through the same log, which it only reads.
-    fluency::report::LastLineLog followed(log);
-    fluency::report::RunReport report(folder, &followed);
-    outcome = fluency::startproc(folder, followed, &report);
+    fluency::report::RunReport report(typedFolder);
+    outcome = fluency::startproc(folder, log, &report, jobs, typedFolder);
     log.finish();
     std::fflush(stdout);
     report.finish(outcome);

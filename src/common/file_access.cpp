@@ -45,6 +45,9 @@ std::string readWholeFile(const std::string& path, std::string& bytes) {
     }
     if (got == 0) break;
     filled += static_cast<std::size_t>(got);
+    // A regular file reads short only at its end: no further read to hear so (a system call
+    // per file saved); a file that grew since fstat fills the buffer and is read on.
+    if (filled < bytes.size()) break;
   }
   ::close(fd);
   bytes.resize(filled);

@@ -13,12 +13,8 @@ void showProgress(MessageLog& log, std::string_view fileName) {
 
 void showDebug(MessageLog& log, std::string_view text) { log.appendLine(text); }
 
-void showProblem(MessageLog& log, std::string_view name, std::string_view what) {
-  std::string line = " ";
-  line += name;
-  line += ": ";
-  line += what;
-  log.appendLine(line);
+void showDebug(MessageLog& log, const Diagnostic& diagnostic) {
+  log.appendLine(diagnosticLine(diagnostic));
 }
 
 }  // namespace fluency

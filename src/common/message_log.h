@@ -3,11 +3,9 @@
 
 #include <string_view>
 
-namespace fluency {
+#include "common/diagnostic.h"
 
-/// The failure marker: what `fetchLine` gives past the last line and what the per-file step
-/// returns for a file whose analysis failed. A row never equals it.
-inline constexpr std::string_view ERRSTR = "***";
+namespace fluency {
 
 /// Where a run reports. The window implements it on its text area, the command-line program
 /// on standard output; tests record into a string.
@@ -26,7 +24,7 @@ void showProgress(MessageLog& log, std::string_view fileName);
 /// Writes one diagnostic line; every diagnostic begins with one blank.
 void showDebug(MessageLog& log, std::string_view text);
 
-/// Writes the diagnostic " name: what" about the file or folder name.
-void showProblem(MessageLog& log, std::string_view name, std::string_view what);
+/// Writes the diagnostic's line (see diagnosticLine).
+void showDebug(MessageLog& log, const Diagnostic& diagnostic);
 
 }  // namespace fluency

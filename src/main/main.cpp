@@ -1,10 +1,82 @@
 // SPDX-License-Identifier: MIT
-#include <QApplication>
+// talvex: the window program. Besides the window it answers --help and --version, and says in
+// one line when no window can be opened, where a terminal user would otherwise meet the
+// toolkit's abort.
 
+#include <QApplication>
+#include <QByteArray>
+#include <QString>
+#include <QtGlobal>
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+#include <vector>
+
+#include "common/licence.h"
 #include "ui/main_window.h"
 
+namespace {
+
+constexpr std::string_view kHelp =
+    "usage: talvex\n"
+    "       talvex -h | --help | -V | --version\n"
+    "\n"
+    "Opens the Talvex Calculator window: choose the folder of your TextGrid files with\n"
+    "Browse and press START PROCESSING; the window writes measures.csv into that folder, one\n"
+    "row of 64 fluency, accuracy and complexity measures per file, and shows the run's log.\n"
+    "\n"
+    "  -h, --help     show this text and exit\n"
+    "  -V, --version  show the version and the licence, and exit\n"
+    "\n"
+    "Without a display (over ssh, on a server), talvex-cli DIR does the same run in a\n"
+    "terminal. More: man talvex, man talvex-cli, and the user guide.\n";
+
+constexpr std::string_view kNoDisplay =
+    "talvex: no display was found; talvex-cli DIR does the same run without a window\n";
+
+void writeTo(std::FILE* stream, std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), stream);
+  std::fflush(stream);
+}
+
+// What the toolkit says while it connects to the window system. It is held back: when the
+// connection fails, the toolkit ends the program through its fatal-message path (an abort,
+// with a core dump and advice to reinstall), and one line of our own stands in for all of it.
+std::vector<QByteArray> heldMessages;
+QtMessageHandler toolkitHandler = nullptr;
+
+void holdStartupMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (type == QtFatalMsg) {
+    writeTo(stderr, kNoDisplay);
+    std::_Exit(1);
+  }
+  (void)context;
+  heldMessages.push_back(text.toLocal8Bit());
+}
+
+}  // namespace
+
 int main(int argc, char* argv[]) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      writeTo(stdout, kHelp);
+      return 0;
+    }
+    if (arg == "--version" || arg == "-V") {
+      writeTo(stdout, "talvex (Talvex Calculator) " TALVEX_VERSION "\n");
+      writeTo(stdout, fluency::kLicenceNotice);
+      return 0;
+    }
+  }
+
+  toolkitHandler = qInstallMessageHandler(holdStartupMessage);
   QApplication app(argc, argv);
+  qInstallMessageHandler(toolkitHandler);
+  // The window system answered: what the toolkit said on the way is shown as usual.
+  for (const QByteArray& message : heldMessages) qWarning("%s", message.constData());
+  heldMessages.clear();
+
   fluency::MainWindow window(fluency::platformLayout());
   window.show();
   return QApplication::exec();

@@ -35,10 +35,7 @@ struct UnitItem {
   bool clause = false;  ///< flag Y: the label is longer than one character
 };
 
-/// The disfluency codes, as bits.
-enum DisfluencyCode : std::uint8_t { SC = 1, RP = 2, RF = 4, ST = 8 };
-
-/// A DYSF interval with the codes the measures found on it (DisfluencyCode bits).
+/// A DYSF interval with the codes the reader found on it (bit 1 << DisfluencyCode).
 struct DisfluencyItem {
   double minv = 0.0;
   double maxv = 0.0;
@@ -52,7 +49,7 @@ struct SentenceItem {
   double maxv = 0.0;
   std::string label;
   bool timesRead = true;
-  bool counted = false;  ///< labelled S or s
+  bool counted = false;  ///< counted as a sentence by the reader
 };
 
 /// A SYLL point and how it was judged.

@@ -209,29 +209,6 @@ const char* outcomeText(RunOutcome outcome) {
 
 }  // namespace
 
-// ---- the log that remembers its last line
-
-void LastLineLog::appendLine(std::string_view text) {
-  target_.appendLine(text);
-  take(text);
-  take("\n");
-}
-
-void LastLineLog::appendPlain(std::string_view text) {
-  target_.appendPlain(text);
-  take(text);
-}
-
-void LastLineLog::take(std::string_view text) {
-  for (std::size_t end = text.find('\n'); end != std::string_view::npos; end = text.find('\n')) {
-    openLine_ += text.substr(0, end);
-    lastLine_ = std::move(openLine_);
-    openLine_.clear();
-    text.remove_prefix(end + 1);
-  }
-  openLine_ += text;
-}
-
 // ---- the pieces of the page
 
 std::string slipText(const Slip& slip) {
@@ -259,15 +236,11 @@ std::string slipText(const Slip& slip) {
   return "";
 }
 
-std::string fileSection(const FileReport& file, std::size_t index) {
-  const std::string n = std::to_string(index);
-  std::string out = "<section class=\"file\" id=\"f" + n + "\" data-i=\"" + n +
-                    "\"><h2><span class=\"num\">" + n + ".</span> ";
-  appendHtml(out, file.name);
-  out += "<a href=\"#table\">back to the table</a></h2>\n<div class=\"tl\" id=\"tl" + n +
-         "\" data-i=\"" + n +
-         "\"><div class=\"tl-wait\">The timeline is drawn when it comes into view.</div></div>\n";
-  out += "<div class=\"slips\">";
+namespace {
+
+/// The list of a file's likely slips.
+std::string slipList(const FileReport& file) {
+  std::string out = "<div class=\"slips\">";
   if (file.slips.empty()) {
     out += "<p class=\"noslip\">No likely annotation slips.</p>";
   } else {
@@ -287,34 +260,83 @@ std::string fileSection(const FileReport& file, std::size_t index) {
     }
     out += "</ul>";
   }
-  out += "</div>\n<script type=\"application/json\" id=\"d" + n + "\">";
-  out += timelineJson(file);
+  out += "</div>\n";
+  return out;
+}
+
+/// The section of the file named name, numbered index, around its slip list and timeline data.
+std::string section(std::string_view name, std::size_t index, std::string_view slips,
+                    std::string_view timeline) {
+  const std::string n = std::to_string(index);
+  std::string out = "<section class=\"file\" id=\"f" + n + "\" data-i=\"" + n +
+                    "\"><h2><span class=\"num\">" + n + ".</span> ";
+  appendHtml(out, name);
+  out += "<a href=\"#table\">back to the table</a></h2>\n<div class=\"tl\" id=\"tl" + n +
+         "\" data-i=\"" + n +
+         "\"><div class=\"tl-wait\">The timeline is drawn when it comes into view.</div></div>\n";
+  out += slips;
+  out += "<script type=\"application/json\" id=\"d" + n + "\">";
+  out += timeline;
   out += "</script></section>\n";
   return out;
 }
 
+/// Everything of a file's part of the page that does not depend on its place in the run.
+struct PreparedFile final : RunObserver::Note {
+  std::string name;
+  std::string row;
+  std::string slips;
+  std::string timeline;
+};
+
+}  // namespace
+
+std::string fileSection(const FileReport& file, std::size_t index) {
+  return section(file.name, index, slipList(file), timelineJson(file));
+}
+
 // ---- the report
 
-RunReport::RunReport(std::string folder, const LastLineLog* log)
-    : folder_(validUtf8(folder)), log_(log) {}
+RunReport::RunReport(std::string folder) : folder_(validUtf8(folder)) {}
 
-void RunReport::analysed(const FileAnalysis& analysis) {
+void RunReport::listed(const std::vector<std::string>& names) {
+  listed_.clear();
+  listed_.reserve(names.size());
+  for (const std::string& name : names) listed_.push_back(validUtf8(name));
+}
+
+std::unique_ptr<RunObserver::Note> RunReport::prepare(const FileAnalysis& analysis) const {
   const FileReport file = describeFile(analysis);
-  const std::size_t index = files_.size() + 1;
-  KeptFile kept{file.name, {}, fileSection(file, index)};
-  appendRow(kept.row, file);
-  files_.push_back(std::move(kept));
+  auto prepared = std::make_unique<PreparedFile>();
+  prepared->name = file.name;
+  appendRow(prepared->row, file);
+  prepared->slips = slipList(file);
+  prepared->timeline = timelineJson(file);
+  return prepared;
 }
 
-void RunReport::failed(std::string_view name) {
-  failedFiles_.push_back({validUtf8(name), log_ != nullptr ? validUtf8(log_->lastLine()) : ""});
+void RunReport::analysed(const FileAnalysis& analysis, std::unique_ptr<Note> note) {
+  ++reached_;
+  if (dynamic_cast<PreparedFile*>(note.get()) == nullptr) note = prepare(analysis);
+  PreparedFile& file = static_cast<PreparedFile&>(*note);
+  const std::size_t index = files_.size() + 1;
+  std::string text = section(file.name, index, file.slips, file.timeline);
+  files_.push_back({std::move(file.name), std::move(file.row), std::move(text)});
 }
+
+void RunReport::failed(std::string_view name, const Diagnostic& why) {
+  ++reached_;
+  failedFiles_.push_back({validUtf8(name), validUtf8(diagnosticLine(why))});
+}
+
+void RunReport::stopped(const Diagnostic& why) { runMessage_ = validUtf8(diagnosticLine(why)); }
 
 void RunReport::finish(RunOutcome outcome) {
   finished_ = true;
   outcome_ = outcome;
-  if (outcome == RunOutcome::FolderUnusable && log_ != nullptr) {
-    runMessage_ = validUtf8(log_->lastLine().empty() ? log_->openLine() : log_->lastLine());
+  // The observer hears of every file the run goes through, in the order of the listing.
+  if (reached_ < listed_.size()) {
+    notReached_.assign(listed_.begin() + static_cast<std::ptrdiff_t>(reached_), listed_.end());
   }
 }
 
@@ -334,11 +356,6 @@ void RunReport::writePage(Sink&& sink) const {
       out = std::to_string(files_.size()) +
             (files_.size() == 1 ? " file analysed. " : " files analysed. ");
       if (finished_) out += outcomeText(outcome_);
-      if (!runMessage_.empty()) {
-        out += " <span class=\"failed\">";
-        appendHtml(out, runMessage_);
-        out += "</span>";
-      }
     } else if (slot == "titles") {
       for (const std::string_view title : measureTitles()) {
         out += "<th scope=\"col\">";
@@ -350,23 +367,79 @@ void RunReport::writePage(Sink&& sink) const {
         sink(i == 0 ? "\n" : ",\n");
         sink(files_[i].row);
       }
-    } else if (slot == "failed") {
-      for (const FailedFile& failed : failedFiles_) {
-        out += "<p class=\"failed\">Not analysed: <b>";
-        appendHtml(out, failed.name);
-        out += "</b>";
-        if (!failed.diagnostic.empty()) {
-          out += ": <code>";
-          appendHtml(out, failed.diagnostic);
-          out += "</code>";
-        }
-        out += ". The run stopped here; the files after it were not analysed.</p>\n";
-      }
+    } else if (slot == "notice") {
+      out = notice();
     } else if (slot == "sections") {
       for (const KeptFile& file : files_) sink(file.section);
     }
     if (!out.empty()) sink(out);
   });
+}
+
+std::string RunReport::notice() const {
+  std::string out;
+  const auto filesText = [](std::size_t n) {
+    return std::to_string(n) + (n == 1 ? " file" : " files");
+  };
+  if (!failedFiles_.empty()) {
+    const FailedFile& failed = failedFiles_.front();
+    out += "<div class=\"notice\" id=\"stopped\"><p><b>The run stopped at ";
+    appendHtml(out, failed.name);
+    out += "</b>, which could not be analysed";
+    if (!failed.diagnostic.empty()) {
+      out += ": <code>";
+      appendHtml(out, failed.diagnostic);
+      out += "</code>";
+    }
+    out += "</p>\n<p>The table holds the ";
+    out += filesText(files_.size());
+    out += " analysed before it. ";
+    if (notReached_.empty()) {
+      out += "No file came after it.</p>\n";
+    } else {
+      if (notReached_.size() == 1) {
+        out += "The run never reached this file, which has";
+      } else {
+        out += "The run never reached these ";
+        out += filesText(notReached_.size());
+        out += ", which have";
+      }
+      out += " no row either (in the order the run takes them):</p>\n<ol id=\"unreached\">";
+      for (const std::string& name : notReached_) {
+        out += "<li>";
+        appendHtml(out, name);
+        out += "</li>";
+      }
+      out += "</ol>\n";
+    }
+    out +=
+        "<p>Correct the file, or move it out of the folder, and run again: every run writes "
+        "measures.csv anew, over all the files.</p></div>\n";
+  } else if (finished_ && outcome_ == RunOutcome::FolderUnusable) {
+    out += "<div class=\"notice\" id=\"unusable\"><p><b>The folder could not be used</b>";
+    std::string_view message = runMessage_;
+    if (message.starts_with(' ')) message.remove_prefix(1);
+    if (!message.empty()) {
+      out += ": <code>";
+      appendHtml(out, message);
+      out += "</code>";
+    }
+    out += "</p>\n<p>";
+    out += files_.empty() ? "No file was analysed, so this page holds no table."
+                          : "The run ended there; the table holds the files analysed before.";
+    if (!notReached_.empty()) {
+      out += ' ';
+      out += filesText(notReached_.size());
+      out += " of the folder were not reached.";
+    }
+    out += "</p></div>\n";
+  } else if (finished_ && outcome_ == RunOutcome::NoDataFile) {
+    out +=
+        "<div class=\"notice\" id=\"nodata\"><p><b>No data file found.</b> The folder holds no "
+        "file whose name ends in .TextGrid (and does not begin with a dot), so this page holds "
+        "no table; measures.csv holds the heading alone.</p></div>\n";
+  }
+  return out;
 }
 
 std::string RunReport::page() const {

@@ -2,56 +2,43 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "batch/batch_run.h"
-#include "common/message_log.h"
 #include "report/file_report.h"
 
 namespace fluency::report {
-
-/// A message log that hands everything on unchanged and remembers the last whole line:
-/// after a failed file, its diagnostic.
-class LastLineLog final : public MessageLog {
- public:
-  explicit LastLineLog(MessageLog& target) : target_(target) {}
-  void appendLine(std::string_view text) override;
-  void appendPlain(std::string_view text) override;
-  /// The last line that ended, without its line end.
-  const std::string& lastLine() const { return lastLine_; }
-  /// The text written since that line ended (such as a closing "All done.").
-  const std::string& openLine() const { return openLine_; }
-
- private:
-  void take(std::string_view text);
-
-  MessageLog& target_;
-  std::string lastLine_;
-  std::string openLine_;
-};
 
 /// The run's report: a self-contained HTML page with the run's table, each analysed file's
 /// timeline and its likely annotation slips. It follows the run as its observer, keeps a
 /// compact form of each file, and writes the page at the end.
 class RunReport final : public RunObserver {
  public:
-  /// folder: the data folder as the run was given it; log: the run's log, for the
-  /// diagnostic of a failed file (none given: no diagnostic shown).
-  explicit RunReport(std::string folder, const LastLineLog* log = nullptr);
+  /// folder: the data folder as the user gave it.
+  explicit RunReport(std::string folder);
 
-  void analysed(const FileAnalysis& analysis) override;
-  void failed(std::string_view name) override;
+  void listed(const std::vector<std::string>& names) override;
+  /// Describes the file and makes its row and timeline data: the bulk of the report's work,
+  /// which can run beside the analysis of other files.
+  std::unique_ptr<Note> prepare(const FileAnalysis& analysis) const override;
+  void analysed(const FileAnalysis& analysis, std::unique_ptr<Note> note) override;
+  void failed(std::string_view name, const Diagnostic& why) override;
+  void stopped(const Diagnostic& why) override;
   /// The run has ended with outcome; call before write.
   void finish(RunOutcome outcome);
 
   struct FailedFile {
     std::string name;
-    std::string diagnostic;
+    std::string diagnostic;  ///< its line in the log
   };
   std::size_t analysedCount() const { return files_.size(); }
   const std::vector<FailedFile>& failedFiles() const { return failedFiles_; }
+  /// The data files the run never reached, in the order it would have taken them: those
+  /// listed after the file it stopped at. Known once the run has finished.
+  const std::vector<std::string>& notReached() const { return notReached_; }
 
   /// Writes the page to path, replacing any earlier file. Returns an empty text on success,
   /// otherwise why it could not be written.
@@ -67,11 +54,15 @@ class RunReport final : public RunObserver {
   };
   template <typename Sink>
   void writePage(Sink&& sink) const;
+  /// What stopped the run or left it without files, for the top of the page.
+  std::string notice() const;
 
   std::string folder_;
-  const LastLineLog* log_;
   std::vector<KeptFile> files_;
   std::vector<FailedFile> failedFiles_;
+  std::vector<std::string> listed_;      ///< the run's data files, valid UTF-8
+  std::size_t reached_ = 0;              ///< how many of them the run has been through
+  std::vector<std::string> notReached_;  ///< the rest, once the run has finished
   bool finished_ = false;
   RunOutcome outcome_ = RunOutcome::AllAnalysed;
   std::string runMessage_;

@@ -16,6 +16,7 @@
 #include <QStyleOptionFrame>
 #include <QSysInfo>
 #include <QTextCursor>
+#include <QThread>
 #include <optional>
 #include <utility>
 
@@ -153,6 +154,9 @@ void LogArea::endRun() {
 }
 
 void LogArea::add(std::string_view text, bool scroll) {
+  // A run analyses its files on several threads but writes to the log from the caller's
+  // thread only, the window's event thread.
+  Q_ASSERT(QThread::currentThread() == thread());
   QString piece = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
   if (scroll) piece += QLatin1Char('\n');
   if (!inRun_) {

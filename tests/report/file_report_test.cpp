@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "analysis/speech_measures.h"
 #include "analysis/tier_reader.h"
+#include "batch/batch_run.h"
 #include "test_support.h"
 
 namespace fluency::report {
@@ -18,28 +21,29 @@ namespace {
 using testing::intervalTier;
 using testing::Item;
 using testing::pointTier;
-using testing::RecordingLog;
 using testing::replaceTier;
 using testing::Tier;
 using testing::workedExampleTiers;
 
+/// The bit of a disfluency code in the reader's record of a DYSF item.
+std::uint8_t codeBit(DisfluencyCode code) {
+  return static_cast<std::uint8_t>(1U << static_cast<unsigned>(code));
+}
+
 /// The report's view of a file made of these tiers, through the same steps as a run.
 FileReport describe(const std::vector<Tier>& tiers) {
-  RecordingLog log;
   TierItems items;
   MeasureDetails details;
-  const std::optional<TierContents> contents =
-      readTierText(testing::textGrid(tiers), "t.TextGrid", log, &items);
+  const Result<TierContents> contents = readTierText(testing::textGrid(tiers), "t.TextGrid", &items);
   if (!contents) {
-    ADD_FAILURE() << log.text();
+    ADD_FAILURE() << diagnosticLine(contents.failure());
     return {};
   }
-  const std::optional<Measures> measures = computeMeasures(*contents, log, &details);
+  const Result<Measures> measures = computeMeasures(*contents, &details);
   if (!measures) {
-    ADD_FAILURE() << log.text();
+    ADD_FAILURE() << diagnosticLine(measures.failure());
     return {};
   }
-  EXPECT_EQ(log.text(), "");
   return describeFile({"t.TextGrid", items, *contents, details, *measures});
 }
 
@@ -111,14 +115,133 @@ TEST(FileReport, WorkedExamplePausesSyllablesAndNoSlips) {
   EXPECT_TRUE(file.units[2].asUnit && !file.units[2].clause);  // e
   EXPECT_TRUE(file.units[3].asUnit && file.units[3].clause);   // e+
   ASSERT_EQ(file.disfluencies.size(), 5u);
-  EXPECT_EQ(file.disfluencies[1].codes, RP);
-  EXPECT_EQ(file.disfluencies[3].codes, SC);
+  EXPECT_EQ(file.disfluencies[1].codes, codeBit(DisfluencyCode::RP));
+  EXPECT_EQ(file.disfluencies[3].codes, codeBit(DisfluencyCode::SC));
   EXPECT_EQ(file.disfluencies[0].codes, 0);
   ASSERT_EQ(file.sentences.size(), 2u);
   EXPECT_TRUE(file.sentences[0].counted && file.sentences[1].counted);
 
   // The silent pause 3.0-3.5 sticks out of each unit beside 3.25 by 0.25 s: no slip.
   EXPECT_TRUE(file.slips.empty());
+}
+
+/// A random file of the five tiers, labels drawn from the words the reader tests for, their
+/// near misses and empty labels.
+std::string randomGrid(std::mt19937& random) {
+  const auto pick = [&](const std::vector<std::string>& from) {
+    return from[random() % from.size()];
+  };
+  const auto times = [&](std::size_t n) {
+    std::vector<std::string> t = {"0"};
+    double at = 0.0;
+    for (std::size_t i = 0; i < n; ++i) {
+      at += 0.05 * static_cast<double>(1 + random() % 20);
+      t.push_back(std::to_string(at));
+    }
+    return t;
+  };
+  const auto tier = [&](const char* name, const std::vector<std::string>& labels) {
+    const std::vector<std::string> t = times(1 + random() % 12);
+    std::vector<testing::Item> items;
+    for (std::size_t i = 0; i + 1 < t.size(); ++i) items.push_back({t[i], t[i + 1], pick(labels)});
+    return testing::intervalTier(name, items);
+  };
+  std::vector<std::string> syllables = times(random() % 15);
+  syllables.erase(syllables.begin());
+  return testing::textGrid({
+      testing::pointTier("SYLL", syllables),
+      tier("PAUS", {"sounding", "sounding", "silent", "fp", "dm", "silent dm", "noise", "", "Silent",
+                    "soundingfp"}),
+      tier("ASUN", {"e", "e-2", "E+1", "e+-", "-", "x3", "", "e12", "e\xd9\xa3", "\xc3\xa9-"}),
+      tier("DYSF", {"", "SC", "RP", "RPST", "RF", "ST", "x", "RPRP"}),
+      tier("SENT", {"", "S", "s", "S2", " S", "a\"S\"", "x"}),
+  });
+}
+
+/// The row's value of a measure: its field in the row text (whose name cell holds no comma).
+std::string field(const std::string& row, Measure which) {
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < measureInfo(which).number; ++i) start = row.find(',', start) + 1;
+  return row.substr(start, row.find(',', start) - start);
+}
+
+TEST(FileReport, ShowsExactlyWhatTheRowCounts) {
+  std::vector<std::pair<std::string, std::string>> files;
+  for (const char* name : {"s01", "s02", "s03", "s04", "s05"}) {
+    files.emplace_back(std::string(name) + ".TextGrid",
+                       testing::TempFolder::readFile(std::string(TALVEX_EXAMPLES) + "/" + name +
+                                                     ".TextGrid"));
+  }
+  // A SENT label a"S" (written "a""S""" in the file) is counted: its text line holds "S".
+  std::string quoted = files[0].second;
+  const std::size_t sentence = quoted.rfind("text = \"S\" ");
+  ASSERT_NE(sentence, std::string::npos);
+  quoted.replace(sentence, 10, "text = \"a\"\"S\"\"\"");
+  files.emplace_back("quoted.TextGrid", quoted);
+  std::mt19937 random(5);
+  for (int i = 0; i < 300; ++i) files.emplace_back("r.TextGrid", randomGrid(random));
+
+  testing::TempFolder folder;
+  int analysed = 0;
+  for (const auto& [name, bytes] : files) {
+    SCOPED_TRACE(name + "\n" + bytes.substr(0, 4000));
+    folder.write(name, bytes);
+    const FileResult result = process_one_file(folder.dir() + name, name, true);
+    if (!result.analysis) continue;
+    ++analysed;
+    const FileReport file = describeFile(*result.analysis);
+    const auto expect = [&](Measure which, std::size_t shown) {
+      EXPECT_EQ(field(result.row, which), std::to_string(shown)) << measureInfo(which).name;
+    };
+    const auto countOf = [](const auto& list, auto shown) {
+      return static_cast<std::size_t>(std::count_if(list.begin(), list.end(), shown));
+    };
+
+    expect(Measure::SENT_count, countOf(file.sentences, [](auto& s) { return s.counted; }));
+    expect(Measure::ASunit_count, countOf(file.units, [](auto& u) { return u.asUnit; }));
+    expect(Measure::clause_ASunit_count, countOf(file.units, [](auto& u) { return u.clause; }));
+    const std::pair<Measure, DisfluencyCode> codes[] = {{Measure::SC_count, DisfluencyCode::SC},
+                                                        {Measure::RP_count, DisfluencyCode::RP},
+                                                        {Measure::RF_count, DisfluencyCode::RF},
+                                                        {Measure::ST_count, DisfluencyCode::ST}};
+    for (const auto& [which, code] : codes) {
+      expect(which, countOf(file.disfluencies,
+                            [code](auto& d) { return (d.codes & codeBit(code)) != 0; }));
+    }
+    const std::size_t spoken = countOf(file.syllables, [](auto& y) { return y.spoken; });
+    const std::size_t disfluent = countOf(file.syllables, [](auto& y) { return y.disfluent; });
+    expect(Measure::moras, spoken);
+    EXPECT_EQ(field(result.row, Measure::effective_mora_count),
+              std::to_string(static_cast<long long>(spoken) - static_cast<long long>(disfluent)));
+
+    // Pause entries by category and placement, as the report draws them.
+    const auto pauses = [&](PauseCategory category, std::initializer_list<Placement> where) {
+      std::size_t n = 0;
+      for (const PauseItem& pause : file.pauses) {
+        for (const CountedPause& counted : pause.counted) {
+          n += counted.category == category &&
+               std::find(where.begin(), where.end(), counted.placement) != where.end();
+        }
+      }
+      return n;
+    };
+    using P = Placement;
+    using C = PauseCategory;
+    expect(Measure::sounding_count, pauses(C::sounding, {P::cin, P::in, P::out}));
+    expect(Measure::unfilled_pause_count, pauses(C::silent, {P::cin, P::in, P::out}));
+    expect(Measure::filled_pause_count, pauses(C::fp, {P::cin, P::in, P::out}));
+    expect(Measure::dm_count, pauses(C::dm, {P::cin, P::in, P::out}));
+    expect(Measure::unfilled_pause_count_within_AS, pauses(C::silent, {P::cin, P::in}));
+    expect(Measure::unfilled_pause_count_between_AS, pauses(C::silent, {P::out}));
+    expect(Measure::unfilled_pause_count_within_cAS, pauses(C::silent, {P::cin}));
+    expect(Measure::filled_pause_count_within_AS, pauses(C::fp, {P::cin, P::in}));
+    expect(Measure::filled_pause_count_between_AS, pauses(C::fp, {P::out}));
+    expect(Measure::filled_pause_count_within_cAS, pauses(C::fp, {P::cin}));
+    expect(Measure::dm_count_within_AS, pauses(C::dm, {P::cin, P::in}));
+    expect(Measure::dm_count_between_AS, pauses(C::dm, {P::out}));
+    expect(Measure::dm_count_within_cAS, pauses(C::dm, {P::cin}));
+  }
+  EXPECT_GT(analysed, 150);
 }
 
 struct SlipCase {
@@ -231,12 +354,11 @@ TEST(FileReport, IntervalsWithTheSameTimesKeepTheirOwnEntries) {
 }
 
 TEST(FileReport, FileNamesThatAreNoUtf8AreMadeValid) {
-  RecordingLog log;
   TierItems items;
   MeasureDetails details;
-  const auto contents = readTierText(testing::textGrid(workedExampleTiers()), "t", log, &items);
+  const auto contents = readTierText(testing::textGrid(workedExampleTiers()), "t", &items);
   ASSERT_TRUE(contents);
-  const auto measures = computeMeasures(*contents, log, &details);
+  const auto measures = computeMeasures(*contents, &details);
   ASSERT_TRUE(measures);
   const std::string name =
       "a\xFF"

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -194,6 +195,168 @@ TEST(ReportInBrowser, DrawsEveryTimelineAndSortsTheTable) {
   const std::string png = TempFolder::readFile(picture);
   EXPECT_TRUE(png.starts_with("\x89PNG")) << picture;
   std::printf("screenshot: %s\n", picture.c_str());
+}
+
+/// The report page of talvex-cli over folder, written into scratch as report.html; its URL.
+std::string reportOf(const std::string& folder, const TempFolder& scratch, int expectedStatus) {
+  const std::string page = (scratch.path() / "report.html").string();
+  const std::string command =
+      quoted(TALVEX_CLI) + " --report " + quoted(page) + " " + quoted(folder) + " >/dev/null";
+  const int status = std::system(command.c_str());
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == expectedStatus) << command;
+  return "file://" + page;
+}
+
+/// The text of the element with the given id in a dumped page.
+std::string elementText(const std::string& dom, const std::string& id) {
+  const std::regex pattern("id=\"" + id + "\"[^>]*>([^<]*)<");
+  std::smatch match;
+  if (!std::regex_search(dom, match, pattern)) return "(none)";
+  return match[1];
+}
+
+TEST(ReportInBrowser, ShowsValuesRoundedWithTheExactValueInTheTitle) {
+  TempFolder data;
+  TempFolder scratch;
+  for (const char* name : {"s02", "s03"}) {
+    std::filesystem::copy_file(
+        std::filesystem::path(TALVEX_EXAMPLES) / (std::string(name) + ".TextGrid"),
+        data.path() / (std::string(name) + ".TextGrid"));
+  }
+  const std::string dom = browse(reportOf(data.dir(), scratch, 0), "--dump-dom", scratch);
+  EXPECT_EQ(attribute(dom, "div id=\"status\"", "data-errors"), "");
+  struct Row {
+    const char* why;
+    std::string cell;
+  };
+  const std::vector<Row> rows = {
+      {"binary noise goes, the stored digits stay in the title",
+       "<td class=\"rd\" title=\"49.20599999999999\">49.21</td>"},
+      {"a time rounded to four digits", "<td class=\"rd\" title=\"64.407\">64.41</td>"},
+      {"noise below the fourth digit", "<td class=\"rd\" title=\"27.856999999999992\">27.86</td>"},
+      {"a count stands as it is", "<td>174</td>"},
+      {"a real with few digits stands as it is", "<td>75.0</td>"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.why);
+    EXPECT_NE(dom.find(row.cell), std::string::npos) << row.cell;
+  }
+  // No cell shows the stored noise itself.
+  EXPECT_EQ(dom.find(">49.20599999999999<"), std::string::npos);
+}
+
+TEST(ReportInBrowser, AStoppedRunListsTheFilesItNeverReached) {
+  TempFolder data;
+  TempFolder scratch;
+  std::vector<testing::Tier> noSent = testing::workedExampleTiers();
+  noSent.pop_back();
+  const std::vector<std::string> names = {"a.TextGrid", "b.TextGrid", "c <d>.TextGrid",
+                                          "e.TextGrid"};
+  for (const std::string& name : names) data.write(name, testing::textGrid(noSent));
+  const std::string dom = browse(reportOf(data.dir(), scratch, 1), "--dump-dom", scratch);
+  EXPECT_EQ(attribute(dom, "div id=\"status\"", "data-errors"), "");
+  // The run takes the files in the order the folder lists them and stops at the first.
+  std::vector<std::string> listed;
+  for (const auto& entry : std::filesystem::directory_iterator(data.path())) {
+    const std::string name = entry.path().filename().string();
+    if (name.ends_with(".TextGrid")) listed.push_back(name);
+  }
+  ASSERT_EQ(listed.size(), names.size());
+  EXPECT_NE(dom.find("<b>The run stopped at " + listed[0] + "</b>"), std::string::npos);
+  std::string expected = "<ol id=\"unreached\">";
+  for (std::size_t i = 1; i < listed.size(); ++i) {
+    expected += "<li>" +
+                std::regex_replace(std::regex_replace(listed[i], std::regex("<"), "&lt;"),
+                                   std::regex(">"), "&gt;") +
+                "</li>";
+  }
+  EXPECT_NE(dom.find(expected + "</ol>"), std::string::npos) << expected;
+}
+
+TEST(ReportInBrowser, KeepsTheFileColumnInPlaceAndCopiesExactValues) {
+  TempFolder data;
+  TempFolder scratch;
+  for (const char* name : {"s02", "s04", "s05"}) {
+    std::filesystem::copy_file(
+        std::filesystem::path(TALVEX_EXAMPLES) / (std::string(name) + ".TextGrid"),
+        data.path() / (std::string(name) + ".TextGrid"));
+  }
+  const std::string url = reportOf(data.dir(), scratch, 0);
+  const auto rows = tableRows(data.read("measures.csv"));
+  // A page of the test's own holds the report in a frame and drives it as a user would:
+  // scrolls the table sideways, copies cells, hides a group of measures.
+  const std::string driver = (scratch.path() / "driver.html").string();
+  {
+    std::ofstream out(driver);
+    out << R"(<!DOCTYPE html><html><body><iframe id="f" src=")" << url
+        << R"(" style="width:1400px;height:900px"></iframe><div id="out">waiting</div><script>
+var f = document.getElementById('f');
+f.addEventListener('load', function () { setTimeout(function () {
+  var out = document.getElementById('out');
+  try {
+    var d = f.contentDocument, w = f.contentWindow, r = {};
+    var wrap = d.querySelector('.tablewrap');
+    var th = d.querySelector('#measures tbody th'), td = d.querySelector('#measures tbody td');
+    var left = function (el) { return el.getBoundingClientRect().left - wrap.getBoundingClientRect().left; };
+    var thBefore = left(th), tdBefore = left(td);
+    wrap.scrollLeft = 1500;
+    r.scrolled = wrap.scrollLeft;
+    r.fileColumnMoved = left(th) - thBefore;
+    r.cellMoved = tdBefore - left(td);
+    var box = th.getBoundingClientRect();
+    var hit = d.elementFromPoint(box.left + 4, box.top + box.height / 2);
+    r.fileColumnOnTop = !!hit && th.contains(hit);
+    var copy = function (from, to) {
+      var sel = w.getSelection(), range = d.createRange();
+      range.setStart(from, 0);
+      range.setEnd(to, to.childNodes.length);
+      sel.removeAllRanges();
+      sel.addRange(range);
+      var data = new w.DataTransfer();
+      d.body.dispatchEvent(new w.ClipboardEvent('copy', {clipboardData: data, bubbles: true, cancelable: true}));
+      return data.getData('text/plain');
+    };
+    var rows = d.querySelectorAll('#measures tbody tr[data-n]');
+    r.copyInRow = copy(rows[0].cells[1], rows[0].cells[2]);
+    r.copyAcrossRows = copy(rows[0].cells[63], rows[1].cells[1]);
+    var pauses = d.querySelector('#groups input[data-g="3"]');
+    pauses.click();
+    r.titlesShown = Array.prototype.filter.call(d.querySelectorAll('#measures thead th'), function (h) { return !h.hidden; }).length;
+    r.cellsInRow = d.querySelector('#measures tbody tr[data-n]').cells.length;
+    r.csv = w.talvexShownCsv().split('\r\n')[1];
+    out.textContent = JSON.stringify(r);
+  } catch (e) { out.textContent = 'error: ' + e; }
+}, 300); });
+</script></body></html>)";
+  }
+  const std::string dom =
+      browse("file://" + driver, "--allow-file-access-from-files --dump-dom", scratch);
+  const std::string result = elementText(dom, "out");
+  const auto value = [&](const std::string& key) {
+    const std::regex pattern("\"" + key + "\":(\"(?:[^\"\\\\]|\\\\.)*\"|[^,}]*)");
+    std::smatch match;
+    if (!std::regex_search(result, match, pattern)) return std::string("(none)");
+    return std::string(match[1]);
+  };
+  SCOPED_TRACE(result);
+  EXPECT_NE(value("scrolled"), "0");
+  // Scrolled sideways, the values move and the file column stays, on top of them.
+  EXPECT_NE(value("cellMoved"), "0");
+  EXPECT_EQ(value("fileColumnMoved"), "0");
+  EXPECT_EQ(value("fileColumnOnTop"), "true");
+  // A copy gives the exact values of measures.csv, tab-separated, a line per row.
+  EXPECT_EQ(value("copyInRow"), "\"" + rows[0][1] + "\\t" + rows[0][2] + "\\n\"");
+  EXPECT_EQ(value("copyAcrossRows"), "\"" + rows[0][63] + "\\t" + rows[0][64] + "\\n" + rows[1][0] +
+                                         ".TextGrid\\t" + rows[1][1] + "\\n\"");
+  // Without the 30 pause measures: the file column and 34 measures, in the page and the CSV.
+  EXPECT_EQ(value("titlesShown"), "35");
+  EXPECT_EQ(value("cellsInRow"), "35");
+  std::string csv = rows[0][0] + ".TextGrid";
+  for (int c = 1; c <= 64; ++c) {
+    if ((c >= 11 && c <= 22) || c == 26 || (c >= 28 && c <= 32) || c >= 53) continue;
+    csv += "," + rows[0][static_cast<std::size_t>(c)];
+  }
+  EXPECT_EQ(value("csv"), "\"" + csv + "\"");
 }
 
 }  // namespace

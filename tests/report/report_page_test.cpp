@@ -74,22 +74,6 @@ TEST(PageText, HtmlAndJsonEscapes) {
   EXPECT_EQ(number(1.0 / 0.0), "0");
 }
 
-TEST(LastLineLog, PassesEverythingOnAndKeepsTheLastWholeLine) {
-  RecordingLog target;
-  LastLineLog log(target);
-  log.appendLine("Working on a.TextGrid");
-  EXPECT_EQ(log.lastLine(), "Working on a.TextGrid");
-  log.appendLine(" SENT tier not found");
-  EXPECT_EQ(log.lastLine(), " SENT tier not found");
-  log.appendPlain("All done.");
-  EXPECT_EQ(log.lastLine(), " SENT tier not found");
-  EXPECT_EQ(log.openLine(), "All done.");
-  log.appendPlain("\nnext\npart");
-  EXPECT_EQ(log.lastLine(), "next");
-  EXPECT_EQ(log.openLine(), "part");
-  EXPECT_EQ(target.text(), "Working on a.TextGrid\n SENT tier not found\nAll done.\nnext\npart");
-}
-
 TEST(RunReport, KeepsTheFailedFileWithItsDiagnostic) {
   struct Row {
     const char* why;
@@ -110,12 +94,11 @@ TEST(RunReport, KeepsTheFailedFileWithItsDiagnostic) {
     folder.write("b & x.TextGrid", row.bytes);
     RecordingLog plain;
     startproc(folder.dir(), plain);
-    RecordingLog target;
-    LastLineLog log(target);
-    RunReport report(folder.dir(), &log);
+    RecordingLog log;
+    RunReport report(folder.dir());
     EXPECT_EQ(startproc(folder.dir(), log, &report), RunOutcome::FileFailed);
     report.finish(RunOutcome::FileFailed);
-    EXPECT_EQ(target.text(), plain.text());
+    EXPECT_EQ(log.text(), plain.text());
     EXPECT_EQ(report.analysedCount(), 0u);
     ASSERT_EQ(report.failedFiles().size(), 1u);
     EXPECT_EQ(report.failedFiles()[0].name, "b & x.TextGrid");
@@ -123,6 +106,105 @@ TEST(RunReport, KeepsTheFailedFileWithItsDiagnostic) {
     const std::string page = report.page();
     EXPECT_NE(page.find("b &amp; x.TextGrid"), std::string::npos);
     EXPECT_NE(page.find(row.diagnostic), std::string::npos);
+  }
+}
+
+TEST(RunReport, SaysWhatStoppedTheRunAndListsTheFilesItNeverReached) {
+  std::vector<testing::Tier> noSent = testing::workedExampleTiers();
+  noSent.pop_back();
+  const std::string good = testing::textGrid(testing::workedExampleTiers());
+  const std::string bad = testing::textGrid(noSent);
+  struct Row {
+    const char* why;
+    std::vector<std::pair<std::string, std::string>> files;  // none: no folder at all
+    std::vector<std::string> inPage;
+    std::size_t notReached;
+  };
+  const std::vector<Row> rows = {
+      // Every file fails: the run stops at the first listed, whichever it is.
+      {"a stop with three files left",
+       {{"a.TextGrid", bad}, {"b & c.TextGrid", bad}, {"d.TextGrid", bad}, {"e.TextGrid", bad}},
+       {"<div class=\"notice\" id=\"stopped\"><p><b>The run stopped at ",
+        "</b>, which could not be analysed: <code> SENT tier not found</code>",
+        "The table holds the 0 files analysed before it. The run never reached these 3 files",
+        "<ol id=\"unreached\"><li>"},
+       3},
+      {"a stop at the only file", {{"a.TextGrid", bad}}, {"No file came after it."}, 0},
+      {"every file analysed", {{"a.TextGrid", good}}, {"Every data file was analysed."}, 0},
+      {"no data file",
+       {{"notes.txt", "x"}},
+       {"<div class=\"notice\" id=\"nodata\"><p><b>No data file found.</b>", "data-files=\"0\""},
+       0},
+      {"no folder",
+       {},
+       {"<div class=\"notice\" id=\"unusable\"><p><b>The folder could not be used</b>: "
+        "<code>The data folder ",
+        " does not exist</code></p>\n<p>No file was analysed, so this page holds no table.",
+        "data-files=\"0\""},
+       0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.why);
+    TempFolder folder;
+    for (const auto& [name, bytes] : row.files) folder.write(name, bytes);
+    const std::string dir = row.files.empty() ? folder.dir() + "missing/" : folder.dir();
+    RecordingLog target;
+    RunReport report(dir);
+    report.finish(startproc(dir, target, &report, 1));
+    const std::string page = report.page();
+    for (const std::string& text : row.inPage) {
+      EXPECT_NE(page.find(text), std::string::npos) << text;
+    }
+    ASSERT_EQ(report.notReached().size(), row.notReached);
+    // The files never reached are those without a progress line, listed in the page in order.
+    std::string list;
+    for (const std::string& name : report.notReached()) {
+      EXPECT_EQ(target.text().find("Working on " + name + "\n"), std::string::npos) << name;
+      std::string escaped;
+      appendHtml(escaped, name);
+      list += "<li>" + escaped + "</li>";
+    }
+    if (row.notReached > 0) {
+      EXPECT_NE(page.find("<ol id=\"unreached\">" + list + "</ol>"), std::string::npos);
+    } else {
+      EXPECT_EQ(page.find("id=\"unreached\""), std::string::npos);
+    }
+    EXPECT_EQ(page.find("id=\"stopped\"") != std::string::npos, !report.failedFiles().empty());
+  }
+}
+
+TEST(RunReport, TheSamePageOnOneThreadAndOnMany) {
+  std::vector<std::string> examples;
+  for (const char* name : {"s01", "s02", "s03", "s04", "s05"}) {
+    examples.push_back(
+        TempFolder::readFile(std::string(TALVEX_EXAMPLES) + "/" + name + ".TextGrid"));
+  }
+  std::vector<testing::Tier> noSent = testing::workedExampleTiers();
+  noSent.pop_back();
+  // A run over 25 files, then the same files with one in the middle that fails.
+  TempFolder folder;
+  for (int i = 0; i < 25; ++i) {
+    std::string name = "r";  // built piece by piece: GCC 12 warns wrongly on "r" + ...
+    name += std::to_string(i);
+    name += ".TextGrid";
+    folder.write(name, examples[static_cast<std::size_t>(i) % 5]);
+  }
+  for (const bool failing : {false, true}) {
+    SCOPED_TRACE(failing ? "a file fails" : "every file analysed");
+    if (failing) folder.write("r12.TextGrid", testing::textGrid(noSent));
+    std::string pages[2];
+    std::string logs[2];
+    const unsigned workers[2] = {1, 8};
+    for (int k = 0; k < 2; ++k) {
+      RecordingLog log;
+      RunReport report(folder.dir());
+      report.finish(startproc(folder.dir(), log, &report, workers[k]));
+      pages[k] = report.page();
+      logs[k] = log.text();
+    }
+    EXPECT_EQ(logs[1], logs[0]);
+    EXPECT_EQ(pages[1], pages[0]);
+    EXPECT_EQ(pages[0].find("The run stopped at r12.TextGrid") != std::string::npos, failing);
   }
 }
 
@@ -145,9 +227,8 @@ TEST(RunReport, LabelsAndNamesCannotBreakOutOfThePage) {
                                                              {"1.5", "5.0", ""}}));
   folder.write("<!--<i>y&amp;\".TextGrid", testing::textGrid(tiers));
   folder.write("s01.TextGrid", testing::textGrid(testing::workedExampleTiers()));
-  RecordingLog target;
-  LastLineLog log(target);
-  RunReport report(folder.dir(), &log);
+  RecordingLog log;
+  RunReport report(folder.dir());
   ASSERT_EQ(startproc(folder.dir(), log, &report), RunOutcome::AllAnalysed);
   report.finish(RunOutcome::AllAnalysed);
   const std::string page = report.page();
@@ -200,8 +281,8 @@ TEST(PageAssets, TheFrameHoldsTheRunsSlotsAndTheFilesStayInTheirElements) {
   walkFrame(
       pageFrame(), [&](std::string_view piece) { text += piece; },
       [&](std::string_view name) { slots.emplace_back(name); });
-  const std::vector<std::string> expected = {"folder", "style", "files",  "folder", "summary",
-                                             "titles", "rows",  "failed", "sections", "script"};
+  const std::vector<std::string> expected = {"folder", "style",  "files", "folder",   "summary",
+                                             "notice", "titles", "rows",  "sections", "script"};
   EXPECT_EQ(slots, expected);
   EXPECT_TRUE(text.starts_with("<!DOCTYPE html>\n")) << text.substr(0, 40);
   // The style and the script go inside their elements as they stand.

@@ -20,6 +20,7 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <filesystem>
 #include <initializer_list>
 #include <memory>
 #include <sstream>
@@ -27,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "batch/batch_run.h"
 #include "test_support.h"
 
 namespace fluency {
@@ -448,6 +450,32 @@ TEST(MainWindow, FailingFilesDiagnosticStandsRightAfterItsProgressLine) {
     EXPECT_EQ(w.logText(), QString::fromUtf8(row.log));
     EXPECT_EQ(data.lines("measures.csv").size(), 2) << "the heading alone";
   }
+}
+
+TEST(MainWindow, ARunOverManyFilesLogsWhatAOneThreadRunLogs) {
+  DataFolder data;
+  for (int i = 0; i < 150; ++i) {
+    const std::string name = std::string("f").append(std::to_string(i)).append(".TextGrid");
+    data.write(name.c_str(), soundGrid());
+  }
+  // The file listed 100th fails: the run stops there however many threads analyse ahead.
+  std::vector<std::string> order;
+  for (const auto& entry : std::filesystem::directory_iterator(data.path().toStdString())) {
+    order.push_back(entry.path().filename().string());
+  }
+  ASSERT_EQ(order.size(), 150U);
+  data.write(order[99].c_str(), textGrid({syllTier(), pausTier(), asunTier(), dysfTier()}));
+
+  fluency::testing::RecordingLog oneThread;
+  EXPECT_EQ(startproc(data.path().toStdString(), oneThread, nullptr, 1), RunOutcome::FileFailed);
+  const QStringList tableOfOneThread = data.lines("measures.csv");
+
+  Window w(Layout::Other);
+  w.browse(data.path());
+  w.start();
+  EXPECT_EQ(w.logText(), QString::fromStdString(oneThread.text()));
+  EXPECT_EQ(data.lines("measures.csv"), tableOfOneThread);
+  EXPECT_EQ(tableOfOneThread.size(), 101) << "the heading, 99 rows and an empty last line";
 }
 
 // ---- The log on the text area

@@ -31,40 +31,83 @@ function esc(s) {
 function sec(t) { return String(+t.toFixed(6)); }
 
 // ---- the table: only the rows in view are drawn; sorted by a click on a column title
-// (numbers as numbers, N/A last), filtered by file name
+// (numbers as numbers, N/A last), filtered by file name, its measure groups shown or hidden.
+// The cells show each value rounded for reading; the exact text of measures.csv is the cell's
+// title and is what a copy or the CSV download gives.
 function numKey(t) {
   if (t === 'inf') return Infinity;
   if (t === '-inf') return -Infinity;
   if (t === 'N/A' || t === 'nan' || t === '') return NaN;
   return Number(t);
 }
+// A real with four significant digits (never fewer than its whole digits), trailing zeros
+// dropped but one kept after the point; counts, N/A, inf and nan as they stand.
+function rounded(t) {
+  if (!/[.e]/.test(t) || t === 'nan') return t;
+  var v = Number(t), a = Math.abs(v);
+  if (!isFinite(v) || v === 0) return t;
+  if (a < 1e-4 || a >= 1e15) {
+    return v.toExponential(3).replace(/\.?0+e/, 'e').replace(/e([+-])(\d)$/, 'e$10$2');
+  }
+  var s = v.toFixed(Math.max(1, 3 - Math.floor(Math.log10(a))));
+  return s.replace(/(\.\d*?)0+$/, '$1').replace(/\.$/, '.0');
+}
+// The measure groups, by column (1 to 64).
+var GROUPS = [
+  {name: 'fluency', cols: [1, 2, 3, 23, 24, 25, 27, 47, 48, 49, 50]},
+  {name: 'accuracy', cols: [5, 6, 7]},
+  {name: 'complexity', cols: [4, 8, 9, 10, 51, 52]},
+  {name: 'pauses', cols: [11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 26, 28, 29, 30, 31, 32,
+    53, 54, 55, 56, 57, 58, 59, 60, 61, 62, 63, 64]},
+  {name: 'disfluencies', cols: [33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45, 46]}
+];
 var table = document.getElementById('measures');
 var rowsEl = document.getElementById('rows');
 var tableRows = rowsEl ? JSON.parse(rowsEl.textContent) : [];
 var ROW_H = 20;
 if (table && table.tHead) {
-  var wrap = table.parentNode, tbody = table.tBodies[0];
+  var wrap = table.parentNode, tbody = table.tBodies[0], heads = table.tHead.rows[0].cells;
   var order = tableRows.map(function (r, i) { return i; }), shown = order;
   var sortCol = -1, sortDir = 1, filterText = '';
-  var columns = table.tHead.rows[0].cells.length;
+  var columns = heads.length;
+  var groupOf = [];
+  GROUPS.forEach(function (g, gi) { g.cols.forEach(function (c) { groupOf[c] = gi; }); });
+  var groupShown = GROUPS.map(function () { return true; });
+  var visible = [];  // the columns shown, in order; the file column always
+  var display = tableRows.map(function (row) {
+    return row.map(function (t, c) { return c === 0 ? t : rounded(t); });
+  });
   // Column widths from the longest text of each column, so that they stay as rows come and go.
   var ruler = document.createElement('canvas').getContext('2d');
   ruler.font = getComputedStyle(table).font;
-  var cols = '<colgroup>', total = 0;
+  var widths = [];
   for (var c = 0; c < columns; ++c) {
     var longest = '';
-    for (var r = 0; r < tableRows.length; ++r) if (tableRows[r][c].length > longest.length) longest = tableRows[r][c];
+    for (var r = 0; r < display.length; ++r) if (display[r][c].length > longest.length) longest = display[r][c];
     var textWidth = Math.ceil(ruler.measureText(longest).width);
     // No word of the title broken (the title is bold, about a tenth wider).
-    table.tHead.rows[0].cells[c].textContent.split(' ').forEach(function (word) {
+    heads[c].textContent.split(' ').forEach(function (word) {
       textWidth = Math.max(textWidth, Math.ceil(ruler.measureText(word).width * 1.12));
     });
-    var w = c === 0 ? Math.min(Math.max(textWidth + 20, 90), 300) : Math.max(textWidth + 18, 84);
-    cols += '<col style="width:' + w + 'px">';
-    total += w;
+    widths.push(c === 0 ? Math.min(Math.max(textWidth + 20, 90), 300) : Math.max(textWidth + 18, 64));
+    if (c > 0) heads[c].setAttribute('data-group', GROUPS[groupOf[c]].name);
   }
-  table.insertAdjacentHTML('afterbegin', cols + '</colgroup>');
-  table.style.width = total + 'px';
+  var colgroup = document.createElement('colgroup');
+  table.insertBefore(colgroup, table.firstChild);
+  var applyColumns = function () {
+    visible = [];
+    var cols = '', total = 0;
+    for (var c = 0; c < columns; ++c) {
+      var on = c === 0 || groupShown[groupOf[c]];
+      heads[c].hidden = !on;
+      if (!on) continue;
+      visible.push(c);
+      cols += '<col style="width:' + widths[c] + 'px">';
+      total += widths[c];
+    }
+    colgroup.innerHTML = cols;
+    table.style.width = total + 'px';
+  };
   var drawnRows = '';
   var drawRows = function () {
     var first = Math.max(0, Math.floor(wrap.scrollTop / ROW_H) - 15);
@@ -73,15 +116,19 @@ if (table && table.tHead) {
     var key = first + ':' + last;
     if (key === drawnRows) return;
     drawnRows = key;
-    var html = [];
-    if (first > 0) html.push('<tr class="pad" style="height:', first * ROW_H, 'px"><td colspan="', columns, '"></td></tr>');
+    var html = [], span = visible.length;
+    if (first > 0) html.push('<tr class="pad" style="height:', first * ROW_H, 'px"><td colspan="', span, '"></td></tr>');
     for (var i = first; i < last; ++i) {
-      var n = shown[i] + 1, row = tableRows[shown[i]];
+      var n = shown[i] + 1, row = tableRows[shown[i]], text = display[shown[i]];
       html.push('<tr data-n="', n, '"><th scope="row" title="', esc(row[0]), '"><a href="#f', n, '">', esc(row[0]), '</a></th>');
-      for (var j = 1; j < row.length; ++j) html.push('<td>', esc(row[j]), '</td>');
+      for (var j = 1; j < span; ++j) {
+        var c = visible[j];
+        if (text[c] === row[c]) html.push('<td>', esc(row[c]), '</td>');
+        else html.push('<td class="rd" title="', esc(row[c]), '">', esc(text[c]), '</td>');
+      }
       html.push('</tr>');
     }
-    if (last < shown.length) html.push('<tr class="pad" style="height:', (shown.length - last) * ROW_H, 'px"><td colspan="', columns, '"></td></tr>');
+    if (last < shown.length) html.push('<tr class="pad" style="height:', (shown.length - last) * ROW_H, 'px"><td colspan="', span, '"></td></tr>');
     tbody.innerHTML = html.join('');
   };
   var refresh = function () {
@@ -100,6 +147,20 @@ if (table && table.tHead) {
     filterText = ev.target.value;
     refresh();
   });
+  // The group switches: one check box per group.
+  var groupsEl = document.getElementById('groups');
+  if (groupsEl) {
+    groupsEl.innerHTML = 'Measures shown: ' + GROUPS.map(function (g, gi) {
+      return '<label><input type="checkbox" checked data-g="' + gi + '"> ' + g.name + ' (' + g.cols.length + ')</label>';
+    }).join(' ');
+    groupsEl.addEventListener('change', function (ev) {
+      var gi = ev.target.getAttribute('data-g');
+      if (gi === null) return;
+      groupShown[+gi] = ev.target.checked;
+      applyColumns();
+      refresh();
+    });
+  }
   var collator = new Intl.Collator(undefined, {numeric: true});
   table.tHead.addEventListener('click', function (ev) {
     var th = ev.target.closest('th');
@@ -119,6 +180,48 @@ if (table && table.tHead) {
     th.setAttribute('aria-sort', sortDir > 0 ? 'ascending' : 'descending');
     refresh();
   });
+  // A copy of cells of the table gives their exact values, tab-separated, a row per line.
+  document.addEventListener('copy', function (ev) {
+    var sel = window.getSelection();
+    if (!sel || !sel.rangeCount || sel.isCollapsed || !sel.containsNode(table, true)) return;
+    var lines = [];
+    var titles = visible.filter(function (c) { return sel.containsNode(heads[c], true); });
+    if (titles.length) lines.push(titles.map(function (c) { return heads[c].textContent; }).join('\t'));
+    Array.prototype.forEach.call(tbody.rows, function (tr) {
+      var n = +tr.getAttribute('data-n');
+      if (!n || !sel.containsNode(tr, true)) return;
+      var cells = [];
+      for (var j = 0; j < tr.cells.length; ++j) {
+        if (sel.containsNode(tr.cells[j], true)) cells.push(tableRows[n - 1][visible[j]]);
+      }
+      lines.push(cells.join('\t'));
+    });
+    if (!lines.length || !ev.clipboardData) return;
+    ev.clipboardData.setData('text/plain', lines.join('\n') + '\n');
+    ev.preventDefault();
+  });
+  // The CSV download: the rows and columns shown, in the order shown, with exact values.
+  var csvField = function (t) { return /[",\r\n]/.test(t) ? '"' + t.replace(/"/g, '""') + '"' : t; };
+  window.talvexShownCsv = function () {
+    var lines = [visible.map(function (c) { return csvField(c === 0 ? 'File' : heads[c].textContent); }).join(',')];
+    shown.forEach(function (i) {
+      lines.push(visible.map(function (c) { return csvField(tableRows[i][c]); }).join(','));
+    });
+    return lines.join('\r\n') + '\r\n';
+  };
+  var download = document.getElementById('download');
+  if (download) {
+    download.addEventListener('click', function () {
+      var a = document.createElement('a');
+      a.href = URL.createObjectURL(new Blob([window.talvexShownCsv()], {type: 'text/csv'}));
+      a.download = 'measures-shown.csv';
+      document.body.appendChild(a);
+      a.click();
+      a.remove();
+      setTimeout(function () { URL.revokeObjectURL(a.href); }, 1000);
+    });
+  }
+  applyColumns();
   refresh();
 }
 
@@ -419,9 +522,13 @@ Timeline.prototype.drawPoints = function (out, r, a, b, W, pps) {
   }
   for (k = lo; k < hi; ++k) {
     var cx = ((t.time[k] - a) * pps).toFixed(1), c = syllableClass(t.flag[k]);
-    out.push('<line class="tick" x1="', cx, '" x2="', cx, '" y1="', row.y, '" y2="', row.y + row.h, '"/>',
-      '<circle class="', Y_CLASSES[c], '" cx="', cx, '" cy="', mid, '" r="', c === 4 ? 5 : 4.5,
-      '" data-r="', r, '" data-i="', k, '"/>');
+    out.push('<line class="tick" x1="', cx, '" x2="', cx, '" y1="', row.y, '" y2="', row.y + row.h, '"/>');
+    // A likely slip is a diamond, not a dot: told apart by shape as well as colour.
+    if (c === 4) {
+      out.push('<path class="y-out" d="M', cx, ' ', mid - 6, 'l6 6-6 6-6-6z" data-r="', r, '" data-i="', k, '"/>');
+    } else {
+      out.push('<circle class="', Y_CLASSES[c], '" cx="', cx, '" cy="', mid, '" r="4.5" data-r="', r, '" data-i="', k, '"/>');
+    }
   }
 };
 
@@ -511,7 +618,13 @@ if (switches.indexOf('all') >= 0 || !('IntersectionObserver' in window)) {
       if (en.isIntersecting) { seen.unobserve(en.target); ensure(en.target); }
     });
   }, {rootMargin: '300px 0px'});
-  for (var i = 0; i < hosts.length; ++i) seen.observe(hosts[i]);
+  // The files in view at the start are drawn at once, not when the observer first reports
+  // (which a busy machine may put off).
+  for (var i = 0; i < hosts.length; ++i) {
+    var box = hosts[i].getBoundingClientRect();
+    if (box.top < window.innerHeight + 300 && box.bottom > -300) ensure(hosts[i]);
+    else seen.observe(hosts[i]);
+  }
 }
 var resizing = 0;
 window.addEventListener('resize', function () {
