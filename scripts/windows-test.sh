@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Cross-builds the analysis, the batch run, talvex-cli and the tests for 64-bit Windows with
-# MinGW-w64 and runs them under Wine: the test program, then talvex-cli over a copy of the
-# examples, whose table must match the Linux one apart from the line ends.
+# MinGW-w64 and runs them under Wine: the test program (once more in a console, for what
+# talvex-cli shows there), then talvex-cli over a copy of the examples and over a folder whose
+# path passes 260 characters, whose tables must match the Linux one apart from the line ends;
+# then the installer and the ZIP of this build (talvex-cli alone), installed, run and
+# uninstalled in a fresh Wine prefix.
 # Run as root on Debian 12. The build, the Wine prefix and the scratch folders live in
 # build-windows/ (TALVEX_WINDOWS_BUILD overrides it).
 set -euo pipefail
@@ -12,7 +15,8 @@ build=${TALVEX_WINDOWS_BUILD:-$root/build-windows}
 mkdir -p "$build"
 build=$(cd "$build" && pwd)
 
-bash scripts/install-deps.sh cmake ninja-build g++ g++-mingw-w64-x86-64-posix wine64 googletest
+bash scripts/install-deps.sh cmake ninja-build g++ g++-mingw-w64-x86-64-posix wine64 googletest \
+  nsis imagemagick librsvg2-bin unzip
 
 wine=$(command -v wine || true)
 [ -n "$wine" ] || wine=/usr/lib/wine/wine64
@@ -43,6 +47,19 @@ fi
 echo "== talvex_tests.exe under Wine"
 "$wine" "$build/bin/talvex_tests.exe" --gtest_color=no --gtest_brief=1
 "$wine" "$build/bin/talvex_report_tests.exe" --gtest_color=no --gtest_brief=1
+
+echo "== talvex-cli.exe in a console"
+# Wine gives a program on a terminal a console of its own: script(1) provides the terminal,
+# big enough that nothing scrolls. The test reads back what talvex-cli.exe showed there.
+console_test=WindowsCli.AConsoleShowsNamesOfAnyScript
+script -qec "stty rows 300 cols 200; '$wine' '$build/bin/talvex_tests.exe' --gtest_color=no \
+  --gtest_filter=$console_test" "$build/console.log" </dev/null >/dev/null
+sed 's/\x1b\[[0-9;?]*[a-zA-Z]//g' "$build/console.log" | tr -d ' \r' |
+  grep -q "^\[OK\]$console_test" || {
+  echo "FAILED: $console_test did not pass in a console" >&2
+  exit 1
+}
+echo "$console_test: passed in a console"
 
 echo "== talvex-cli.exe under Wine over the examples"
 scratch="$build/scratch"
@@ -87,3 +104,64 @@ LC_ALL=C sort "$scratch/windows.lf.log" >"$scratch/windows.sorted.log"
 diff "$scratch/linux.sorted.log" "$scratch/windows.sorted.log" || fail "the logs differ"
 [ "$(tail -n 1 "$scratch/windows.lf.log")" = "All done." ] || fail "the log does not end the run"
 echo "talvex-cli.exe: the table and the log match Linux's apart from CR LF"
+
+# A table of the examples: the Linux one with CR LF line ends.
+check_table() {
+  local table=$1
+  [ -f "$table" ] || fail "$table: missing"
+  [ "$(grep -c '' "$table")" -eq 6 ] && [ "$(grep -c $'\r$' "$table")" -eq 6 ] ||
+    fail "$table: not 6 lines ending in CR LF"
+  tr -d '\r' <"$table" | head -n 1 | cmp -s - "$scratch/linux.head" || fail "$table: heading"
+  tr -d '\r' <"$table" | tail -n +2 | LC_ALL=C sort | diff "$scratch/linux.rows" - ||
+    fail "$table: the rows differ from Linux's"
+}
+
+echo "== talvex-cli.exe over a folder whose path passes 260 characters"
+deep=$scratch/long
+for letter in a b c d e f; do deep=$deep/$(printf "$letter%.0s" $(seq 50)); done
+mkdir -p "$deep"
+cp examples/*.TextGrid "$deep/"
+"$wine" "$build/bin/talvex-cli.exe" "Z:${deep//\//\\}" >"$scratch/long.log"
+[ "${#deep}" -gt 260 ] || fail "the folder's path is not long enough"
+check_table "$deep/measures.csv"
+echo "talvex-cli.exe: a ${#deep}-character folder gives the Linux table"
+
+echo "== the installer and the ZIP in a fresh Wine prefix"
+rm -f "$build"/talvex-*-windows-x64.exe "$build"/talvex-*-windows-x64.zip
+(cd "$build" && cpack >/dev/null)
+installer=$(ls "$build"/talvex-*-windows-x64.exe)
+zip=$(ls "$build"/talvex-*-windows-x64.zip)
+stop_wine
+. scripts/wine-prefix.sh
+new_wine_prefix "$build/prefix-install"
+drive_c=$WINEPREFIX/drive_c
+cp "$installer" "$drive_c/setup.exe"
+mkdir -p "$drive_c/examples"
+cp examples/*.TextGrid "$drive_c/examples/"
+unzip -q "$zip" -d "$drive_c/portable"
+# Nothing of the build or of Linux is reachable: no drive Z:, Windows' own PATH.
+rm -f "$WINEPREFIX/dosdevices/z:"
+unset WINEPATH
+cd "$drive_c"
+"$wine" 'C:\setup.exe' /S
+"$wineserver" -w
+programs="$drive_c/Program Files/Talvex Calculator"
+[ -f "$programs/talvex-cli.exe" ] || fail "the installer put no talvex-cli.exe into Program Files"
+uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Talvex Calculator'
+"$wine" reg query "$uninstall_key" /v UninstallString | grep -q 'Uninstall.exe' ||
+  fail "no uninstaller registered in Apps & Features"
+"$wine" 'C:\Program Files\Talvex Calculator\talvex-cli.exe' 'C:\examples' >/dev/null
+check_table "$drive_c/examples/measures.csv"
+"$wine" 'C:\Program Files\Talvex Calculator\Uninstall.exe' /S
+"$wineserver" -w
+[ ! -e "$programs" ] || fail "left in Program Files: $(ls "$programs")"
+find "$drive_c/ProgramData/Microsoft/Windows/Start Menu" -iname '*talvex*' | grep . &&
+  fail "left in the Start menu"
+"$wine" reg query "$uninstall_key" >/dev/null 2>&1 && fail "still in Apps & Features"
+rm "$drive_c/examples/measures.csv"
+"$wine" "C:\\portable\\$(basename "$zip" .zip)\\talvex-cli.exe" 'C:\examples' >/dev/null
+check_table "$drive_c/examples/measures.csv"
+stop_wine
+cd "$root"
+rm -rf "$build/prefix-install"
+echo "the installer installs, runs and uninstalls without a trace; the ZIP runs as unpacked"

@@ -1,0 +1,320 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# Talvex Calculator's window program for Windows, made and checked on Linux:
+#   1. Qt for Windows (scripts/build-qt-windows.sh: built once, then taken from its cache);
+#   2. talvex.exe, talvex-cli.exe and the window tests cross-built with MinGW-w64, the
+#      installer and the ZIP made with CPack; the packages hold exactly the DLLs the programs
+#      need;
+#   3. the window tests under Wine with Qt's offscreen platform, in a scratch Wine prefix whose
+#      drive C is thrown away afterwards;
+#   4. the installer in a fresh Wine prefix with a clean PATH and no drive reaching the build
+#      tree: silent install, the installed talvex.exe on Xvfb with the Windows platform plugin
+#      (a screenshot, then a whole run driven with xdotool: Browse, the native folder chooser,
+#      a copy of the examples, START PROCESSING; the table and the log checked), the installed
+#      talvex-cli.exe, then the silent uninstall, which must leave nothing behind;
+#   5. the ZIP unpacked in another fresh prefix: talvex-cli.exe, and talvex.exe started in a
+#      folder of the examples and run before any Browse over "C:"; the window at 150 % scale.
+# Every table must be the Linux one with CR LF line ends. Screenshots are left in
+# BUILD/screenshots. Run as root on Debian 12; the build and the prefixes live in
+# build-windows-gui/ (TALVEX_WINDOWS_GUI_BUILD overrides it).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+build=${TALVEX_WINDOWS_GUI_BUILD:-$root/build-windows-gui}
+mkdir -p "$build"
+build=$(cd "$build" && pwd)
+
+bash scripts/install-deps.sh cmake ninja-build g++ g++-mingw-w64-x86-64-posix wine64 \
+  googletest nsis imagemagick librsvg2-bin xvfb xauth xdotool xclip unzip fonts-liberation \
+  qt6-base-dev qt6-base-dev-tools
+
+fail() {
+  echo "FAILED: $1" >&2
+  exit 1
+}
+
+echo "== Qt for Windows"
+qt=$(bash scripts/build-qt-windows.sh | tail -n 1)
+[ -f "$qt/lib/cmake/Qt6/Qt6Config.cmake" ] || fail "no Qt for Windows in $qt"
+
+echo "== cross build: talvex.exe, talvex-cli.exe, the window tests, the packages"
+win=$build/win
+cmake -S . -B "$win" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" -DTALVEX_WINDOWS_QT="$qt" \
+  -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+  -DTALVEX_WERROR="${TALVEX_WERROR:-OFF}"
+cmake --build "$win" --target talvex talvex-cli talvex_ui_test
+rm -f "$win"/talvex-*-windows-x64.exe "$win"/talvex-*-windows-x64.zip
+(cd "$win" && cpack >/dev/null)
+installer=$(ls "$win"/talvex-*-windows-x64.exe)
+zip=$(ls "$win"/talvex-*-windows-x64.zip)
+
+# The Linux talvex-cli, whose table the Windows ones must match.
+cmake -S . -B "$build/linux" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTALVEX_WITH_UI=OFF \
+  -DTALVEX_WITH_TESTS=OFF >/dev/null
+cmake --build "$build/linux" --target talvex-cli
+scratch=$build/scratch
+rm -rf "$scratch"
+mkdir -p "$scratch/linux" "$build/screenshots"
+cp examples/*.TextGrid "$scratch/linux/"
+"$build/linux/bin/talvex-cli" "$scratch/linux" >"$scratch/linux.log"
+tail -n +2 "$scratch/linux/measures.csv" | LC_ALL=C sort >"$scratch/linux.rows"
+[ "$(wc -l <"$scratch/linux.rows")" -eq 5 ] || fail "the examples do not give 5 rows"
+
+# A Windows table: CR LF on every line, the Linux heading, the Linux rows (in the listing
+# order of the system, so compared sorted).
+check_table() {
+  local table=$1 what=$2
+  [ -f "$table" ] || fail "$what: no measures.csv"
+  local lines crlf
+  lines=$(grep -c '' "$table")
+  crlf=$(grep -c $'\r$' "$table")
+  [ "$lines" -eq 6 ] && [ "$crlf" -eq 6 ] || fail "$what: not 6 lines ending in CR LF"
+  [ "$(tail -c 2 "$table" | od -An -c | tr -d ' ')" = '\r\n' ] || fail "$what: no final CR LF"
+  tr -d '\r' <"$table" | head -n 1 | cmp -s - <(head -n 1 "$scratch/linux/measures.csv") ||
+    fail "$what: the heading differs from Linux's"
+  tr -d '\r' <"$table" | tail -n +2 | LC_ALL=C sort | diff "$scratch/linux.rows" - ||
+    fail "$what: the rows differ from Linux's"
+  echo "$what: the table is Linux's with CR LF"
+}
+
+# --- the packages hold what the programs need, and nothing more -------------------------------
+
+echo "== the packages' files"
+unpacked=$scratch/zip
+unzip -q "$zip" -d "$unpacked"
+top=$(ls "$unpacked")
+[ "$(echo "$top" | wc -l)" -eq 1 ] || fail "the ZIP does not hold one folder"
+zipdir=$unpacked/$top
+expected="LICENSE.txt Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll libgcc_s_seh-1.dll
+libstdc++-6.dll libwinpthread-1.dll platforms/qwindows.dll styles/qwindowsvistastyle.dll
+talvex-cli.exe talvex.exe user-guide.md"
+actual=$(cd "$zipdir" && find . -type f ! -path './licenses/*' | sed 's|^\./||' | LC_ALL=C sort)
+[ "$actual" = "$(echo $expected | tr ' ' '\n' | LC_ALL=C sort)" ] ||
+  fail "the ZIP holds other files than expected: $(echo $actual)"
+for file in licenses/Qt/LGPL-3.0-only.txt licenses/Qt/GPL-3.0-only.txt licenses/Qt/SOURCE.txt \
+  licenses/Qt/qt6-base_6.4.2+dfsg-10.dsc; do
+  [ -s "$zipdir/$file" ] || fail "the ZIP lacks $file"
+done
+grep -q 'sha256' "$zipdir/licenses/Qt/SOURCE.txt" || fail "SOURCE.txt names no checksum"
+# Each DLL a program or DLL of the package imports is in the package or is a DLL of Windows
+# itself; each DLL of the package (bar the plugins, which Qt loads by name) is imported.
+system32=$build/system-dlls
+if [ ! -d "$system32" ]; then
+  bash -c ". scripts/wine-prefix.sh && new_wine_prefix '$build/prefix-dlls'"
+  mkdir -p "$system32"
+  ls "$build/prefix-dlls/drive_c/windows/system32" | tr 'A-Z' 'a-z' >"$system32/list"
+  rm -rf "$build/prefix-dlls"
+fi
+imported=$(cd "$zipdir" && for f in $(find . -name '*.exe' -o -name '*.dll'); do
+  x86_64-w64-mingw32-objdump -p "$f" | sed -n 's/^\tDLL Name: //p'
+done | tr 'A-Z' 'a-z' | LC_ALL=C sort -u)
+shipped=$(cd "$zipdir" && ls *.dll | tr 'A-Z' 'a-z')
+for dll in $imported; do
+  echo "$shipped" | grep -qx "$dll" || grep -qx "$dll" "$system32/list" ||
+    fail "$dll is imported but neither shipped nor a Windows DLL"
+done
+for dll in $shipped; do
+  echo "$imported" | grep -qx "$dll" || fail "$dll is shipped but nothing imports it"
+done
+# Stripped: no symbol table left in the programs and DLLs.
+for f in "$zipdir"/*.exe "$zipdir"/*.dll "$zipdir"/platforms/*.dll "$zipdir"/styles/*.dll; do
+  x86_64-w64-mingw32-objdump -h "$f" | grep -q '\.debug_' && fail "$f is not stripped"
+  x86_64-w64-mingw32-objdump -t "$f" | grep -q 'SYMBOL TABLE:$' &&
+    [ "$(x86_64-w64-mingw32-objdump -t "$f" | grep -c '^\[')" -gt 0 ] && fail "$f has symbols"
+done
+# The window program is a GUI-subsystem program with the icon and version information.
+x86_64-w64-mingw32-objdump -p "$zipdir/talvex.exe" | grep -q 'Subsystem.*(Windows GUI)' ||
+  fail "talvex.exe is not a GUI-subsystem program"
+x86_64-w64-mingw32-objdump -p "$zipdir/talvex-cli.exe" | grep -q 'Subsystem.*(Windows CUI)' ||
+  fail "talvex-cli.exe is not a console program"
+for exe in talvex talvex-cli; do
+  strings -el "$zipdir/$exe.exe" | grep -qx 'Talvex Calculator' ||
+    fail "$exe.exe has no version information"
+  x86_64-w64-mingw32-objdump -p "$zipdir/$exe.exe" | grep -q 'Resource Directory' ||
+    fail "$exe.exe has no resources"
+done
+echo "the ZIP holds the programs, exactly the DLLs they need, stripped, and the licences"
+
+. scripts/wine-prefix.sh
+stop_wine() { [ -n "${WINEPREFIX:-}" ] && "$wineserver" -k >/dev/null 2>&1 || true; }
+xvfb_pid=
+stop_all() {
+  stop_wine
+  [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
+}
+trap stop_all EXIT
+
+# --- the window tests under Wine ------------------------------------------------------------
+
+echo "== the window tests under Wine (offscreen)"
+new_wine_prefix "$build/prefix-tests"
+# The test of a run over "C:" writes into drive C's current folder: this prefix's drive C,
+# which goes when the tests are done.
+status=0
+DISPLAY='' QT_QPA_PLATFORM=offscreen TALVEX_SCRATCH_DRIVE_C=1 \
+  "$wine" "$win/bin/talvex_ui_test.exe" --gtest_color=no --gtest_brief=1 || status=$?
+stop_wine
+rm -rf "$build/prefix-tests"
+[ "$status" -eq 0 ] || fail "the window tests under Wine"
+
+# --- the real window under Wine ---------------------------------------------------------------
+
+display=:$((90 + RANDOM % 100))
+Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+export DISPLAY=$display
+for _ in $(seq 50); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.2; done
+
+# The window's X window once it is mapped (Wine names it after the title).
+wait_window() {
+  local title=$1 id=
+  for _ in $(seq 150); do
+    id=$(xdotool search --onlyvisible --name "^$title\$" 2>/dev/null | head -n 1 || true)
+    [ -n "$id" ] && break
+    sleep 0.2
+  done
+  [ -n "$id" ] || fail "no window \"$title\""
+  echo "$id"
+}
+keys() {
+  local id=$1
+  shift
+  xdotool windowfocus --sync "$id" 2>/dev/null || xdotool windowfocus "$id"
+  sleep 0.3
+  xdotool key --delay 150 "$@"
+}
+# The text of the window's log: the focus goes from the start button to the log, whose text
+# is copied to the clipboard that Wine shares with X.
+log_text() {
+  local id=$1
+  keys "$id" Tab ctrl+a ctrl+c
+  sleep 1
+  xclip -o -selection clipboard 2>/dev/null | tr -d '\r'
+}
+expected_log=$(printf 'Working on %s\n' $(cd examples && ls *.TextGrid) | LC_ALL=C sort)
+check_log() {
+  local text=$1 what=$2
+  [ "$(printf '%s\n' "$text" | tail -n 1)" = "All done." ] || fail "$what: the log does not end in All done."
+  [ "$(printf '%s\n' "$text" | grep -v '^All done\.$' | LC_ALL=C sort)" = "$expected_log" ] ||
+    fail "$what: the log is not one progress line per example: $text"
+  echo "$what: the log shows each example, then All done."
+}
+# The window's size in screen pixels.
+window_size() { xdotool getwindowgeometry "$1" | sed -n 's/.*Geometry: //p'; }
+
+echo "== the installer in a fresh prefix"
+new_wine_prefix "$build/prefix-install"
+drive_c=$WINEPREFIX/drive_c
+cp "$installer" "$drive_c/setup.exe"
+mkdir -p "$drive_c/examples-window" "$drive_c/examples-cli"
+cp examples/*.TextGrid "$drive_c/examples-window/"
+cp examples/*.TextGrid "$drive_c/examples-cli/"
+# Nothing of the build tree, MinGW or Linux is reachable: no Z: drive, Windows' own PATH.
+rm -f "$WINEPREFIX/dosdevices/z:"
+unset WINEPATH
+cd "$drive_c"
+"$wine" 'C:\setup.exe' /S
+"$wineserver" -w
+cd "$root"
+programs="$drive_c/Program Files/Talvex Calculator"
+menu="$drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Talvex Calculator"
+[ -f "$programs/talvex.exe" ] || fail "the installer put no talvex.exe into Program Files"
+[ -f "$menu/Talvex Calculator.lnk" ] || fail "no Start-menu entry \"Talvex Calculator\""
+uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Talvex Calculator'
+"$wine" reg query "$uninstall_key" /v UninstallString | grep -q 'Uninstall.exe' ||
+  fail "no uninstaller registered in Apps & Features"
+"$wine" reg query "$uninstall_key" /v DisplayName | grep -q 'Talvex Calculator' ||
+  fail "the uninstaller's entry has no name"
+diff <(cd "$zipdir" && find . -type f | LC_ALL=C sort) \
+  <(cd "$programs" && find . -type f ! -name Uninstall.exe | LC_ALL=C sort) ||
+  fail "the installer and the ZIP hold different files"
+echo "installed per machine, with its Start-menu entry and uninstaller"
+
+echo "== the installed talvex.exe on Xvfb"
+(cd "$drive_c" && "$wine" 'C:\Program Files\Talvex Calculator\talvex.exe' >/dev/null 2>&1 &)
+id=$(wait_window "Talvex Calculator")
+sleep 2
+import -window "$id" "$build/screenshots/talvex-window-windows.png"
+[ "$(window_size "$id")" = "600x500" ] || fail "the window is $(window_size "$id"), not 600x500"
+# Browse (the second element in the focus chain), the native folder chooser, the folder typed
+# into it.
+keys "$id" Tab space
+chooser=$(wait_window "Select Folder")
+sleep 1
+import -window root "$build/screenshots/folder-chooser.png"
+xdotool windowfocus --sync "$chooser" 2>/dev/null || true
+xdotool type --delay 40 'C:\examples-window'
+xdotool key Return
+for _ in $(seq 50); do
+  xdotool search --onlyvisible --name '^Select Folder$' >/dev/null 2>&1 || break
+  sleep 0.2
+done
+# START PROCESSING, the next element after Browse.
+keys "$id" Tab space
+for _ in $(seq 50); do [ -f "$drive_c/examples-window/measures.csv" ] && break; sleep 0.2; done
+sleep 2
+import -window "$id" "$build/screenshots/talvex-window-windows-run.png"
+check_table "$drive_c/examples-window/measures.csv" "installed talvex.exe"
+check_log "$(log_text "$id")" "installed talvex.exe"
+xdotool windowclose "$id" 2>/dev/null || true
+"$wineserver" -k >/dev/null 2>&1 || true
+
+echo "== the installed talvex-cli.exe"
+"$wine" 'C:\Program Files\Talvex Calculator\talvex-cli.exe' 'C:\examples-cli' >"$scratch/cli.log"
+check_table "$drive_c/examples-cli/measures.csv" "installed talvex-cli.exe"
+[ "$(tr -d '\r' <"$scratch/cli.log" | tail -n 1)" = "All done." ] || fail "talvex-cli's log"
+
+echo "== the silent uninstall"
+"$wine" 'C:\Program Files\Talvex Calculator\Uninstall.exe' /S
+"$wineserver" -w
+[ ! -e "$programs" ] || fail "left in Program Files: $(cd "$programs" && find . | tr '\n' ' ')"
+[ ! -e "$menu" ] || fail "left in the Start menu: $(ls "$menu")"
+find "$drive_c/ProgramData/Microsoft/Windows/Start Menu" "$drive_c/users" -iname '*talvex*' |
+  grep . && fail "Start-menu entries or user files left behind"
+if "$wine" reg query "$uninstall_key" >/dev/null 2>&1; then
+  fail "the uninstaller's entry is still in Apps & Features"
+fi
+echo "uninstalled: nothing left in Program Files, the Start menu or Apps & Features"
+"$wineserver" -k >/dev/null 2>&1 || true
+
+echo "== the ZIP in a fresh prefix"
+new_wine_prefix "$build/prefix-zip"
+drive_c=$WINEPREFIX/drive_c
+unzip -q "$zip" -d "$drive_c"
+mv "$drive_c/$top" "$drive_c/Talvex"
+mkdir -p "$drive_c/examples-window" "$drive_c/examples-cli"
+cp examples/*.TextGrid "$drive_c/examples-window/"
+cp examples/*.TextGrid "$drive_c/examples-cli/"
+rm -f "$WINEPREFIX/dosdevices/z:"
+"$wine" 'C:\Talvex\talvex-cli.exe' 'C:\examples-cli\' >"$scratch/zip-cli.log"
+check_table "$drive_c/examples-cli/measures.csv" "portable talvex-cli.exe"
+# Started in the examples' folder, the window runs before any Browse over "C:": drive C's
+# current folder.
+(cd "$drive_c/examples-window" && "$wine" 'C:\Talvex\talvex.exe' >/dev/null 2>&1 &)
+id=$(wait_window "Talvex Calculator")
+sleep 2
+keys "$id" Tab Tab space
+for _ in $(seq 50); do [ -f "$drive_c/examples-window/measures.csv" ] && break; sleep 0.2; done
+sleep 2
+check_table "$drive_c/examples-window/measures.csv" "portable talvex.exe over C:"
+check_log "$(log_text "$id")" "portable talvex.exe over C:"
+xdotool windowclose "$id" 2>/dev/null || true
+"$wineserver" -k >/dev/null 2>&1 || true
+
+echo "== the window at 150 %"
+"$wine" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 144 /f >/dev/null
+"$wineserver" -w
+(cd "$drive_c" && "$wine" 'C:\Talvex\talvex.exe' >/dev/null 2>&1 &)
+id=$(wait_window "Talvex Calculator")
+sleep 2
+import -window "$id" "$build/screenshots/talvex-window-windows-150.png"
+[ "$(window_size "$id")" = "900x750" ] || fail "at 150 % the window is $(window_size "$id")"
+echo "at 150 % the window is 900x750, its contents scaled with it"
+xdotool windowclose "$id" 2>/dev/null || true
+"$wineserver" -k >/dev/null 2>&1 || true
+find "$drive_c/ProgramData/Microsoft/Windows/Start Menu" "$drive_c/Program Files" \
+  -iname '*talvex*' | grep . && fail "the ZIP's programs installed something"
+rm -rf "$drive_c/Talvex"
+
+echo "Windows: the window tests, the installer and the ZIP passed (screenshots in $build/screenshots)"

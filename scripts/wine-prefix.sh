@@ -1,0 +1,35 @@
+# SPDX-License-Identifier: MIT
+# Sourced by the Windows scripts: Wine and a fresh Wine prefix set up as a Windows machine
+# would be for the programs, quiet, without Mono or Gecko installers.
+#
+#   new_wine_prefix DIR   makes DIR a fresh prefix (anything there before is removed) and
+#                         exports WINEPREFIX=DIR
+#
+# Fonts: Windows has Arial, and maps Helvetica to it (FontSubstitutes); Qt asks for the
+# layout's Helvetica and Arial by name and looks them up among the font families that the
+# system enumerates. In a bare Wine prefix neither is such a family: Wine's own fonts come in
+# the Debian package fonts-wine, and what it finds through fontconfig is enumerated under its
+# own names (GDI still maps Arial to Liberation Sans when asked, Qt never asks), so Qt falls
+# back to some other family, which may be a symbol font (fonts-opensymbol's OpenSymbol claims
+# the Western character set). The prefix therefore gets Liberation Sans (metric-compatible
+# with Arial, Debian package fonts-liberation) as a family named Arial through Wine's font
+# replacements, and Windows' own substitute of Helvetica by Arial.
+wine=$(command -v wine || true)
+[ -n "$wine" ] || wine=/usr/lib/wine/wine64
+wineserver=$(command -v wineserver || true)
+[ -n "$wineserver" ] || wineserver=/usr/lib/wine/wineserver64
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+
+new_wine_prefix() {
+  rm -rf "$1"
+  mkdir -p "$1"
+  WINEPREFIX=$(cd "$1" && pwd)
+  export WINEPREFIX
+  DISPLAY='' "$wine" wineboot -i >/dev/null 2>&1 || true
+  "$wineserver" -w
+  local key='HKCU\Software\Wine\Fonts\Replacements'
+  DISPLAY='' "$wine" reg add "$key" /v Arial /t REG_SZ /d 'Liberation Sans' /f >/dev/null
+  DISPLAY='' "$wine" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes' \
+    /v Helvetica /t REG_SZ /d Arial /f >/dev/null
+  "$wineserver" -w
+}
