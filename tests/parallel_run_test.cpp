@@ -66,11 +66,15 @@ class Recorder final : public MessageLog, public RunObserver {
     check();
     text_ += "[failed ";
     text_ += name;
-    text_ += ":" + diagnosticLine(why) + "]\n";
+    text_ += ':';
+    text_ += diagnosticLine(why);
+    text_ += "]\n";
   }
   void stopped(const Diagnostic& why) override {
     check();
-    text_ += "[stopped:" + diagnosticLine(why) + "]\n";
+    text_ += "[stopped:";
+    text_ += diagnosticLine(why);
+    text_ += "]\n";
   }
 
   const std::string& text() const { return text_; }
