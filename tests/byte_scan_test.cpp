@@ -31,12 +31,12 @@ std::string randomText(std::mt19937& random, std::size_t size) {
 TEST(ByteScan, SplitLinesGivesThePlainLinesInEitherByteOrder) {
   // A machine that took the lowest byte of a big-endian word for the first one would skip the
   // second line end here and give two lines.
-  const std::string issue = "a\nbcdefghijklmnop\nq";
+  const std::string skipped = "a\nbcdefghijklmnop\nq";
   const Lines expected = {"a", "bcdefghijklmnop", "q"};
-  EXPECT_EQ(splitLinesPlain(issue), expected);
-  EXPECT_EQ(splitLinesAs<std::endian::big>(issue), expected);
-  EXPECT_EQ(splitLinesAs<std::endian::little>(issue), expected);
-  EXPECT_EQ(splitLines(issue), expected);
+  EXPECT_EQ(splitLinesPlain(skipped), expected);
+  EXPECT_EQ(splitLinesAs<std::endian::big>(skipped), expected);
+  EXPECT_EQ(splitLinesAs<std::endian::little>(skipped), expected);
+  EXPECT_EQ(splitLines(skipped), expected);
 
   std::mt19937 random(7);
   for (int round = 0; round < 2000; ++round) {
