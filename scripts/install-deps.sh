@@ -4,14 +4,21 @@
 # those named as arguments; with --ci, the build's own and all that CI uses (.ci/run); with no
 # argument, the build's own. Run as root on Debian 12. The project's package lists are here
 # and nowhere else.
+# --list with --ci prints CI's packages, one a line, and installs nothing.
 set -euo pipefail
 build=(cmake ninja-build g++ libgtest-dev qt6-base-dev locales xvfb xauth)
 # The report's page in a browser and its script's check (scripts/test.sh).
 browser=(chromium fonts-dejavu-core nodejs)
 # CI's further steps: GoogleTest's sources for the Windows build, clang for fuzzing, MinGW-w64
-# and Wine for the Windows tests.
-ci=(googletest clang libclang-rt-14-dev g++-mingw-w64-x86-64-posix wine64)
-if [ "$#" -eq 1 ] && [ "$1" = "--ci" ]; then
+# and Wine for the Windows tests, NSIS and the icon tools for its packages, and the Debian
+# package's checks.
+ci=(googletest clang libclang-rt-14-dev g++-mingw-w64-x86-64-posix wine64
+  nsis imagemagick librsvg2-bin unzip
+  dpkg-dev lintian desktop-file-utils appstream man-db groff-base python3 git x11-utils)
+if [ "$#" -eq 2 ] && [ "$1" = "--ci" ] && [ "$2" = "--list" ]; then
+  printf '%s\n' "${build[@]}" "${browser[@]}" "${ci[@]}"
+  exit 0
+elif [ "$#" -eq 1 ] && [ "$1" = "--ci" ]; then
   packages=("${build[@]}" "${browser[@]}" "${ci[@]}")
 elif [ "$#" -eq 1 ] && [ "$1" = "--browser" ]; then
   packages=("${browser[@]}")
