@@ -117,10 +117,6 @@ if(UNIX AND NOT APPLE)
 endif()
 
 install(FILES ${PROJECT_SOURCE_DIR}/docs/user-guide.md DESTINATION ${TALVEX_INSTALL_DOCDIR})
-if(WIN32)
-  # The licence's own file; on free desktops the copyright file above holds the same text.
-  install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${TALVEX_INSTALL_DOCDIR})
-endif()
 
 # --- Windows: the Qt and compiler run-time files beside the programs ---------------------------
 

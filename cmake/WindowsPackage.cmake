@@ -43,12 +43,12 @@ if(TARGET talvex AND MINGW AND NOT TALVEX_WINDEPLOYQT)
   endforeach()
 
   # The same files in the build tree, so that bin/talvex.exe and the window tests start
-  # there (under Wine, too). The offscreen plugin serves the tests only.
+  # there (under Wine, too). Qt Test and the offscreen plugin serve the tests only.
   set(talvex_bin ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
   set(talvex_runtime_commands
       COMMAND ${CMAKE_COMMAND} -E make_directory ${talvex_bin}/platforms ${talvex_bin}/styles
       COMMAND ${CMAKE_COMMAND} -E copy_if_different ${TALVEX_QT_DLLS} ${TALVEX_MINGW_DLLS}
-              ${talvex_bin}
+              ${TALVEX_QT_PREFIX}/bin/Qt6Test.dll ${talvex_bin}
       COMMAND ${CMAKE_COMMAND} -E copy_if_different ${TALVEX_QT_PLATFORM_PLUGIN}
               ${TALVEX_QT_PREFIX}/plugins/platforms/qoffscreen.dll ${talvex_bin}/platforms
       COMMAND ${CMAKE_COMMAND} -E copy_if_different ${TALVEX_QT_STYLE_PLUGIN}
@@ -83,7 +83,7 @@ if(TARGET talvex AND MINGW AND NOT TALVEX_WINDEPLOYQT)
     install(CODE "
       if(CMAKE_INSTALL_DO_STRIP)
         foreach(file ${talvex_stripped})
-          execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-unneeded
+          execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-all
             \"\${CMAKE_INSTALL_PREFIX}/${TALVEX_INSTALL_BINDIR}/\${file}\"
             RESULT_VARIABLE result)
           if(NOT result EQUAL 0)

@@ -25,7 +25,7 @@ mkdir -p "$build"
 build=$(cd "$build" && pwd)
 
 bash scripts/install-deps.sh cmake ninja-build g++ g++-mingw-w64-x86-64-posix wine64 \
-  googletest nsis imagemagick librsvg2-bin xvfb xauth xdotool xclip unzip fonts-liberation \
+  googletest nsis imagemagick librsvg2-bin xvfb xauth xdotool xclip unzip fonts-liberation fonts-wine \
   qt6-base-dev qt6-base-dev-tools
 
 fail() {
@@ -61,6 +61,14 @@ cp examples/*.TextGrid "$scratch/linux/"
 tail -n +2 "$scratch/linux/measures.csv" | LC_ALL=C sort >"$scratch/linux.rows"
 [ "$(wc -l <"$scratch/linux.rows")" -eq 5 ] || fail "the examples do not give 5 rows"
 
+# Waits (a minute at most) until a run's table holds its heading and the five rows.
+wait_table() {
+  for _ in $(seq 300); do
+    [ -f "$1" ] && [ "$(grep -c $'\r$' "$1")" -ge 6 ] && break
+    sleep 0.2
+  done
+  sleep 1
+}
 # A Windows table: CR LF on every line, the Linux heading, the Linux rows (in the listing
 # order of the system, so compared sorted).
 check_table() {
@@ -71,9 +79,10 @@ check_table() {
   crlf=$(grep -c $'\r$' "$table")
   [ "$lines" -eq 6 ] && [ "$crlf" -eq 6 ] || fail "$what: not 6 lines ending in CR LF"
   [ "$(tail -c 2 "$table" | od -An -c | tr -d ' ')" = '\r\n' ] || fail "$what: no final CR LF"
-  tr -d '\r' <"$table" | head -n 1 | cmp -s - <(head -n 1 "$scratch/linux/measures.csv") ||
+  # (sed reads its input whole: head would leave tr writing into a closed pipe.)
+  [ "$(tr -d '\r' <"$table" | sed -n 1p)" = "$(sed -n 1p "$scratch/linux/measures.csv")" ] ||
     fail "$what: the heading differs from Linux's"
-  tr -d '\r' <"$table" | tail -n +2 | LC_ALL=C sort | diff "$scratch/linux.rows" - ||
+  tr -d '\r' <"$table" | sed 1d | LC_ALL=C sort | diff "$scratch/linux.rows" - ||
     fail "$what: the rows differ from Linux's"
   echo "$what: the table is Linux's with CR LF"
 }
@@ -98,7 +107,7 @@ for file in licenses/Qt/LGPL-3.0-only.txt licenses/Qt/GPL-3.0-only.txt licenses/
 done
 grep -q 'sha256' "$zipdir/licenses/Qt/SOURCE.txt" || fail "SOURCE.txt names no checksum"
 # Each DLL a program or DLL of the package imports is in the package or is a DLL of Windows
-# itself; each DLL of the package (bar the plugins, which Qt loads by name) is imported.
+# itself (as a bare Wine prefix has them); each DLL of the package (bar the plugins, which Qt loads by name) is imported.
 system32=$build/system-dlls
 if [ ! -d "$system32" ]; then
   bash -c ". scripts/wine-prefix.sh && new_wine_prefix '$build/prefix-dlls'"
@@ -110,28 +119,34 @@ imported=$(cd "$zipdir" && for f in $(find . -name '*.exe' -o -name '*.dll'); do
   x86_64-w64-mingw32-objdump -p "$f" | sed -n 's/^\tDLL Name: //p'
 done | tr 'A-Z' 'a-z' | LC_ALL=C sort -u)
 shipped=$(cd "$zipdir" && ls *.dll | tr 'A-Z' 'a-z')
+# api-ms-win-* and ext-ms-win-* are API sets: names that Windows' loader maps to its own DLLs.
 for dll in $imported; do
-  echo "$shipped" | grep -qx "$dll" || grep -qx "$dll" "$system32/list" ||
+  case $dll in api-ms-win-* | ext-ms-win-*) continue ;; esac
+  grep -qx "$dll" <<<"$shipped" || grep -qx "$dll" "$system32/list" ||
     fail "$dll is imported but neither shipped nor a Windows DLL"
 done
 for dll in $shipped; do
-  echo "$imported" | grep -qx "$dll" || fail "$dll is shipped but nothing imports it"
+  grep -qx "$dll" <<<"$imported" || fail "$dll is shipped but nothing imports it"
 done
-# Stripped: no symbol table left in the programs and DLLs.
+# What objdump says of a file, held whole: grep -q on a pipe would stop objdump early, and
+# pipefail would take that for a failure.
+pe() { x86_64-w64-mingw32-objdump "$@"; }
+# Stripped: no debugging sections and no symbols left in the programs and DLLs.
 for f in "$zipdir"/*.exe "$zipdir"/*.dll "$zipdir"/platforms/*.dll "$zipdir"/styles/*.dll; do
-  x86_64-w64-mingw32-objdump -h "$f" | grep -q '\.debug_' && fail "$f is not stripped"
-  x86_64-w64-mingw32-objdump -t "$f" | grep -q 'SYMBOL TABLE:$' &&
-    [ "$(x86_64-w64-mingw32-objdump -t "$f" | grep -c '^\[')" -gt 0 ] && fail "$f has symbols"
+  headers=$(pe -h "$f")
+  ! grep -q '\.debug_' <<<"$headers" || fail "$f is not stripped"
+  symbols=$(pe -t "$f")
+  ! grep -q '^\[' <<<"$symbols" || fail "$f has symbols"
 done
 # The window program is a GUI-subsystem program with the icon and version information.
-x86_64-w64-mingw32-objdump -p "$zipdir/talvex.exe" | grep -q 'Subsystem.*(Windows GUI)' ||
+grep -q 'Subsystem.*(Windows GUI)' <<<"$(pe -p "$zipdir/talvex.exe")" ||
   fail "talvex.exe is not a GUI-subsystem program"
-x86_64-w64-mingw32-objdump -p "$zipdir/talvex-cli.exe" | grep -q 'Subsystem.*(Windows CUI)' ||
+grep -q 'Subsystem.*(Windows CUI)' <<<"$(pe -p "$zipdir/talvex-cli.exe")" ||
   fail "talvex-cli.exe is not a console program"
 for exe in talvex talvex-cli; do
-  strings -el "$zipdir/$exe.exe" | grep -qx 'Talvex Calculator' ||
+  strings -el "$zipdir/$exe.exe" | grep -x 'Talvex Calculator' >/dev/null ||
     fail "$exe.exe has no version information"
-  x86_64-w64-mingw32-objdump -p "$zipdir/$exe.exe" | grep -q 'Resource Directory' ||
+  grep -q 'Resource Directory' <<<"$(pe -p "$zipdir/$exe.exe")" ||
     fail "$exe.exe has no resources"
 done
 echo "the ZIP holds the programs, exactly the DLLs they need, stripped, and the licences"
@@ -145,26 +160,35 @@ stop_all() {
 }
 trap stop_all EXIT
 
-# --- the window tests under Wine ------------------------------------------------------------
-
-echo "== the window tests under Wine (offscreen)"
-new_wine_prefix "$build/prefix-tests"
-# The test of a run over "C:" writes into drive C's current folder: this prefix's drive C,
-# which goes when the tests are done.
-status=0
-DISPLAY='' QT_QPA_PLATFORM=offscreen TALVEX_SCRATCH_DRIVE_C=1 \
-  "$wine" "$win/bin/talvex_ui_test.exe" --gtest_color=no --gtest_brief=1 || status=$?
-stop_wine
-rm -rf "$build/prefix-tests"
-[ "$status" -eq 0 ] || fail "the window tests under Wine"
-
-# --- the real window under Wine ---------------------------------------------------------------
+# --- an X display for the windows that Wine shows -------------------------------------------
 
 display=:$((90 + RANDOM % 100))
 Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb_pid=$!
 export DISPLAY=$display
 for _ in $(seq 50); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.2; done
+
+# --- the window tests under Wine ------------------------------------------------------------
+
+echo "== the window tests under Wine"
+new_wine_prefix "$build/prefix-tests"
+# The test of a run over "C:" writes into drive C's current folder: this prefix's drive C,
+# which goes when the tests are done.
+status=0
+# Wine hands no QT_* variable of the environment to Windows programs: the platform is
+# chosen on the command line. On Windows the offscreen platform knows no fonts, so the test of
+# the layout's fonts runs with the windows platform, on the X display.
+fonts_test='WindowsWindow.TheLayoutsFontsResolveAsOnWindows'
+DISPLAY='' TALVEX_SCRATCH_DRIVE_C=1 "$wine" "$win/bin/talvex_ui_test.exe" -platform offscreen \
+  --gtest_filter="-$fonts_test" --gtest_color=no --gtest_brief=1 || status=$?
+stop_wine
+"$wine" "$win/bin/talvex_ui_test.exe" -platform windows --gtest_filter="$fonts_test" \
+  --gtest_color=no --gtest_brief=1 || status=$?
+stop_wine
+rm -rf "$build/prefix-tests"
+[ "$status" -eq 0 ] || fail "the window tests under Wine"
+
+# --- the real window under Wine ---------------------------------------------------------------
 
 # The window's X window once it is mapped (Wine names it after the title).
 wait_window() {
@@ -222,9 +246,9 @@ menu="$drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Talvex Calculat
 [ -f "$programs/talvex.exe" ] || fail "the installer put no talvex.exe into Program Files"
 [ -f "$menu/Talvex Calculator.lnk" ] || fail "no Start-menu entry \"Talvex Calculator\""
 uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Talvex Calculator'
-"$wine" reg query "$uninstall_key" /v UninstallString | grep -q 'Uninstall.exe' ||
+grep -q 'Uninstall.exe' <<<"$("$wine" reg query "$uninstall_key" /v UninstallString)" ||
   fail "no uninstaller registered in Apps & Features"
-"$wine" reg query "$uninstall_key" /v DisplayName | grep -q 'Talvex Calculator' ||
+grep -q 'Talvex Calculator' <<<"$("$wine" reg query "$uninstall_key" /v DisplayName)" ||
   fail "the uninstaller's entry has no name"
 diff <(cd "$zipdir" && find . -type f | LC_ALL=C sort) \
   <(cd "$programs" && find . -type f ! -name Uninstall.exe | LC_ALL=C sort) ||
@@ -252,8 +276,7 @@ for _ in $(seq 50); do
 done
 # START PROCESSING, the next element after Browse.
 keys "$id" Tab space
-for _ in $(seq 50); do [ -f "$drive_c/examples-window/measures.csv" ] && break; sleep 0.2; done
-sleep 2
+wait_table "$drive_c/examples-window/measures.csv"
 import -window "$id" "$build/screenshots/talvex-window-windows-run.png"
 check_table "$drive_c/examples-window/measures.csv" "installed talvex.exe"
 check_log "$(log_text "$id")" "installed talvex.exe"
@@ -295,8 +318,7 @@ check_table "$drive_c/examples-cli/measures.csv" "portable talvex-cli.exe"
 id=$(wait_window "Talvex Calculator")
 sleep 2
 keys "$id" Tab Tab space
-for _ in $(seq 50); do [ -f "$drive_c/examples-window/measures.csv" ] && break; sleep 0.2; done
-sleep 2
+wait_table "$drive_c/examples-window/measures.csv"
 check_table "$drive_c/examples-window/measures.csv" "portable talvex.exe over C:"
 check_log "$(log_text "$id")" "portable talvex.exe over C:"
 xdotool windowclose "$id" 2>/dev/null || true

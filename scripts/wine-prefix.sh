@@ -14,6 +14,9 @@
 # the Western character set). The prefix therefore gets Liberation Sans (metric-compatible
 # with Arial, Debian package fonts-liberation) as a family named Arial through Wine's font
 # replacements, and Windows' own substitute of Helvetica by Arial.
+# Text is smoothed with ClearType, as Windows has it from the start: Wine's default, grey
+# smoothing, drops one-pixel stems from the glyphs Qt draws through GDI (the I of "START
+# PROCESSING" in Tahoma 8 pt is not there at all).
 wine=$(command -v wine || true)
 [ -n "$wine" ] || wine=/usr/lib/wine/wine64
 wineserver=$(command -v wineserver || true)
@@ -31,5 +34,7 @@ new_wine_prefix() {
   DISPLAY='' "$wine" reg add "$key" /v Arial /t REG_SZ /d 'Liberation Sans' /f >/dev/null
   DISPLAY='' "$wine" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes' \
     /v Helvetica /t REG_SZ /d Arial /f >/dev/null
+  DISPLAY='' "$wine" reg add 'HKCU\Control Panel\Desktop' /v FontSmoothingType /t REG_DWORD \
+    /d 2 /f >/dev/null
   "$wineserver" -w
 }

@@ -99,7 +99,7 @@ TEST(WindowsWindow, TheLayoutsFontsResolveAsOnWindows) {
   for (const Named& row : {Named{"heading", 16}, Named{"subtitle", 12}}) {
     SCOPED_TRACE(row.name);
     const QFontInfo resolved(child<QLabel>(*window, row.name).font());
-    EXPECT_EQ(resolved.family(), QStringLiteral("Arial"));
+    EXPECT_EQ(resolved.family().toStdString(), "Arial");
     EXPECT_EQ(resolved.pointSize(), row.points);
   }
   // The rest keep the system's own font, which writes Latin text, whatever font it is.
@@ -111,7 +111,7 @@ TEST(WindowsWindow, TheLayoutsFontsResolveAsOnWindows) {
                            "folderField", "messageLog"}) {
     SCOPED_TRACE(name);
     QWidget& element = child<QWidget>(*window, name);
-    EXPECT_EQ(QFontInfo(element.font()).family(), system);
+    EXPECT_EQ(QFontInfo(element.font()).family().toStdString(), system.toStdString());
   }
 }
 
