@@ -67,15 +67,26 @@ Lines split(std::string_view text, NextCandidate nextCandidate) {
 
 }  // namespace
 
-Lines splitLines(std::string_view text) { return split(text, scan::nextLineEndCandidate); }
+// Each scan is handed over as a lambda of its own type, not as a function pointer, so that
+// it is compiled into its split rather than called once per line.
+
+Lines splitLines(std::string_view text) {
+  return split(text, [](std::string_view t, std::size_t i) {
+    return scan::nextLineEndCandidate(t, i);
+  });
+}
 
 Lines splitLinesPlain(std::string_view text) {
-  return split(text, scan::nextLineEndCandidatePlain);
+  return split(text, [](std::string_view t, std::size_t i) {
+    return scan::nextLineEndCandidatePlain(t, i);
+  });
 }
 
 template <std::endian Order>
 Lines splitLinesAs(std::string_view text) {
-  return split(text, scan::nextLineEndCandidateAs<Order>);
+  return split(text, [](std::string_view t, std::size_t i) {
+    return scan::nextLineEndCandidateAs<Order>(t, i);
+  });
 }
 template Lines splitLinesAs<std::endian::little>(std::string_view);
 template Lines splitLinesAs<std::endian::big>(std::string_view);

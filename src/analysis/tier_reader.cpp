@@ -166,6 +166,24 @@ TimeError parseTime(std::string_view s, double& value) {
   return TimeError::none;
 }
 
+/// The usual form of what follows a time line's equals sign, read in one pass: blanks, a
+/// number in plain decimal notation (no "+", not "inf" or "nan") that from_chars reads whole
+/// and within range, then only blanks to the line's end. True with the value that trimming the
+/// piece and parseTime give; false for anything else, which then goes the full way.
+bool readPlainTime(std::string_view rest, double& value) {
+  const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  const auto digitOrPoint = [](char c) { return (c >= '0' && c <= '9') || c == '.'; };
+  std::size_t i = 0;
+  while (i < rest.size() && blank(rest[i])) ++i;
+  const std::size_t start = i;
+  if (i < rest.size() && rest[i] == '-') ++i;
+  if (i == rest.size() || !digitOrPoint(rest[i])) return false;
+  const char* const end = rest.data() + rest.size();
+  const auto [stop, error] = std::from_chars(rest.data() + start, end, value);
+  if (error != std::errc()) return false;
+  return std::all_of(stop, end, blank);
+}
+
 std::string quoted(std::string_view text) {
   constexpr std::size_t kMaxShown = 40;
   std::string out = "\"";
@@ -254,6 +272,7 @@ class TierTextReader {
     std::size_t eq = 0;
     while (eq < line.size() && line[eq] != '=') ++eq;
     if (eq == line.size()) return failAt(k, "a time was expected after an equals sign");
+    if (readPlainTime(line.substr(eq + 1), value)) return true;
     std::size_t pieceEnd = eq + 1;
     while (pieceEnd < line.size() && line[pieceEnd] != '=') ++pieceEnd;
     const std::string_view piece = trimWhiteSpace(line.substr(eq + 1, pieceEnd - eq - 1));
