@@ -38,14 +38,17 @@ constexpr std::array<TierRule, kTierCount> kTiers = {{
      "SENT tier should be an interval tier, not point"},
 }};
 
-/// True when word stands anywhere in line. Lines are short, so a plain scan for the first
-/// byte beats a library call per line.
+/// True when word stands anywhere in line. Lines and words are short, so a plain scan for the
+/// first byte and a byte-by-byte comparison beat a library call per line and per candidate.
 bool contains(std::string_view line, std::string_view word) {
   if (line.size() < word.size()) return false;
   const char first = word.front();
   const std::size_t last = line.size() - word.size();
   for (std::size_t i = 0; i <= last; ++i) {
-    if (line[i] == first && line.substr(i, word.size()) == word) return true;
+    if (line[i] != first) continue;
+    std::size_t k = 1;
+    while (k < word.size() && line[i + k] == word[k]) ++k;
+    if (k == word.size()) return true;
   }
   return false;
 }
@@ -504,20 +507,47 @@ class TierTextReader {
 
 }  // namespace
 
-Result<TierContents> readTierText(std::string bytes, std::string_view fileName,
-                                  TierItems* items) {
+namespace {
+
+/// readTierText over bytes, with lines to hold the views of its lines; both are left holding
+/// whatever they held last (the result keeps nothing of them).
+Result<TierContents> readTierBytes(std::string& bytes, Lines& lines, std::string_view fileName,
+                                   TierItems* items) {
   std::string decodingError = decodeText(bytes);
   if (!decodingError.empty()) return Diagnostic{std::string(fileName), 0, std::move(decodingError)};
-  const Lines lines = splitLines(bytes);
+  splitLines(bytes, lines);
   return TierTextReader(lines, fileName, items).read();
 }
 
-Result<TierContents> readTiers(const std::string& fn, TierItems* items) {
-  std::string name = fileNameOf(fn);
+/// A thread's memory for reading files: the bytes of the file and the views of its lines. It is
+/// kept from one file to the next, so that a run over many files does not allocate, clear and
+/// fault in fresh memory for each; what a file larger than kKeptBytes needed is let go after it.
+struct ReadMemory {
+  static constexpr std::size_t kKeptBytes = std::size_t{1} << 20;
   std::string bytes;
-  std::string readError = readWholeFile(fn, bytes);
-  if (!readError.empty()) return Diagnostic{std::move(name), 0, std::move(readError)};
-  return readTierText(std::move(bytes), name, items);
+  Lines lines;
+};
+
+}  // namespace
+
+Result<TierContents> readTierText(std::string bytes, std::string_view fileName,
+                                  TierItems* items) {
+  Lines lines;
+  return readTierBytes(bytes, lines, fileName, items);
+}
+
+Result<TierContents> readTiers(const std::string& fn, TierItems* items) {
+  thread_local ReadMemory memory;
+  std::string name = fileNameOf(fn);
+  std::string readError = readWholeFile(fn, memory.bytes);
+  Result<TierContents> tiers =
+      readError.empty() ? readTierBytes(memory.bytes, memory.lines, name, items)
+                        : Result<TierContents>(Diagnostic{std::move(name), 0, std::move(readError)});
+  if (memory.bytes.capacity() > ReadMemory::kKeptBytes ||
+      memory.lines.capacity() * sizeof(std::string_view) > ReadMemory::kKeptBytes) {
+    memory = ReadMemory{};
+  }
+  return tiers;
 }
 
 }  // namespace fluency
