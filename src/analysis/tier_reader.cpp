@@ -255,16 +255,23 @@ class TierTextReader {
 
   /// Line k of the item whose header is at h; false after a diagnostic when the file ends first.
   bool itemLine(std::size_t h, std::size_t k, const TierRule& tier, std::string_view& line) {
-    if (k >= lines_.size()) {
-      std::string what = "the ";
-      what += tier.itemWord == "points" ? "point" : "interval";
-      what += " of the ";
-      what += tier.name;
-      what += " tier that starts here is cut short by the end of the file";
-      return failAt(h, what);
-    }
+    if (k >= lines_.size()) return failCutShort(h, tier);
     line = lines_[k];
     return true;
+  }
+
+  /// The diagnostic of an item whose header is at h and whose lines the file's end cuts off;
+  /// false. Kept apart so that itemLine, called for every line of every item, stays small.
+#ifdef __GNUC__
+  [[gnu::noinline]]
+#endif
+  bool failCutShort(std::size_t h, const TierRule& tier) {
+    std::string what = "the ";
+    what += tier.itemWord == "points" ? "point" : "interval";
+    what += " of the ";
+    what += tier.name;
+    what += " tier that starts here is cut short by the end of the file";
+    return failAt(h, what);
   }
 
   bool readTime(std::size_t h, std::size_t k, const TierRule& tier, double& value) {
