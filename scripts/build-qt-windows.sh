@@ -40,7 +40,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)'
 # Shared, Release, everything the window program does not use switched off, every
 # third-party library from Qt's own source tree. OpenGL goes through INPUT_opengl (with dynamic
 # GL off): FEATURE_opengl alone leaves dynamic GL on. Debian's source has no Wacom tablet
-# header (wintab.h), hence no tablet events.
+# header (wintab.h), hence no tablet events. Direct2D is on: Qt Gui builds its DirectWrite
+# font database only with it, and the windows platform plugin links against that database.
 options=(
   -DCMAKE_BUILD_TYPE=Release
   -DBUILD_SHARED_LIBS=ON
@@ -62,7 +63,7 @@ options=(
   -DFEATURE_icu=OFF
   -DFEATURE_zstd=OFF
   -DFEATURE_tabletevent=OFF
-  -DFEATURE_direct2d=OFF
+  -DFEATURE_direct2d=ON
   -DFEATURE_system_zlib=OFF
   -DFEATURE_system_pcre2=OFF
   -DFEATURE_system_freetype=OFF
@@ -175,11 +176,12 @@ if [ ! -d "$src" ]; then
 fi
 
 printf '%s\n' "$toolchain_text" >"$work/toolchain.cmake"
-rm -rf "$work/build" "$prefix"
+# A build folder left by an interrupted run is carried on from where it stopped.
+rm -rf "$prefix"
 cmake -S "$src" -B "$work/build" -G Ninja \
   -DCMAKE_TOOLCHAIN_FILE="$work/toolchain.cmake" -DCMAKE_INSTALL_PREFIX="$prefix" \
   "${options[@]}" >&2
-nice -n 19 cmake --build "$work/build" --parallel "$jobs" >&2
+cmake --build "$work/build" --parallel "$jobs" >&2
 cmake --install "$work/build" >&2
 write_notices
 cp "$log" "$prefix/build.log"
