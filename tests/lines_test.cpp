@@ -49,10 +49,14 @@ TEST(Lines, SplitsAtEveryLineEndCharacter) {
       {"a lone line end is one empty line", "\n", {""}},
       {"a final CR", "a\r", {"a"}},
   };
+  // The same lines again into one vector that still holds the previous text's lines.
+  Lines reused = {"a line of an earlier text"};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.why);
     const Lines lines = splitLines(row.text);
     EXPECT_EQ(std::vector<std::string_view>(lines.begin(), lines.end()), row.lines);
+    splitLines(row.text, reused);
+    EXPECT_EQ(reused, lines);
   }
 }
 

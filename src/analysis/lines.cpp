@@ -22,11 +22,11 @@ constexpr std::array<bool, 256> kMayEndLine = [] {
   return table;
 }();
 
-/// The lines of text, with nextCandidate(text, i) giving the first byte at or after i that may
-/// begin a line end.
+/// Puts the lines of text into lines, with nextCandidate(text, i) giving the first byte at or
+/// after i that may begin a line end.
 template <typename NextCandidate>
-Lines split(std::string_view text, NextCandidate nextCandidate) {
-  Lines lines;
+void split(std::string_view text, Lines& lines, NextCandidate nextCandidate) {
+  lines.clear();
   lines.reserve(text.size() / 24 + 1);
   const char* const data = text.data();
   const std::size_t n = text.size();
@@ -62,20 +62,40 @@ Lines split(std::string_view text, NextCandidate nextCandidate) {
     lineStart = i;
   }
   if (lineStart < n) lines.emplace_back(data + lineStart, n - lineStart);
-  return lines;
 }
 
 }  // namespace
 
-Lines splitLines(std::string_view text) { return split(text, scan::nextLineEndCandidate); }
+// Each scan is handed over as a lambda of its own type, not as a function pointer, so that
+// it is compiled into its split rather than called once per line.
+
+void splitLines(std::string_view text, Lines& lines) {
+  split(text, lines, [](std::string_view t, std::size_t i) {
+    return scan::nextLineEndCandidate(t, i);
+  });
+}
+
+Lines splitLines(std::string_view text) {
+  Lines lines;
+  splitLines(text, lines);
+  return lines;
+}
 
 Lines splitLinesPlain(std::string_view text) {
-  return split(text, scan::nextLineEndCandidatePlain);
+  Lines lines;
+  split(text, lines, [](std::string_view t, std::size_t i) {
+    return scan::nextLineEndCandidatePlain(t, i);
+  });
+  return lines;
 }
 
 template <std::endian Order>
 Lines splitLinesAs(std::string_view text) {
-  return split(text, scan::nextLineEndCandidateAs<Order>);
+  Lines lines;
+  split(text, lines, [](std::string_view t, std::size_t i) {
+    return scan::nextLineEndCandidateAs<Order>(t, i);
+  });
+  return lines;
 }
 template Lines splitLinesAs<std::endian::little>(std::string_view);
 template Lines splitLinesAs<std::endian::big>(std::string_view);

@@ -16,6 +16,9 @@ using Lines = std::vector<std::string_view>;
 /// text adds no empty line.
 Lines splitLines(std::string_view text);
 
+/// splitLines into lines, whose earlier contents it replaces and whose memory it reuses.
+void splitLines(std::string_view text, Lines& lines);
+
 /// splitLines one byte at a time: the reference that the fast version is checked against.
 Lines splitLinesPlain(std::string_view text);
 

@@ -38,14 +38,17 @@ constexpr std::array<TierRule, kTierCount> kTiers = {{
      "SENT tier should be an interval tier, not point"},
 }};
 
-/// True when word stands anywhere in line. Lines are short, so a plain scan for the first
-/// byte beats a library call per line.
+/// True when word stands anywhere in line. Lines and words are short, so a plain scan for the
+/// first byte and a byte-by-byte comparison beat a library call per line and per candidate.
 bool contains(std::string_view line, std::string_view word) {
   if (line.size() < word.size()) return false;
   const char first = word.front();
   const std::size_t last = line.size() - word.size();
   for (std::size_t i = 0; i <= last; ++i) {
-    if (line[i] == first && line.substr(i, word.size()) == word) return true;
+    if (line[i] != first) continue;
+    std::size_t k = 1;
+    while (k < word.size() && line[i + k] == word[k]) ++k;
+    if (k == word.size()) return true;
   }
   return false;
 }
@@ -166,6 +169,24 @@ TimeError parseTime(std::string_view s, double& value) {
   return TimeError::none;
 }
 
+/// The usual form of what follows a time line's equals sign, read in one pass: blanks, a
+/// number in plain decimal notation (no "+", not "inf" or "nan") that from_chars reads whole
+/// and within range, then only blanks to the line's end. True with the value that trimming the
+/// piece and parseTime give; false for anything else, which then goes the full way.
+bool readPlainTime(std::string_view rest, double& value) {
+  const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  const auto digitOrPoint = [](char c) { return (c >= '0' && c <= '9') || c == '.'; };
+  std::size_t i = 0;
+  while (i < rest.size() && blank(rest[i])) ++i;
+  const std::size_t start = i;
+  if (i < rest.size() && rest[i] == '-') ++i;
+  if (i == rest.size() || !digitOrPoint(rest[i])) return false;
+  const char* const end = rest.data() + rest.size();
+  const auto [stop, error] = std::from_chars(rest.data() + start, end, value);
+  if (error != std::errc()) return false;
+  return std::all_of(stop, end, blank);
+}
+
 std::string quoted(std::string_view text) {
   constexpr std::size_t kMaxShown = 40;
   std::string out = "\"";
@@ -234,16 +255,23 @@ class TierTextReader {
 
   /// Line k of the item whose header is at h; false after a diagnostic when the file ends first.
   bool itemLine(std::size_t h, std::size_t k, const TierRule& tier, std::string_view& line) {
-    if (k >= lines_.size()) {
-      std::string what = "the ";
-      what += tier.itemWord == "points" ? "point" : "interval";
-      what += " of the ";
-      what += tier.name;
-      what += " tier that starts here is cut short by the end of the file";
-      return failAt(h, what);
-    }
+    if (k >= lines_.size()) return failCutShort(h, tier);
     line = lines_[k];
     return true;
+  }
+
+  /// The diagnostic of an item whose header is at h and whose lines the file's end cuts off;
+  /// false. Kept apart so that itemLine, called for every line of every item, stays small.
+#ifdef __GNUC__
+  [[gnu::noinline]]
+#endif
+  bool failCutShort(std::size_t h, const TierRule& tier) {
+    std::string what = "the ";
+    what += tier.itemWord == "points" ? "point" : "interval";
+    what += " of the ";
+    what += tier.name;
+    what += " tier that starts here is cut short by the end of the file";
+    return failAt(h, what);
   }
 
   bool readTime(std::size_t h, std::size_t k, const TierRule& tier, double& value) {
@@ -254,6 +282,7 @@ class TierTextReader {
     std::size_t eq = 0;
     while (eq < line.size() && line[eq] != '=') ++eq;
     if (eq == line.size()) return failAt(k, "a time was expected after an equals sign");
+    if (readPlainTime(line.substr(eq + 1), value)) return true;
     std::size_t pieceEnd = eq + 1;
     while (pieceEnd < line.size() && line[pieceEnd] != '=') ++pieceEnd;
     const std::string_view piece = trimWhiteSpace(line.substr(eq + 1, pieceEnd - eq - 1));
@@ -485,20 +514,47 @@ class TierTextReader {
 
 }  // namespace
 
-Result<TierContents> readTierText(std::string bytes, std::string_view fileName,
-                                  TierItems* items) {
+namespace {
+
+/// readTierText over bytes, with lines to hold the views of its lines; both are left holding
+/// whatever they held last (the result keeps nothing of them).
+Result<TierContents> readTierBytes(std::string& bytes, Lines& lines, std::string_view fileName,
+                                   TierItems* items) {
   std::string decodingError = decodeText(bytes);
   if (!decodingError.empty()) return Diagnostic{std::string(fileName), 0, std::move(decodingError)};
-  const Lines lines = splitLines(bytes);
+  splitLines(bytes, lines);
   return TierTextReader(lines, fileName, items).read();
 }
 
-Result<TierContents> readTiers(const std::string& fn, TierItems* items) {
-  std::string name = fileNameOf(fn);
+/// A thread's memory for reading files: the bytes of the file and the views of its lines. It is
+/// kept from one file to the next, so that a run over many files does not allocate, clear and
+/// fault in fresh memory for each; what a file larger than kKeptBytes needed is let go after it.
+struct ReadMemory {
+  static constexpr std::size_t kKeptBytes = std::size_t{1} << 20;
   std::string bytes;
-  std::string readError = readWholeFile(fn, bytes);
-  if (!readError.empty()) return Diagnostic{std::move(name), 0, std::move(readError)};
-  return readTierText(std::move(bytes), name, items);
+  Lines lines;
+};
+
+}  // namespace
+
+Result<TierContents> readTierText(std::string bytes, std::string_view fileName,
+                                  TierItems* items) {
+  Lines lines;
+  return readTierBytes(bytes, lines, fileName, items);
+}
+
+Result<TierContents> readTiers(const std::string& fn, TierItems* items) {
+  thread_local ReadMemory memory;
+  std::string name = fileNameOf(fn);
+  std::string readError = readWholeFile(fn, memory.bytes);
+  Result<TierContents> tiers =
+      readError.empty() ? readTierBytes(memory.bytes, memory.lines, name, items)
+                        : Result<TierContents>(Diagnostic{std::move(name), 0, std::move(readError)});
+  if (memory.bytes.capacity() > ReadMemory::kKeptBytes ||
+      memory.lines.capacity() * sizeof(std::string_view) > ReadMemory::kKeptBytes) {
+    memory = ReadMemory{};
+  }
+  return tiers;
 }
 
 }  // namespace fluency
