@@ -25,8 +25,8 @@ mkdir -p "$build"
 build=$(cd "$build" && pwd)
 
 bash scripts/install-deps.sh cmake ninja-build g++ g++-mingw-w64-x86-64-posix wine64 \
-  googletest nsis imagemagick librsvg2-bin xvfb xauth xdotool xclip unzip fonts-liberation fonts-wine \
-  qt6-base-dev qt6-base-dev-tools
+  googletest nsis imagemagick librsvg2-bin xvfb xauth xdotool xclip unzip fonts-liberation \
+  fonts-wine qt6-base-dev qt6-base-dev-tools
 
 fail() {
   echo "FAILED: $1" >&2
@@ -107,7 +107,8 @@ for file in licenses/Qt/LGPL-3.0-only.txt licenses/Qt/GPL-3.0-only.txt licenses/
 done
 grep -q 'sha256' "$zipdir/licenses/Qt/SOURCE.txt" || fail "SOURCE.txt names no checksum"
 # Each DLL a program or DLL of the package imports is in the package or is a DLL of Windows
-# itself (as a bare Wine prefix has them); each DLL of the package (bar the plugins, which Qt loads by name) is imported.
+# itself (as a bare Wine prefix has them); each DLL of the package (bar the plugins, which Qt
+# loads by name) is imported.
 system32=$build/system-dlls
 if [ ! -d "$system32" ]; then
   bash -c ". scripts/wine-prefix.sh && new_wine_prefix '$build/prefix-dlls'"
