@@ -227,17 +227,34 @@ check_log() {
 }
 # The window's size in screen pixels.
 window_size() { xdotool getwindowgeometry "$1" | sed -n 's/.*Geometry: //p'; }
+# A whole run of the window checked: the table once written, then the log.
+check_window_run() {
+  local id=$1 table=$2 what=$3
+  wait_table "$table"
+  check_table "$table" "$what"
+  check_log "$(log_text "$id")" "$what"
+}
+# Closes the window and ends everything Wine runs in the prefix.
+close_window() {
+  xdotool windowclose "$1" 2>/dev/null || true
+  stop_wine
+}
+# A fresh prefix at DIR (exports WINEPREFIX and drive_c) with a copy of the examples for the
+# window and one for talvex-cli, and nothing of the build tree, MinGW or Linux reachable: no
+# Z: drive, Windows' own PATH.
+examples_prefix() {
+  new_wine_prefix "$1"
+  drive_c=$WINEPREFIX/drive_c
+  mkdir -p "$drive_c/examples-window" "$drive_c/examples-cli"
+  cp examples/*.TextGrid "$drive_c/examples-window/"
+  cp examples/*.TextGrid "$drive_c/examples-cli/"
+  rm -f "$WINEPREFIX/dosdevices/z:"
+  unset WINEPATH
+}
 
 echo "== the installer in a fresh prefix"
-new_wine_prefix "$build/prefix-install"
-drive_c=$WINEPREFIX/drive_c
+examples_prefix "$build/prefix-install"
 cp "$installer" "$drive_c/setup.exe"
-mkdir -p "$drive_c/examples-window" "$drive_c/examples-cli"
-cp examples/*.TextGrid "$drive_c/examples-window/"
-cp examples/*.TextGrid "$drive_c/examples-cli/"
-# Nothing of the build tree, MinGW or Linux is reachable: no Z: drive, Windows' own PATH.
-rm -f "$WINEPREFIX/dosdevices/z:"
-unset WINEPATH
 cd "$drive_c"
 "$wine" 'C:\setup.exe' /S
 "$wineserver" -w
@@ -277,12 +294,11 @@ for _ in $(seq 50); do
 done
 # START PROCESSING, the next element after Browse.
 keys "$id" Tab space
+# The screenshot before the log is selected to be read.
 wait_table "$drive_c/examples-window/measures.csv"
 import -window "$id" "$build/screenshots/talvex-window-windows-run.png"
-check_table "$drive_c/examples-window/measures.csv" "installed talvex.exe"
-check_log "$(log_text "$id")" "installed talvex.exe"
-xdotool windowclose "$id" 2>/dev/null || true
-"$wineserver" -k >/dev/null 2>&1 || true
+check_window_run "$id" "$drive_c/examples-window/measures.csv" "installed talvex.exe"
+close_window "$id"
 
 echo "== the installed talvex-cli.exe"
 "$wine" 'C:\Program Files\Talvex Calculator\talvex-cli.exe' 'C:\examples-cli' >"$scratch/cli.log"
@@ -300,17 +316,12 @@ if "$wine" reg query "$uninstall_key" >/dev/null 2>&1; then
   fail "the uninstaller's entry is still in Apps & Features"
 fi
 echo "uninstalled: nothing left in Program Files, the Start menu or Apps & Features"
-"$wineserver" -k >/dev/null 2>&1 || true
+stop_wine
 
 echo "== the ZIP in a fresh prefix"
-new_wine_prefix "$build/prefix-zip"
-drive_c=$WINEPREFIX/drive_c
+examples_prefix "$build/prefix-zip"
 unzip -q "$zip" -d "$drive_c"
 mv "$drive_c/$top" "$drive_c/Talvex"
-mkdir -p "$drive_c/examples-window" "$drive_c/examples-cli"
-cp examples/*.TextGrid "$drive_c/examples-window/"
-cp examples/*.TextGrid "$drive_c/examples-cli/"
-rm -f "$WINEPREFIX/dosdevices/z:"
 "$wine" 'C:\Talvex\talvex-cli.exe' 'C:\examples-cli\' >"$scratch/zip-cli.log"
 check_table "$drive_c/examples-cli/measures.csv" "portable talvex-cli.exe"
 # Started in the examples' folder, the window runs before any Browse over "C:": drive C's
@@ -319,11 +330,8 @@ check_table "$drive_c/examples-cli/measures.csv" "portable talvex-cli.exe"
 id=$(wait_window "Talvex Calculator")
 sleep 2
 keys "$id" Tab Tab space
-wait_table "$drive_c/examples-window/measures.csv"
-check_table "$drive_c/examples-window/measures.csv" "portable talvex.exe over C:"
-check_log "$(log_text "$id")" "portable talvex.exe over C:"
-xdotool windowclose "$id" 2>/dev/null || true
-"$wineserver" -k >/dev/null 2>&1 || true
+check_window_run "$id" "$drive_c/examples-window/measures.csv" "portable talvex.exe over C:"
+close_window "$id"
 
 echo "== the window at 150 %"
 "$wine" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 144 /f >/dev/null
@@ -334,8 +342,7 @@ sleep 2
 import -window "$id" "$build/screenshots/talvex-window-windows-150.png"
 [ "$(window_size "$id")" = "900x750" ] || fail "at 150 % the window is $(window_size "$id")"
 echo "at 150 % the window is 900x750, its contents scaled with it"
-xdotool windowclose "$id" 2>/dev/null || true
-"$wineserver" -k >/dev/null 2>&1 || true
+close_window "$id"
 find "$drive_c/ProgramData/Microsoft/Windows/Start Menu" "$drive_c/Program Files" \
   -iname '*talvex*' | grep . && fail "the ZIP's programs installed something"
 rm -rf "$drive_c/Talvex"

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-
 #include <utility>
 
 #include "analysis/byte_scan.h"
