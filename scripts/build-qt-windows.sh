@@ -135,7 +135,7 @@ bash "$root/scripts/install-deps.sh" cmake ninja-build perl dpkg-dev xz-utils \
   g++-mingw-w64-x86-64-posix qt6-base-dev qt6-base-dev-tools
 
 # apt-get source needs a deb-src entry: add one for the archive the deb entries come from.
-if ! apt-get indextargets --format '$(CREATED_BY)' 2>/dev/null | grep -q '^Sources$'; then
+if ! grep -q '^Sources$' <<<"$(apt-get indextargets --format '$(CREATED_BY)' 2>/dev/null)"; then
   uri=$(apt-get indextargets --format '$(REPO_URI) $(RELEASE)' 'Created-By: Packages' |
     awk '$2 == "bookworm" { print $1; exit }')
   [ -n "$uri" ] || uri=http://deb.debian.org/debian/

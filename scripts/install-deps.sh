@@ -29,7 +29,7 @@ else
 fi
 missing=()
 for package in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
+  grep -q 'install ok installed' <<<"$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null)" ||
     missing+=("$package")
 done
 if [ "${#missing[@]}" -gt 0 ]; then
@@ -37,6 +37,6 @@ if [ "${#missing[@]}" -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
 fi
 # A locale with a decimal comma: the tests check that numbers never follow the locale.
-if { [ "$#" -eq 0 ] || [ "$1" = "--ci" ]; } && ! locale -a 2>/dev/null | grep -qix 'de_DE.utf8'; then
+if { [ "$#" -eq 0 ] || [ "$1" = "--ci" ]; } && ! grep -qix 'de_DE.utf8' <<<"$(locale -a 2>/dev/null)"; then
   localedef -i de_DE -f UTF-8 de_DE.UTF-8
 fi

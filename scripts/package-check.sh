@@ -30,7 +30,7 @@ step() { echo "== $*"; }
 if [ "$(id -u)" -ne 0 ]; then
   fail "run as root: the check installs and removes the package"
 fi
-if dpkg-query -W -f='${Status}' talvex 2>/dev/null | grep -q 'ok installed'; then
+if grep -q 'ok installed' <<<"$(dpkg-query -W -f='${Status}' talvex 2>/dev/null)"; then
   fail "the package talvex is installed already; remove it first (apt-get remove talvex)"
 fi
 
@@ -78,7 +78,7 @@ field Maintainer | grep -Eq '^[^<>]+ <[^<>@ ]+@[^<>@ ]+\.[a-z]+>$' ||
 [ "$(field Priority)" = optional ] || fail "Priority is $(field Priority), not optional"
 # dpkg-shlibdeps fills in the libraries' packages; without it Depends would be empty.
 for needed in libc6 libstdc++6 libqt6widgets6; do
-  field Depends | tr ',|' '\n\n' | sed 's/^ *//; s/ .*//' | grep -qxF "$needed" ||
+  grep -qxF "$needed" <<<"$(field Depends | tr ',|' '\n\n' | sed 's/^ *//; s/ .*//')" ||
     fail "Depends lacks $needed: $(field Depends)"
 done
 version=$(field Version)
@@ -169,7 +169,7 @@ step "talvex-cli over the examples"
 cp -r examples "$work/examples"
 rm -f "$work/examples/measures.csv"
 for program in talvex talvex-cli; do
-  "/usr/bin/$program" --version | grep -q '^MIT License' || fail "$program --version names no licence"
+  grep -q '^MIT License' <<<"$("/usr/bin/$program" --version)" || fail "$program --version names no licence"
 done
 /usr/bin/talvex-cli "$work/examples" >"$work/cli.log" || fail "talvex-cli exited with $?"
 cat "$work/cli.log"
@@ -194,7 +194,7 @@ HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime" /usr/bin/talvex &
 talvex_pid=$!
 shown=0
 for _ in $(seq 100); do
-  if xwininfo -root -tree | grep -q '"Talvex Calculator"'; then
+  if grep -q '"Talvex Calculator"' <<<"$(xwininfo -root -tree)"; then
     shown=1
     break
   fi
@@ -217,7 +217,7 @@ apt-get -q -o DPkg::Lock::Timeout=600 remove -y talvex
 # The package has no configuration files, so nothing should be left for the purge.
 dpkg --purge talvex
 installed=0
-if dpkg-query -W -f='${Status}' talvex 2>/dev/null | grep -q 'installed'; then
+if grep -q 'installed' <<<"$(dpkg-query -W -f='${Status}' talvex 2>/dev/null)"; then
   fail "dpkg still knows talvex: $(dpkg-query -W -f='${Status}' talvex)"
 fi
 left=0

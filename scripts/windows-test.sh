@@ -111,8 +111,9 @@ check_table() {
   [ -f "$table" ] || fail "$table: missing"
   [ "$(grep -c '' "$table")" -eq 6 ] && [ "$(grep -c $'\r$' "$table")" -eq 6 ] ||
     fail "$table: not 6 lines ending in CR LF"
-  tr -d '\r' <"$table" | head -n 1 | cmp -s - "$scratch/linux.head" || fail "$table: heading"
-  tr -d '\r' <"$table" | tail -n +2 | LC_ALL=C sort | diff "$scratch/linux.rows" - ||
+  tr -d '\r' <"$table" >"$scratch/check.csv"
+  head -n 1 "$scratch/check.csv" | cmp -s - "$scratch/linux.head" || fail "$table: heading"
+  tail -n +2 "$scratch/check.csv" | LC_ALL=C sort | diff "$scratch/linux.rows" - ||
     fail "$table: the rows differ from Linux's"
 }
 
@@ -148,7 +149,7 @@ cd "$drive_c"
 programs="$drive_c/Program Files/Talvex Calculator"
 [ -f "$programs/talvex-cli.exe" ] || fail "the installer put no talvex-cli.exe into Program Files"
 uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Talvex Calculator'
-"$wine" reg query "$uninstall_key" /v UninstallString | grep -q 'Uninstall.exe' ||
+grep -q 'Uninstall.exe' <<<"$("$wine" reg query "$uninstall_key" /v UninstallString)" ||
   fail "no uninstaller registered in Apps & Features"
 "$wine" 'C:\Program Files\Talvex Calculator\talvex-cli.exe' 'C:\examples' >/dev/null
 check_table "$drive_c/examples/measures.csv"
