@@ -12,7 +12,8 @@
 #                 talvex_read_baseline (read_baseline.cpp: the same bytes read with the fewest
 #                 system calls), warm cache
 #   workers       the same run on every hardware thread vs the same build forced to one
-#                 (talvex-cli --jobs 1)
+#                 (talvex-cli --jobs 1), and two one-thread runs side by side vs one (what the
+#                 machine's cores give at that moment; uses a copy of the folder)
 #   praat         the same run vs Praat only reading the files (bench/read.praat)
 #   growth        one long recording of 1k, 10k, 100k and 1M items: time per size, growth ratios
 #   memory        peak resident memory of the 1M-item run vs that file's size, and of the run
@@ -86,9 +87,18 @@ throughput() {
 
 workers() {
   say "talvex-cli over $TYPICAL typical files: every hardware thread ($(nproc)) vs one"
-  python3 "$here/abtime.py" --runs "$PAIRS" --ratio one/pool \
+  # What the machine gives at this moment: two one-thread runs side by side, over the folder
+  # and a copy of it, against one (two/one is 1.0 when two cores do twice the work of one).
+  # The pool cannot beat one/pool = 2 / (two/one) by more than the serial start of a run.
+  local copy="$CORPUS/typical-copy"
+  if [[ ! -d "$copy" ]]; then
+    mkdir -p "$copy"
+    cp "$CORPUS"/typical/*.TextGrid "$copy/"
+  fi
+  python3 "$here/abtime.py" --runs "$PAIRS" --ratio one/pool --ratio two/one \
     "pool=$cli $CORPUS/typical" \
-    "one=$cli --jobs 1 $CORPUS/typical"
+    "one=$cli --jobs 1 $CORPUS/typical" \
+    "two=sh -c '$cli --jobs 1 $CORPUS/typical & $cli --jobs 1 $copy; wait'"
 }
 
 praat() {
