@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -291,6 +292,62 @@ TEST(BatchRun, AFullDiskStopsTheRunWithoutAllDone) {
                             "measures.csv: No space left on device\n");
 }
 #endif
+
+// With several workers the files are analysed while the table is being created; a table that
+// cannot be created or written still stops the run before anything of any file shows.
+TEST(BatchRun, ATableThatCannotBeUsedStopsTheRunBeforeAnyFileOnAnyNumberOfWorkers) {
+  struct Observer final : RunObserver {
+    void listed(const std::vector<std::string>& names) override {
+      calls.append("listed ").append(std::to_string(names.size())).append("\n");
+    }
+    void analysed(const FileAnalysis& analysis, std::unique_ptr<Note>) override {
+      calls.append("analysed ").append(analysis.name).append("\n");
+    }
+    void failed(std::string_view name, const Diagnostic&) override {
+      calls.append("failed ").append(name).append("\n");
+    }
+    void stopped(const Diagnostic& why) override {
+      calls.append("stopped:").append(diagnosticLine(why));
+    }
+    std::string calls;
+  };
+  struct Case {
+    const char* why;
+    std::function<void(const std::filesystem::path&)> block;
+    std::string diagnostic;  // after the folder's path
+  };
+  std::vector<Case> cases = {
+      {"a folder in the table's place",
+       [](const std::filesystem::path& dir) {
+         std::filesystem::create_directory(dir / "measures.csv");
+       },
+       " Cannot create the results table {}measures.csv: Is a directory\n"},
+  };
+#ifndef _WIN32
+  if (std::filesystem::exists("/dev/full")) {
+    cases.push_back({"a full disk under the table",
+                     [](const std::filesystem::path& dir) {
+                       std::filesystem::create_symlink("/dev/full", dir / "measures.csv");
+                     },
+                     " Cannot write the results table {}measures.csv: No space left on device\n"});
+  }
+#endif
+  for (const Case& c : cases) {
+    for (const unsigned workers : {1U, 4U}) {
+      SCOPED_TRACE(std::string(c.why) + ", " + std::to_string(workers) + " workers");
+      TempFolder folder;
+      for (int i = 0; i < 40; ++i) folder.write(std::to_string(i) + ".TextGrid", workedExample());
+      c.block(folder.path());
+      RecordingLog log;
+      Observer observer;
+      EXPECT_EQ(startproc(folder.dir(), log, &observer, workers), RunOutcome::FolderUnusable);
+      std::string expected = c.diagnostic;
+      expected.replace(expected.find("{}"), 2, folder.dir());
+      EXPECT_EQ(log.text(), expected);
+      EXPECT_EQ(observer.calls, "stopped:" + expected.substr(0, expected.size() - 1));
+    }
+  }
+}
 
 TEST(BatchRun, NumbersDoNotFollowTheLocale) {
   const char* const names[] = {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "ru_RU.UTF-8"};

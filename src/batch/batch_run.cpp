@@ -283,13 +283,23 @@ RunOutcome startproc(const std::string& datadir, MessageLog& log, RunObserver* o
       return run.stop({{}, 0, "The data folder " + shown + " is not a folder"});
     }
 
-    ResultsTable table(datadir + std::string(kTableName));
-    if (auto problem = table.open()) return run.stop(*problem);
-    if (auto problem = table.writeLine(measuresHeading())) return run.stop(*problem);
+    // The folder is listed before the table is created, so that the files are being analysed
+    // on the other threads while the table replaces an earlier one (freeing a large one takes
+    // a while). What the run shows comes in its order all the same: the table's problems, then
+    // the listing's, then the files. The table never ends in ".TextGrid", so its entry changes
+    // nothing of what the listing keeps.
     const auto names = listDataFiles(datadir, shown);
-    if (!names) return run.stop(names.failure());
-    if (observer != nullptr) observer->listed(*names);
-    if (names->empty()) {
+    ResultsTable table(datadir + std::string(kTableName));
+    // The table with its heading, and the listing told; the stop when one of them fails.
+    const auto startTable = [&]() -> std::optional<RunOutcome> {
+      if (auto problem = table.open()) return run.stop(*problem);
+      if (auto problem = table.writeLine(measuresHeading())) return run.stop(*problem);
+      if (!names) return run.stop(names.failure());
+      if (observer != nullptr) observer->listed(*names);
+      return std::nullopt;
+    };
+    if (!names || names->empty()) {
+      if (auto stopped = startTable()) return *stopped;
       if (auto problem = table.close()) return run.stop(*problem);
       log.appendPlain("No data file found. They must end with .TextGrid");
       return RunOutcome::NoDataFile;
@@ -314,6 +324,11 @@ RunOutcome startproc(const std::string& datadir, MessageLog& log, RunObserver* o
     const unsigned threads = threadsFor(names->size(), workers);
     runInOrder<PreparedResult>(
         names->size(), threads, kAheadPerThread * threads,
+        [&] {
+          const std::optional<RunOutcome> stopped = startTable();
+          if (stopped) outcome = *stopped;
+          return !stopped;
+        },
         [&](std::size_t i) {
           if (threads == 1) showProgress(log, (*names)[i]);
           return analyseFile(datadir + (*names)[i], (*names)[i], observer);

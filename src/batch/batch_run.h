@@ -48,8 +48,9 @@ class RunObserver {
   /// analysed; a file after the one that fails is never reached.
   virtual void listed(const std::vector<std::string>& names) { (void)names; }
   /// Called for each analysed file on whichever thread analysed it, possibly on several threads
-  /// at once and for files whose turn never comes (after a failed file): it must only read the
-  /// observer. What it returns comes back with the file's analysed call. By default nothing.
+  /// at once, before listed, and for files whose turn never comes (after a failed file, or when
+  /// the run stops at its table): it must only read what the observer held before the run.
+  /// What it returns comes back with the file's analysed call. By default nothing.
   virtual std::unique_ptr<Note> prepare(const FileAnalysis& analysis) const;
   /// A data file whose row has just been made, with what prepare made of it.
   virtual void analysed(const FileAnalysis& analysis, std::unique_ptr<Note> note) = 0;
@@ -61,9 +62,9 @@ class RunObserver {
 
 /// What the per-file step gives for one data file.
 struct FileResult {
-  std::string row;                      ///< the row text without a line end, or ERRSTR
-  std::optional<Diagnostic> failure;    ///< why the file failed: set exactly when row is ERRSTR
-  std::optional<FileAnalysis> analysis; ///< what the analysis saw, when asked for and it succeeded
+  std::string row;                       ///< the row text without a line end, or ERRSTR
+  std::optional<Diagnostic> failure;     ///< why the file failed: set exactly when row is ERRSTR
+  std::optional<FileAnalysis> analysis;  ///< what the analysis saw, when asked for and it succeeded
 };
 
 /// The heading line of "measures.csv", without a line end.
@@ -76,8 +77,7 @@ std::string getID(std::string_view fn);
 /// The per-file step: the row text for the data file at path fn (named fn2), or ERRSTR and the
 /// diagnostic; with keepAnalysis, also what the analysis saw. Writes nothing to the log (the
 /// run writes the diagnostic) and touches nothing shared, so files may be analysed at once.
-FileResult process_one_file(const std::string& fn, std::string_view fn2,
-                            bool keepAnalysis = false);
+FileResult process_one_file(const std::string& fn, std::string_view fn2, bool keepAnalysis = false);
 
 /// Runs the whole batch over the folder datadir (a text that ends with "/" or "\"): writes
 /// "measures.csv" there, one row per data file, and reports in the log. The diagnostics about

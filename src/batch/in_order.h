@@ -33,10 +33,15 @@ inline unsigned threadsFor(std::size_t files, unsigned requested) {
 ///
 /// make runs on any of the threads, several at once, so it must touch nothing it shares with
 /// another call; commit runs on the caller's thread only. With one thread no other is started.
-template <typename Result, typename Make, typename Commit>
-void runInOrder(std::size_t count, unsigned threads, std::size_t window, Make&& make,
+///
+/// begin() runs on the caller's thread before the first commit: once the other threads are
+/// making results, so that what it does overlaps their work; with one thread, before the first
+/// make. When it returns false, nothing is committed and the results made meanwhile are dropped.
+template <typename Result, typename Begin, typename Make, typename Commit>
+void runInOrder(std::size_t count, unsigned threads, std::size_t window, Begin&& begin, Make&& make,
                 Commit&& commit) {
   if (threads <= 1 || count <= 1) {
+    if (!begin()) return;
     for (std::size_t i = 0; i < count; ++i) {
       if (!commit(i, make(i))) return;
     }
@@ -115,6 +120,7 @@ void runInOrder(std::size_t count, unsigned threads, std::size_t window, Make&& 
     // The system gave fewer threads than asked: the run goes on with those it gave; with none,
     // the caller makes every result itself.
   }
+  if (!begin()) return;
 
   std::unique_lock lock(shared.mutex);
   while (shared.committed < count) {
@@ -138,6 +144,15 @@ void runInOrder(std::size_t count, unsigned threads, std::size_t window, Make&& 
       shared.callerWaiting = false;
     }
   }
+}
+
+/// runInOrder with nothing to do before the first commit.
+template <typename Result, typename Make, typename Commit>
+void runInOrder(std::size_t count, unsigned threads, std::size_t window, Make&& make,
+                Commit&& commit) {
+  runInOrder<Result>(
+      count, threads, window, [] { return true; }, std::forward<Make>(make),
+      std::forward<Commit>(commit));
 }
 
 }  // namespace fluency

@@ -4,15 +4,15 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 
 #ifdef _WIN32
 #include <io.h>
 
-#include <string_view>
-
 #include "common/windows_text.h"
 #else
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -55,12 +55,19 @@ std::string readWholeFile(const std::string& path, std::string& bytes) {
 }
 
 std::string listFolder(const std::string& folder, std::vector<std::string>& names) {
-  std::error_code ec;
-  std::filesystem::directory_iterator it(folder, ec);
-  for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
-    names.push_back(it->path().filename().string());
+  // readdir hands each name over as it stands: no path is built and taken apart per entry.
+  DIR* const dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return std::strerror(errno);
+  for (;;) {
+    errno = 0;
+    const dirent* const entry = ::readdir(dir);
+    if (entry == nullptr) break;
+    const std::string_view name(entry->d_name);
+    if (name != "." && name != "..") names.emplace_back(name);
   }
-  return ec ? ec.message() : std::string();
+  const int error = errno;
+  ::closedir(dir);
+  return error != 0 ? std::strerror(error) : std::string();
 }
 
 PathKind pathKind(const std::string& path) {
