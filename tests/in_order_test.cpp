@@ -152,5 +152,48 @@ TEST(InOrder, AFailureInCommitEndsTheRun) {
   EXPECT_LE(made.load(), 6U + 16U);
 }
 
+// begin runs once on the caller's thread before any commit; with several threads the others are
+// already making results meanwhile, and when begin says no, nothing is committed.
+TEST(InOrder, BeginComesBeforeTheFirstCommitWhileTheOthersWork) {
+  for (const unsigned threads : {1U, 4U}) {
+    for (const bool go : {true, false}) {
+      SCOPED_TRACE(std::to_string(threads) + " threads, begin " + (go ? "goes on" : "stops"));
+      const std::thread::id caller = std::this_thread::get_id();
+      std::atomic<std::size_t> made{0};
+      std::size_t begun = 0;
+      std::size_t madeBeforeBeginEnded = 0;
+      std::vector<std::size_t> committed;
+      runInOrder<std::size_t>(
+          200, threads, 16,
+          [&] {
+            EXPECT_EQ(std::this_thread::get_id(), caller);
+            EXPECT_TRUE(committed.empty());
+            ++begun;
+            // Long enough for another thread to make something, if there is one.
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (threads > 1 && made.load() == 0 && std::chrono::steady_clock::now() < until) {
+              std::this_thread::yield();
+            }
+            madeBeforeBeginEnded = made.load();
+            return go;
+          },
+          [&](std::size_t i) {
+            ++made;
+            return i;
+          },
+          [&](std::size_t i, std::size_t) {
+            committed.push_back(i);
+            return true;
+          });
+      EXPECT_EQ(begun, 1U);
+      EXPECT_EQ(madeBeforeBeginEnded > 0, threads > 1);
+      EXPECT_EQ(committed.size(), go ? 200U : 0U);
+      if (!go) {
+        EXPECT_LE(made.load(), 16U);
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace fluency
