@@ -58,8 +58,7 @@ rm -rf "$scratch"
 mkdir -p "$scratch/linux" "$build/screenshots"
 cp examples/*.TextGrid "$scratch/linux/"
 "$build/linux/bin/talvex-cli" "$scratch/linux" >"$scratch/linux.log"
-tail -n +2 "$scratch/linux/measures.csv" | LC_ALL=C sort >"$scratch/linux.rows"
-[ "$(wc -l <"$scratch/linux.rows")" -eq 5 ] || fail "the examples do not give 5 rows"
+[ "$(grep -c '' "$scratch/linux/measures.csv")" -eq 6 ] || fail "the examples do not give 5 rows"
 
 # Waits (a minute at most) until a run's table holds its heading and the five rows.
 wait_table() {
@@ -69,23 +68,8 @@ wait_table() {
   done
   sleep 1
 }
-# A Windows table: CR LF on every line, the Linux heading, the Linux rows (in the listing
-# order of the system, so compared sorted).
-check_table() {
-  local table=$1 what=$2
-  [ -f "$table" ] || fail "$what: no measures.csv"
-  local lines crlf
-  lines=$(grep -c '' "$table")
-  crlf=$(grep -c $'\r$' "$table")
-  [ "$lines" -eq 6 ] && [ "$crlf" -eq 6 ] || fail "$what: not 6 lines ending in CR LF"
-  [ "$(tail -c 2 "$table" | od -An -c | tr -d ' ')" = '\r\n' ] || fail "$what: no final CR LF"
-  # (sed reads its input whole: head would leave tr writing into a closed pipe.)
-  [ "$(tr -d '\r' <"$table" | sed -n 1p)" = "$(sed -n 1p "$scratch/linux/measures.csv")" ] ||
-    fail "$what: the heading differs from Linux's"
-  tr -d '\r' <"$table" | sed 1d | LC_ALL=C sort | diff "$scratch/linux.rows" - ||
-    fail "$what: the rows differ from Linux's"
-  echo "$what: the table is Linux's with CR LF"
-}
+# A Windows table of the examples: the Linux one with CR LF line ends.
+check_table() { check_windows_table "$1" "$scratch/linux/measures.csv" "$2"; }
 
 # --- the packages hold what the programs need, and nothing more -------------------------------
 

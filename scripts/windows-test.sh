@@ -18,10 +18,8 @@ build=$(cd "$build" && pwd)
 bash scripts/install-deps.sh cmake ninja-build g++ g++-mingw-w64-x86-64-posix wine64 googletest \
   nsis imagemagick librsvg2-bin unzip
 
-wine=$(command -v wine || true)
-[ -n "$wine" ] || wine=/usr/lib/wine/wine64
-wineserver=$(command -v wineserver || true)
-[ -n "$wineserver" ] || wineserver=/usr/lib/wine/wineserver64
+# wine, wineserver, fresh prefixes and the table check.
+. scripts/wine-prefix.sh
 
 # Windows build (no window: the Qt program is not part of it).
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
@@ -80,42 +78,22 @@ fail() {
   echo "FAILED: $1" >&2
   exit 1
 }
-table=$scratch/windows/measures.csv
-# Every line of the Windows table and log ends in CR LF, and none in a bare LF.
-for file in "$table" "$scratch/windows.log"; do
-  lines=$(grep -c '' "$file")
-  crlf=$(grep -c $'\r$' "$file")
-  [ "$lines" -gt 0 ] && [ "$lines" -eq "$crlf" ] || fail "$file: not every line ends in CR LF"
-  [ "$(tail -c 2 "$file" | od -An -c | tr -d ' ')" = '\r\n' ] || fail "$file: no final CR LF"
-done
-tr -d '\r' <"$table" >"$scratch/windows.lf.csv"
-tr -d '\r' <"$scratch/windows.log" >"$scratch/windows.lf.log"
-# Rows and log lines follow each system's listing order: compare the heading, then the rest
-# sorted.
-head -n 1 "$scratch/linux/measures.csv" >"$scratch/linux.head"
-head -n 1 "$scratch/windows.lf.csv" >"$scratch/windows.head"
-cmp "$scratch/linux.head" "$scratch/windows.head" || fail "the headings differ"
-tail -n +2 "$scratch/linux/measures.csv" | LC_ALL=C sort >"$scratch/linux.rows"
-tail -n +2 "$scratch/windows.lf.csv" | LC_ALL=C sort >"$scratch/windows.rows"
-diff "$scratch/linux.rows" "$scratch/windows.rows" || fail "the rows differ"
-[ "$(wc -l <"$scratch/linux.rows")" -eq 5 ] || fail "the examples do not give 5 rows"
+[ "$(grep -c '' "$scratch/linux/measures.csv")" -eq 6 ] || fail "the examples do not give 5 rows"
+# A table of the examples: the Linux one with CR LF line ends.
+check_table() { check_windows_table "$1" "$scratch/linux/measures.csv" "$1"; }
+check_table "$scratch/windows/measures.csv"
+# Every line of the log ends in CR LF, and none in a bare LF; its lines follow the system's
+# listing order, so they are compared sorted.
+log=$scratch/windows.log
+[ "$(grep -c '' "$log")" -gt 0 ] && [ "$(grep -c '' "$log")" -eq "$(grep -c $'\r$' "$log")" ] ||
+  fail "$log: not every line ends in CR LF"
+[ "$(tail -c 2 "$log" | od -An -c | tr -d ' ')" = '\r\n' ] || fail "$log: no final CR LF"
+tr -d '\r' <"$log" >"$scratch/windows.lf.log"
 LC_ALL=C sort "$scratch/linux.log" >"$scratch/linux.sorted.log"
 LC_ALL=C sort "$scratch/windows.lf.log" >"$scratch/windows.sorted.log"
 diff "$scratch/linux.sorted.log" "$scratch/windows.sorted.log" || fail "the logs differ"
 [ "$(tail -n 1 "$scratch/windows.lf.log")" = "All done." ] || fail "the log does not end the run"
 echo "talvex-cli.exe: the table and the log match Linux's apart from CR LF"
-
-# A table of the examples: the Linux one with CR LF line ends.
-check_table() {
-  local table=$1
-  [ -f "$table" ] || fail "$table: missing"
-  [ "$(grep -c '' "$table")" -eq 6 ] && [ "$(grep -c $'\r$' "$table")" -eq 6 ] ||
-    fail "$table: not 6 lines ending in CR LF"
-  tr -d '\r' <"$table" >"$scratch/check.csv"
-  head -n 1 "$scratch/check.csv" | cmp -s - "$scratch/linux.head" || fail "$table: heading"
-  tail -n +2 "$scratch/check.csv" | LC_ALL=C sort | diff "$scratch/linux.rows" - ||
-    fail "$table: the rows differ from Linux's"
-}
 
 echo "== talvex-cli.exe over a folder whose path passes 260 characters"
 deep=$scratch/long
@@ -133,7 +111,6 @@ rm -f "$build"/talvex-*-windows-x64.exe "$build"/talvex-*-windows-x64.zip
 installer=$(ls "$build"/talvex-*-windows-x64.exe)
 zip=$(ls "$build"/talvex-*-windows-x64.zip)
 stop_wine
-. scripts/wine-prefix.sh
 new_wine_prefix "$build/prefix-install"
 drive_c=$WINEPREFIX/drive_c
 cp "$installer" "$drive_c/setup.exe"

@@ -4,6 +4,10 @@
 #
 #   new_wine_prefix DIR   makes DIR a fresh prefix (anything there before is removed) and
 #                         exports WINEPREFIX=DIR
+#   check_windows_table TABLE LINUX_TABLE WHAT
+#                         TABLE, written by a Windows program, is LINUX_TABLE with CR LF line
+#                         ends; its rows may come in another order (each system lists a folder
+#                         in its own). Otherwise prints "FAILED: WHAT: ..." and exits.
 #
 # Fonts: Windows has Arial, and maps Helvetica to it (FontSubstitutes); Qt asks for the
 # layout's Helvetica and Arial by name and looks them up among the font families that the
@@ -37,4 +41,25 @@ new_wine_prefix() {
   DISPLAY='' "$wine" reg add 'HKCU\Control Panel\Desktop' /v FontSmoothingType /t REG_DWORD \
     /d 2 /f >/dev/null
   "$wineserver" -w
+}
+
+check_windows_table() {
+  local table=$1 linux=$2 what=$3 lines crlf lf
+  table_failed() {
+    echo "FAILED: $what: $1" >&2
+    exit 1
+  }
+  [ -f "$table" ] || table_failed "no measures.csv"
+  lines=$(grep -c '' "$table")
+  crlf=$(grep -c $'\r$' "$table")
+  [ "$lines" -eq "$(grep -c '' "$linux")" ] && [ "$crlf" -eq "$lines" ] ||
+    table_failed "not $(grep -c '' "$linux") lines ending in CR LF"
+  [ "$(tail -c 2 "$table" | od -An -c | tr -d ' ')" = '\r\n' ] || table_failed "no final CR LF"
+  # Held whole: a reader that stops early (head) would leave tr writing into a closed pipe,
+  # which pipefail takes for a failure.
+  lf=$(tr -d '\r' <"$table")
+  [ "$(sed -n 1p <<<"$lf")" = "$(sed -n 1p "$linux")" ] || table_failed "the heading differs from Linux's"
+  diff <(sed 1d "$linux" | LC_ALL=C sort) <(sed 1d <<<"$lf" | LC_ALL=C sort) ||
+    table_failed "the rows differ from Linux's"
+  echo "$what: the table is Linux's with CR LF"
 }

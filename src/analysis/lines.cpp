@@ -64,6 +64,14 @@ void split(std::string_view text, Lines& lines, NextCandidate nextCandidate) {
   if (lineStart < n) lines.emplace_back(data + lineStart, n - lineStart);
 }
 
+/// split into a vector of its own.
+template <typename NextCandidate>
+Lines splitAnew(std::string_view text, NextCandidate nextCandidate) {
+  Lines lines;
+  split(text, lines, nextCandidate);
+  return lines;
+}
+
 }  // namespace
 
 // Each scan is handed over as a lambda of its own type, not as a function pointer, so that
@@ -82,20 +90,16 @@ Lines splitLines(std::string_view text) {
 }
 
 Lines splitLinesPlain(std::string_view text) {
-  Lines lines;
-  split(text, lines, [](std::string_view t, std::size_t i) {
+  return splitAnew(text, [](std::string_view t, std::size_t i) {
     return scan::nextLineEndCandidatePlain(t, i);
   });
-  return lines;
 }
 
 template <std::endian Order>
 Lines splitLinesAs(std::string_view text) {
-  Lines lines;
-  split(text, lines, [](std::string_view t, std::size_t i) {
+  return splitAnew(text, [](std::string_view t, std::size_t i) {
     return scan::nextLineEndCandidateAs<Order>(t, i);
   });
-  return lines;
 }
 template Lines splitLinesAs<std::endian::little>(std::string_view);
 template Lines splitLinesAs<std::endian::big>(std::string_view);
