@@ -6,7 +6,7 @@
 # and nowhere else.
 # --list with --ci prints CI's packages, one a line, and installs nothing.
 set -euo pipefail
-build=(cmake ninja-build g++ libgtest-dev qt6-base-dev locales xvfb xauth)
+build=(cmake ninja-build g++ libgtest-dev libboost-dev qt6-base-dev locales xvfb xauth)
 # The report's page in a browser and its script's check (scripts/test.sh).
 browser=(chromium fonts-dejavu-core nodejs)
 # CI's further steps: GoogleTest's sources for the Windows build, clang for fuzzing, MinGW-w64

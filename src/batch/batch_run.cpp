@@ -35,11 +35,6 @@ bool isSeparator(char c) {
 #endif
 }
 
-bool isDataFileName(std::string_view name) {
-  return name.size() >= kDataSuffix.size() &&
-         name.substr(name.size() - kDataSuffix.size()) == kDataSuffix && name[0] != '.';
-}
-
 /// The diagnostic "what path: why" about the folder or the table.
 Diagnostic folderProblem(std::string_view what, const std::string& path, std::string_view why) {
   std::string text(what);
@@ -192,6 +187,11 @@ constexpr std::size_t kAheadPerThread = 16;
 
 std::unique_ptr<RunObserver::Note> RunObserver::prepare(const FileAnalysis&) const {
   return nullptr;
+}
+
+bool isDataFileName(std::string_view name) {
+  return name.size() >= kDataSuffix.size() &&
+         name.substr(name.size() - kDataSuffix.size()) == kDataSuffix && name[0] != '.';
 }
 
 std::string measuresHeading() {

@@ -67,6 +67,9 @@ struct FileResult {
   std::optional<FileAnalysis> analysis;  ///< what the analysis saw, when asked for and it succeeded
 };
 
+/// True for the name of a data file: it ends with ".TextGrid" and does not begin with ".".
+bool isDataFileName(std::string_view name);
+
 /// The heading line of "measures.csv", without a line end.
 std::string measuresHeading();
 

@@ -1,0 +1,220 @@
+// SPDX-License-Identifier: MIT
+#include "agreement/agreement_run.h"
+
+#include <algorithm>
+#include <exception>
+#include <optional>
+#include <utility>
+
+#include "batch/batch_run.h"
+#include "batch/in_order.h"
+#include "batch/number_format.h"
+#include "common/file_access.h"
+
+namespace fluency {
+
+namespace {
+
+#ifdef _WIN32
+constexpr std::string_view kLineEnd = "\r\n";
+#else
+constexpr std::string_view kLineEnd = "\n";
+#endif
+
+constexpr std::string_view kMeasureHeading =
+    "measure,N,pairs left out (N/A),mean A,mean B,mean difference (B - A),"
+    "lower limit of agreement,upper limit of agreement,mean absolute difference,Pearson r,"
+    "\"ICC(A,1)\",\"ICC(A,1) 95% CI lower\",\"ICC(A,1) 95% CI upper\"";
+
+constexpr std::string_view kTierHeading =
+    "file,SYLL matched,SYLL A only,SYLL B only,SYLL F1,SYLL mean absolute offset,"
+    "PAUS samples,PAUS percent agreement,PAUS kappa,PAUS boundary F1,"
+    "ASUN boundary F1,ASUN units matched,ASUN error flag percent agreement,"
+    "ASUN error flag kappa,ASUN clause count percent exact,"
+    "DYSF samples,DYSF percent agreement,DYSF kappa,SENT boundary F1";
+
+/// Results made ahead of the one committed next, per thread (as in the run).
+constexpr std::size_t kAheadPerThread = 16;
+
+/// The data file names of a folder, in byte order, or why it cannot be listed.
+Result<std::vector<std::string>> sortedDataFiles(const std::string& folder,
+                                                 const std::string& shown) {
+  std::vector<std::string> names;
+  const std::string error = listFolder(folder, names);
+  if (!error.empty()) return Diagnostic{{}, 0, "Cannot list the data folder " + shown + ": " + error};
+  std::erase_if(names, [](const std::string& name) { return !isDataFileName(name); });
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+/// One pair analysed on any thread: both sides' measures and the tier comparison, or why a
+/// side failed.
+struct PairOutcome {
+  std::optional<Measures> a;
+  std::optional<Measures> b;
+  std::string why;
+  TierAgreement tiers;
+};
+
+PairOutcome analysePair(const AgreementFolders& folders, const std::string& name,
+                        const AgreementSettings& settings) {
+  FileResult a = process_one_file(folders.folderA + name, name, true);
+  FileResult b = process_one_file(folders.folderB + name, name, true);
+  PairOutcome outcome;
+  if (a.failure) outcome.why = "A:" + diagnosticLine(*a.failure);
+  if (b.failure) {
+    if (!outcome.why.empty()) outcome.why += "; ";
+    outcome.why += "B:" + diagnosticLine(*b.failure);
+  }
+  if (!outcome.why.empty()) return outcome;
+  outcome.tiers = compareTiers(a.analysis->items, b.analysis->items, settings);
+  outcome.a = a.analysis->measures;
+  outcome.b = b.analysis->measures;
+  return outcome;
+}
+
+std::optional<double> numberOf(const MeasureValue& value) {
+  if (const auto* integer = std::get_if<std::int64_t>(&value)) {
+    return static_cast<double>(*integer);
+  }
+  if (const auto* real = std::get_if<double>(&value)) return *real;
+  return std::nullopt;
+}
+
+std::string cell(const Figure& figure) {
+  return figure ? formatReal(*figure) : std::string("N/A");
+}
+
+/// A share of count in total, in percent; nullopt when total is 0.
+Figure percent(std::size_t count, std::size_t total) {
+  if (total == 0) return std::nullopt;
+  return static_cast<double>(count) / static_cast<double>(total) * 100.0;
+}
+
+void appendRow(std::string& table, std::string_view first, const std::vector<std::string>& cells) {
+  table += first;
+  for (const std::string& text : cells) {
+    table += ',';
+    table += text;
+  }
+  table += kLineEnd;
+}
+
+std::vector<std::string> tierCells(const TierAgreement& tiers) {
+  return {std::to_string(tiers.syllables.matched),
+          std::to_string(tiers.syllables.onlyA),
+          std::to_string(tiers.syllables.onlyB),
+          cell(tiers.syllables.f1()),
+          cell(tiers.syllables.meanOffset()),
+          std::to_string(tiers.pauses.total()),
+          cell(percentAgreement(tiers.pauses)),
+          cell(cohenKappa(tiers.pauses)),
+          cell(tiers.pauseBoundaries.f1()),
+          cell(tiers.unitBoundaries.f1()),
+          std::to_string(tiers.unitsMatched),
+          cell(percentAgreement(tiers.unitErrors)),
+          cell(cohenKappa(tiers.unitErrors)),
+          cell(percent(tiers.clausesSame, tiers.unitsMatched)),
+          std::to_string(tiers.disfluencies.total()),
+          cell(percentAgreement(tiers.disfluencies)),
+          cell(cohenKappa(tiers.disfluencies)),
+          cell(tiers.sentenceBoundaries.f1())};
+}
+
+}  // namespace
+
+Result<FolderAgreement> compareFolders(const AgreementFolders& folders,
+                                       const AgreementSettings& settings, unsigned workers) {
+  try {
+    const auto namesA = sortedDataFiles(folders.folderA, folders.shownA);
+    if (!namesA) return namesA.failure();
+    const auto namesB = sortedDataFiles(folders.folderB, folders.shownB);
+    if (!namesB) return namesB.failure();
+
+    FolderAgreement agreement;
+    std::vector<std::string> paired;
+    std::set_intersection(namesA->begin(), namesA->end(), namesB->begin(), namesB->end(),
+                          std::back_inserter(paired));
+    const auto leaveOutUnpaired = [&](const std::vector<std::string>& mine,
+                                      const std::vector<std::string>& theirs, const char* why) {
+      std::vector<std::string> only;
+      std::set_difference(mine.begin(), mine.end(), theirs.begin(), theirs.end(),
+                          std::back_inserter(only));
+      for (std::string& name : only) agreement.leftOut.push_back({std::move(name), why});
+    };
+    leaveOutUnpaired(*namesA, *namesB, "only in A");
+    leaveOutUnpaired(*namesB, *namesA, "only in B");
+
+    std::vector<std::pair<Measures, Measures>> values;
+    values.reserve(paired.size());
+    const unsigned threads = threadsFor(paired.size(), workers);
+    runInOrder<PairOutcome>(
+        paired.size(), threads, kAheadPerThread * threads,
+        [&](std::size_t i) { return analysePair(folders, paired[i], settings); },
+        [&](std::size_t i, PairOutcome outcome) {
+          if (!outcome.why.empty()) {
+            agreement.leftOut.push_back({paired[i], std::move(outcome.why)});
+            return true;
+          }
+          agreement.pooled.add(outcome.tiers);
+          agreement.pairs.push_back({paired[i], std::move(outcome.tiers)});
+          values.emplace_back(std::move(*outcome.a), std::move(*outcome.b));
+          return true;
+        });
+    std::stable_sort(agreement.leftOut.begin(), agreement.leftOut.end(),
+                     [](const LeftOutFile& x, const LeftOutFile& y) { return x.name < y.name; });
+
+    for (std::size_t m = 0; m < kMeasureCount; ++m) {
+      const Measure measure = kMeasureTable[m].measure;
+      std::vector<double> a;
+      std::vector<double> b;
+      MeasureAgreement& result = agreement.measures[m];
+      for (const auto& [valuesA, valuesB] : values) {
+        const std::optional<double> x = numberOf(valuesA[measure]);
+        const std::optional<double> y = numberOf(valuesB[measure]);
+        if (!x || !y) {
+          ++result.notAvailable;
+          continue;
+        }
+        a.push_back(*x);
+        b.push_back(*y);
+      }
+      result.figures = pairedAgreement(a, b);
+    }
+    return agreement;
+  } catch (const std::exception& e) {
+    return Diagnostic{{}, 0, std::string("The comparison stopped: ") + e.what()};
+  }
+}
+
+std::string_view measureAgreementHeading() { return kMeasureHeading; }
+
+std::string_view tierAgreementHeading() { return kTierHeading; }
+
+std::string measureAgreementTable(const FolderAgreement& agreement) {
+  std::string table(kMeasureHeading);
+  table += kLineEnd;
+  for (std::size_t m = 0; m < kMeasureCount; ++m) {
+    const MeasureAgreement& measure = agreement.measures[m];
+    const PairedAgreement& figures = measure.figures;
+    appendRow(table, kMeasureTable[m].title,
+              {std::to_string(figures.count), std::to_string(measure.notAvailable),
+               cell(figures.meanA), cell(figures.meanB), cell(figures.meanDifference),
+               cell(figures.lowerLimit), cell(figures.upperLimit),
+               cell(figures.meanAbsoluteDifference), cell(figures.pearson),
+               cell(figures.icc.value), cell(figures.icc.lower), cell(figures.icc.upper)});
+  }
+  return table;
+}
+
+std::string tierAgreementTable(const FolderAgreement& agreement) {
+  std::string table(kTierHeading);
+  table += kLineEnd;
+  for (const ComparedPair& pair : agreement.pairs) {
+    appendRow(table, getID(pair.name), tierCells(pair.tiers));
+  }
+  appendRow(table, "all pairs", tierCells(agreement.pooled));
+  return table;
+}
+
+}  // namespace fluency

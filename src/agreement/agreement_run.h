@@ -1,0 +1,74 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "agreement/agreement_stats.h"
+#include "agreement/tier_agreement.h"
+#include "analysis/measure_table.h"
+#include "common/diagnostic.h"
+
+namespace fluency {
+
+/// A data file that the comparison leaves out, and why: it is in one folder only, or it could
+/// not be analysed in one folder or both.
+struct LeftOutFile {
+  std::string name;
+  std::string why;  ///< "only in A", "only in B", or "A:" / "B:" and the run's diagnostic line
+};
+
+/// One response annotated in both folders, and how its annotations agree.
+struct ComparedPair {
+  std::string name;
+  TierAgreement tiers;
+};
+
+/// How one measure agrees over the compared pairs.
+struct MeasureAgreement {
+  PairedAgreement figures;
+  std::size_t notAvailable = 0;  ///< pairs left out because a side is N/A
+};
+
+/// What the comparison of two folders found.
+struct FolderAgreement {
+  std::vector<ComparedPair> pairs;      ///< by name, in byte order
+  std::vector<LeftOutFile> leftOut;     ///< by name, in byte order
+  std::array<MeasureAgreement, kMeasureCount> measures;
+  TierAgreement pooled;  ///< the tier counts of every pair added up
+};
+
+/// Two folders of the same responses: folders are texts ending in a separator, as the run
+/// takes them; shown names them in diagnostics.
+struct AgreementFolders {
+  std::string folderA;
+  std::string folderB;
+  std::string shownA;
+  std::string shownB;
+};
+
+/// Pairs the data files of both folders by name (the run's rule for data files) and analyses
+/// each pair with the run's reader and measures on `workers` threads (0: one per hardware
+/// thread). A file in one folder only, or one that fails in either, is left out. Fails only
+/// when a folder cannot be listed.
+Result<FolderAgreement> compareFolders(const AgreementFolders& folders,
+                                       const AgreementSettings& settings, unsigned workers = 0);
+
+/// The heading line of the measure agreement table, without a line end; fixed text, so that a
+/// table this program wrote is known by its first line.
+std::string_view measureAgreementHeading();
+
+/// The heading line of the tier agreement table, without a line end; fixed text.
+std::string_view tierAgreementHeading();
+
+/// The measure agreement table: the heading, then one row per measure, each line ending in the
+/// platform's line end.
+std::string measureAgreementTable(const FolderAgreement& agreement);
+
+/// The tier agreement table: the heading, one row per compared pair, then the pooled row.
+std::string tierAgreementTable(const FolderAgreement& agreement);
+
+}  // namespace fluency

@@ -1,0 +1,252 @@
+// SPDX-License-Identifier: MIT
+#include "agreement/tier_agreement.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <string_view>
+
+#include "analysis/text_decoding.h"
+
+namespace fluency {
+
+namespace {
+
+// Times are written to the millisecond or finer, so that a difference of exactly the
+// tolerance can come out a hair above it in binary; it still counts as within.
+constexpr double kTimeSlack = 1e-9;
+
+/// A stretch of one category along a tier.
+struct Stretch {
+  double start = 0.0;
+  double end = 0.0;
+  std::size_t category = 0;
+};
+
+/// The category of a label's found bits: the first in the reader's order, or none (the last).
+std::size_t firstFound(std::uint8_t found, std::size_t none) {
+  if (found == 0) return none;
+  return static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(found)));
+}
+
+/// The stretches of a PAUS or DYSF tier, in time order.
+std::vector<Stretch> stretchesOf(const std::vector<LabelledItem>& items, std::size_t none) {
+  std::vector<Stretch> stretches;
+  stretches.reserve(items.size());
+  for (const LabelledItem& item : items) {
+    stretches.push_back({item.minv, item.maxv, firstFound(item.found, none)});
+  }
+  std::stable_sort(stretches.begin(), stretches.end(),
+                   [](const Stretch& x, const Stretch& y) { return x.start < y.start; });
+  return stretches;
+}
+
+/// The category at each sample time, in order: the stretch that holds it, its start included
+/// and its end not (so a sample on a boundary takes the later stretch), else none.
+class CategoryWalk {
+ public:
+  CategoryWalk(const std::vector<Stretch>& stretches, std::size_t none)
+      : stretches_(stretches), none_(none) {}
+  std::size_t at(double time) {
+    while (next_ < stretches_.size() && stretches_[next_].end <= time) ++next_;
+    if (next_ < stretches_.size() && stretches_[next_].start <= time) {
+      return stretches_[next_].category;
+    }
+    return none_;
+  }
+
+ private:
+  const std::vector<Stretch>& stretches_;
+  std::size_t none_;
+  std::size_t next_ = 0;
+};
+
+/// Samples both tiers at the middle of each step along the time span they share.
+Confusion compareAlong(const std::vector<LabelledItem>& a, const std::vector<LabelledItem>& b,
+                       std::size_t categories, double step) {
+  Confusion counts(categories);
+  if (a.empty() || b.empty()) return counts;
+  const std::size_t none = categories - 1;
+  const std::vector<Stretch> stretchesA = stretchesOf(a, none);
+  const std::vector<Stretch> stretchesB = stretchesOf(b, none);
+  const auto extent = [](const std::vector<Stretch>& stretches) {
+    double end = stretches.front().end;
+    for (const Stretch& stretch : stretches) end = std::max(end, stretch.end);
+    return end;
+  };
+  const double start = std::max(stretchesA.front().start, stretchesB.front().start);
+  const double end = std::min(extent(stretchesA), extent(stretchesB));
+  if (!(end > start)) return counts;
+  const auto samples = static_cast<std::size_t>(std::floor((end - start) / step));
+  CategoryWalk walkA(stretchesA, none);
+  CategoryWalk walkB(stretchesB, none);
+  for (std::size_t i = 0; i < samples; ++i) {
+    const double time = start + (static_cast<double>(i) + 0.5) * step;
+    counts.add(walkA.at(time), walkB.at(time));
+  }
+  return counts;
+}
+
+/// The times inside the tier where its category changes (its outer ends are no boundaries).
+std::vector<double> categoryBoundaries(const std::vector<LabelledItem>& items,
+                                       std::size_t none) {
+  std::vector<double> boundaries;
+  const std::vector<Stretch> stretches = stretchesOf(items, none);
+  for (std::size_t i = 1; i < stretches.size(); ++i) {
+    const Stretch& before = stretches[i - 1];
+    const Stretch& stretch = stretches[i];
+    if (stretch.start > before.end) {
+      // A gap holds no category.
+      if (before.category != none) boundaries.push_back(before.end);
+      if (stretch.category != none) boundaries.push_back(stretch.start);
+    } else if (stretch.category != before.category) {
+      boundaries.push_back(stretch.start);
+    }
+  }
+  return boundaries;
+}
+
+/// The starts and ends of the counted items whose times were read; a time two items share
+/// counts once.
+std::vector<double> countedEnds(const std::vector<LabelledItem>& items) {
+  std::vector<double> ends;
+  for (const LabelledItem& item : items) {
+    if (!item.counted || !item.timesRead) continue;
+    ends.push_back(item.minv);
+    ends.push_back(item.maxv);
+  }
+  std::sort(ends.begin(), ends.end());
+  ends.erase(std::unique(ends.begin(), ends.end()), ends.end());
+  return ends;
+}
+
+/// An AS-unit as the comparison sees it.
+struct Unit {
+  double start = 0.0;
+  double end = 0.0;
+  std::size_t flag = 2;  ///< 0 error-free, 1 with errors, 2 neither
+  int clauses = -1;      ///< the label's last digit, or -1
+};
+
+std::vector<Unit> unitsOf(const std::vector<LabelledItem>& items) {
+  std::vector<Unit> units;
+  for (const LabelledItem& item : items) {
+    if (!item.counted) continue;
+    Unit unit{item.minv, item.maxv};
+    const std::string_view label = item.label;
+    const std::size_t flagAt = label.find_first_of("-+");
+    if (flagAt != std::string_view::npos) unit.flag = label[flagAt] == '-' ? 0 : 1;
+    std::size_t last = previousCodePointStart(label, label.size());
+    unit.clauses = decimalDigitValue(nextCodePoint(label, last));
+    units.push_back(unit);
+  }
+  std::stable_sort(units.begin(), units.end(),
+                   [](const Unit& x, const Unit& y) { return x.start < y.start; });
+  return units;
+}
+
+bool within(double x, double y, double tolerance) {
+  return std::abs(x - y) <= tolerance + kTimeSlack;
+}
+
+/// Matches AS-units whose starts and ends both lie within the tolerance, one to one in time
+/// order, and compares the flags and clause digits of the matched ones.
+void compareUnits(const std::vector<LabelledItem>& a, const std::vector<LabelledItem>& b,
+                  double tolerance, TierAgreement& result) {
+  const std::vector<Unit> unitsA = unitsOf(a);
+  const std::vector<Unit> unitsB = unitsOf(b);
+  std::vector<bool> taken(unitsB.size(), false);
+  std::size_t first = 0;  // B's units before it start too early for every later unit of A
+  for (const Unit& unit : unitsA) {
+    while (first < unitsB.size() && unitsB[first].start < unit.start - tolerance - kTimeSlack) {
+      ++first;
+    }
+    for (std::size_t j = first;
+         j < unitsB.size() && unitsB[j].start <= unit.start + tolerance + kTimeSlack; ++j) {
+      if (taken[j] || !within(unitsB[j].end, unit.end, tolerance)) continue;
+      taken[j] = true;
+      ++result.unitsMatched;
+      result.unitErrors.add(unit.flag, unitsB[j].flag);
+      if (unit.clauses == unitsB[j].clauses) ++result.clausesSame;
+      break;
+    }
+  }
+}
+
+}  // namespace
+
+void PointMatch::add(const PointMatch& other) {
+  matched += other.matched;
+  onlyA += other.onlyA;
+  onlyB += other.onlyB;
+  offsetSum += other.offsetSum;
+}
+
+Figure PointMatch::f1() const {
+  const std::size_t points = 2 * matched + onlyA + onlyB;
+  if (points == 0) return std::nullopt;
+  return 2.0 * static_cast<double>(matched) / static_cast<double>(points);
+}
+
+Figure PointMatch::meanOffset() const {
+  if (matched == 0) return std::nullopt;
+  return offsetSum / static_cast<double>(matched);
+}
+
+void TierAgreement::add(const TierAgreement& other) {
+  syllables.add(other.syllables);
+  pauses.add(other.pauses);
+  pauseBoundaries.add(other.pauseBoundaries);
+  unitBoundaries.add(other.unitBoundaries);
+  unitsMatched += other.unitsMatched;
+  unitErrors.add(other.unitErrors);
+  clausesSame += other.clausesSame;
+  disfluencies.add(other.disfluencies);
+  sentenceBoundaries.add(other.sentenceBoundaries);
+}
+
+PointMatch matchPoints(std::vector<double> a, std::vector<double> b, double tolerance) {
+  std::sort(a.begin(), a.end());
+  std::sort(b.begin(), b.end());
+  PointMatch match;
+  std::size_t j = 0;
+  for (const double point : a) {
+    // A point of B too early for this point of A is too early for every later one too.
+    while (j < b.size() && b[j] < point && !within(b[j], point, tolerance)) {
+      ++match.onlyB;
+      ++j;
+    }
+    if (j < b.size() && within(b[j], point, tolerance)) {
+      ++match.matched;
+      match.offsetSum += std::abs(b[j] - point);
+      ++j;
+    } else {
+      ++match.onlyA;
+    }
+  }
+  match.onlyB += b.size() - j;
+  return match;
+}
+
+TierAgreement compareTiers(const TierItems& a, const TierItems& b,
+                           const AgreementSettings& settings) {
+  const auto times = [](const std::vector<LabelledItem>& items) {
+    std::vector<double> points;
+    points.reserve(items.size());
+    for (const LabelledItem& item : items) points.push_back(item.minv);
+    return points;
+  };
+  const double tolerance = settings.tolerance;
+  TierAgreement result;
+  result.syllables = matchPoints(times(a.SYLL), times(b.SYLL), tolerance);
+  result.pauses = compareAlong(a.PAUS, b.PAUS, kPauseCategories, settings.step);
+  result.pauseBoundaries = matchPoints(categoryBoundaries(a.PAUS, kPauseCategories - 1),
+                                       categoryBoundaries(b.PAUS, kPauseCategories - 1), tolerance);
+  result.unitBoundaries = matchPoints(countedEnds(a.ASUN), countedEnds(b.ASUN), tolerance);
+  compareUnits(a.ASUN, b.ASUN, tolerance, result);
+  result.disfluencies = compareAlong(a.DYSF, b.DYSF, kDisfluencyCategories, settings.step);
+  result.sentenceBoundaries = matchPoints(countedEnds(a.SENT), countedEnds(b.SENT), tolerance);
+  return result;
+}
+
+}  // namespace fluency

@@ -1,0 +1,67 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "agreement/agreement_stats.h"
+#include "analysis/tier_reader.h"
+
+namespace fluency {
+
+/// How closely two annotations must agree in time.
+struct AgreementSettings {
+  double tolerance = 0.05;  ///< seconds: the farthest two points or boundaries may lie and match
+  double step = 0.01;       ///< seconds: the spacing of the samples along a tier's time span
+};
+
+/// Points of A and B matched one to one within the tolerance.
+struct PointMatch {
+  std::size_t matched = 0;
+  std::size_t onlyA = 0;
+  std::size_t onlyB = 0;
+  double offsetSum = 0.0;  ///< the sum of |B - A| over the matched points, in seconds
+
+  void add(const PointMatch& other);
+  /// 2 matched / (points of A + points of B); nullopt when neither has a point.
+  Figure f1() const;
+  /// offsetSum / matched; nullopt without a match.
+  Figure meanOffset() const;
+};
+
+/// The categories along the PAUS tier, in the reader's order, then none.
+inline constexpr std::size_t kPauseCategories = 5;
+/// The codes along the DYSF tier, in the reader's order, then none.
+inline constexpr std::size_t kDisfluencyCategories = 5;
+/// The error flag of an AS-unit: error-free ("-"), with errors ("+"), neither.
+inline constexpr std::size_t kErrorFlags = 3;
+
+/// What the comparison of two annotations of one response counts; pairs add up to a pool.
+struct TierAgreement {
+  PointMatch syllables;
+  Confusion pauses{kPauseCategories};  ///< PAUS category at each sample
+  PointMatch pauseBoundaries;          ///< where the PAUS category changes
+  PointMatch unitBoundaries;           ///< the starts and ends of AS-units
+  std::size_t unitsMatched = 0;        ///< AS-units whose start and end both match
+  Confusion unitErrors{kErrorFlags};   ///< the error flag of each matched AS-unit
+  std::size_t clausesSame = 0;         ///< matched AS-units with the same clause digit
+  Confusion disfluencies{kDisfluencyCategories};  ///< DYSF code at each sample
+  PointMatch sentenceBoundaries;                  ///< the starts and ends of counted sentences
+
+  void add(const TierAgreement& other);
+};
+
+/// Matches the points of a and b one to one: taking a's points in time order, each takes the
+/// earliest unmatched point of b that lies within tolerance of it (ends included). This gives
+/// the most matches that any one-to-one pairing within the tolerance can give.
+PointMatch matchPoints(std::vector<double> a, std::vector<double> b, double tolerance);
+
+/// Compares the annotations a and b of one response, tier by tier, as the reader saw them.
+/// A PAUS label with several category words counts as the first in the reader's order
+/// (sounding, silent, fp, dm), a DYSF label with several codes as the first of SC, RP, RF,
+/// ST; an AS-unit's flag is the first "-" or "+" of its label, its clause digit the label's
+/// last character when it is a digit.
+TierAgreement compareTiers(const TierItems& a, const TierItems& b,
+                           const AgreementSettings& settings);
+
+}  // namespace fluency
