@@ -19,6 +19,7 @@
 #endif
 
 #include "batch/batch_run.h"
+#include "cli/agreement_command.h"
 #include "cli/console_text.h"
 #include "common/licence.h"
 #include "report/run_report.h"
@@ -121,6 +122,10 @@ int main(int argc, char** argv) {
     argv = argumentTexts.data();
   }
 #endif
+  if (const std::vector<std::string> arguments(argv + 1, argv + argc);
+      fluency::asksForAgreement(arguments)) {
+    return fluency::runAgreementCommand(arguments);
+  }
   std::string folder;
   bool haveFolder = false;
   std::optional<std::string> reportPath;
@@ -130,6 +135,7 @@ int main(int argc, char** argv) {
     const std::string_view arg = argv[i];
     if (!optionsEnded && (arg == "--help" || arg == "-h")) {
       std::fwrite(kHelp.data(), 1, kHelp.size(), stdout);
+      std::fwrite(fluency::kAgreementHelp.data(), 1, fluency::kAgreementHelp.size(), stdout);
       return 0;
     }
     if (!optionsEnded && (arg == "--version" || arg == "-V")) {
