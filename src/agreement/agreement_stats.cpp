@@ -147,20 +147,22 @@ Figure percentAgreement(const Confusion& counts) {
 Figure cohenKappa(const Confusion& counts) {
   const std::size_t total = counts.total();
   if (total == 0) return std::nullopt;
-  const double n = static_cast<double>(total);
-  double expected = 0.0;
+  // kappa = (N agreed - sum of row x column) / (N^2 - sum of row x column): whole counts up to
+  // the one division, so that a kappa of 1/2 comes out as exactly 0.5.
+  std::size_t chance = 0;
   for (std::size_t i = 0; i < counts.categories(); ++i) {
-    double row = 0.0;
-    double column = 0.0;
+    std::size_t row = 0;
+    std::size_t column = 0;
     for (std::size_t j = 0; j < counts.categories(); ++j) {
-      row += static_cast<double>(counts.at(i, j));
-      column += static_cast<double>(counts.at(j, i));
+      row += counts.at(i, j);
+      column += counts.at(j, i);
     }
-    expected += (row / n) * (column / n);
+    chance += row * column;
   }
-  const double observed = static_cast<double>(counts.agreed()) / n;
-  if (expected >= 1.0) return std::nullopt;
-  return (observed - expected) / (1.0 - expected);
+  const std::size_t possible = total * total;
+  if (chance >= possible) return std::nullopt;
+  const double observed = static_cast<double>(total * counts.agreed());
+  return (observed - static_cast<double>(chance)) / static_cast<double>(possible - chance);
 }
 
 }  // namespace fluency

@@ -77,7 +77,8 @@ Confusion compareAlong(const std::vector<LabelledItem>& a, const std::vector<Lab
   const double start = std::max(stretchesA.front().start, stretchesB.front().start);
   const double end = std::min(extent(stretchesA), extent(stretchesB));
   if (!(end > start)) return counts;
-  const auto samples = static_cast<std::size_t>(std::floor((end - start) / step));
+  // A span of whole steps gives that many samples, whatever the binary rounding of the step.
+  const auto samples = static_cast<std::size_t>(std::floor((end - start) / step + 1e-9));
   CategoryWalk walkA(stretchesA, none);
   CategoryWalk walkB(stretchesB, none);
   for (std::size_t i = 0; i < samples; ++i) {

@@ -1,0 +1,158 @@
+// SPDX-License-Identifier: MIT
+// Comparing two annotations of one response tier by tier.
+#include "agreement/tier_agreement.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "agreement/agreement_run.h"
+#include "batch/number_format.h"
+#include "test_support.h"
+
+namespace fluency {
+namespace {
+
+using testing::Tier;
+
+TierItems itemsOf(const std::vector<Tier>& tiers) {
+  TierItems items;
+  const Result<TierContents> read = readTierText(testing::textGrid(tiers), "x.TextGrid", &items);
+  EXPECT_TRUE(read) << (read ? "" : read.failure().text);
+  return items;
+}
+
+Tier& tierNamed(std::vector<Tier>& tiers, const std::string& name) {
+  for (Tier& tier : tiers) {
+    if (tier.name == name) return tier;
+  }
+  throw std::logic_error("no tier " + name);
+}
+
+/// The tier table's cells for the comparison, as the pooled row writes them.
+std::string cellsOf(const TierAgreement& tiers) {
+  FolderAgreement agreement;
+  agreement.pooled = tiers;
+  const std::string table = tierAgreementTable(agreement);
+  const std::string row = table.substr(table.find("\nall pairs,") + 11);
+  return row.substr(0, row.size() - 1);
+}
+
+// SYLL matched, A only, B only, F1, offset | PAUS samples, %, kappa, boundary F1 | ASUN boundary
+// F1, units matched, flag %, flag kappa, clause % | DYSF samples, %, kappa | SENT boundary F1.
+constexpr const char* kPerfect =
+    "9,0,0,1.0,0.0,500,100.0,1.0,1.0,1.0,3,100.0,1.0,100.0,500,100.0,1.0,1.0";
+
+TEST(TierAgreement, ComparesEachTierOfTheWorkedExample) {
+  struct Row {
+    const char* why;
+    std::function<void(std::vector<Tier>&)> changeB;
+    std::string cells;
+  };
+  const auto setSyll = [](std::vector<std::string> times) {
+    return [times](std::vector<Tier>& tiers) { tierNamed(tiers, "SYLL").points = times; };
+  };
+  const auto shiftSyll = [](double by) {
+    return [by](std::vector<Tier>& tiers) {
+      for (std::string& point : tierNamed(tiers, "SYLL").points) {
+        point = formatReal(std::stod(point) + by);
+      }
+    };
+  };
+  const auto relabel = [](const char* tier, std::size_t item, const char* label) {
+    return [=](std::vector<Tier>& tiers) { tierNamed(tiers, tier).intervals[item].label = label; };
+  };
+  const auto moveBoundary = [](const char* tier, std::size_t item, const char* to) {
+    return [=](std::vector<Tier>& tiers) {
+      tierNamed(tiers, tier).intervals[item].maxv = to;
+      tierNamed(tiers, tier).intervals[item + 1].minv = to;
+    };
+  };
+  const Row rows[] = {
+      {"identical annotations agree perfectly", [](std::vector<Tier>&) {}, kPerfect},
+      {"every syllable 48.8 ms later: just inside the tolerance", shiftSyll(0.048828125),
+       "9,0,0,1.0,0.048828125,500,100.0,1.0,1.0,1.0,3,100.0,1.0,100.0,500,100.0,1.0,1.0"},
+      {"every syllable 51.8 ms later: just outside", shiftSyll(0.0517578125),
+       "0,9,9,0.0,N/A,500,100.0,1.0,1.0,1.0,3,100.0,1.0,100.0,500,100.0,1.0,1.0"},
+      {"a syllable missing, another added",
+       setSyll({"0.75", "1.0", "2.25", "2.75", "3.25", "3.75", "4.25", "4.5", "4.75"}),
+       "8,1,1,0.8888888888888888,0.0,500,100.0,1.0,1.0,1.0,3,100.0,1.0,100.0,500,100.0,1.0,1.0"},
+      {"B's SYLL tier empty", setSyll({}),
+       "0,9,0,0.0,N/A,500,100.0,1.0,1.0,1.0,3,100.0,1.0,100.0,500,100.0,1.0,1.0"},
+      {"the end of a sounding stretch 0.25 s later: 25 samples and a boundary differ",
+       moveBoundary("PAUS", 1, "2.25"),
+       "9,0,0,1.0,0.0,500,95.0,0.9099099099099099,0.8333333333333334,1.0,3,100.0,1.0,100.0,500,"
+       "100.0,1.0,1.0"},
+      {"two words: the first in the reader's order counts (silent, not dm)",
+       relabel("PAUS", 4, "dm silent"), kPerfect},
+      {"fp dm counts as fp: 50 samples differ, no boundary", relabel("PAUS", 5, "fp dm"),
+       "9,0,0,1.0,0.0,500,90.0,0.8275862068965517,1.0,1.0,3,100.0,1.0,100.0,500,100.0,1.0,1.0"},
+      {"an AS-unit with errors instead of error-free", relabel("ASUN", 1, "e+2"),
+       "9,0,0,1.0,0.0,500,100.0,1.0,1.0,1.0,3,66.66666666666666,0.5,100.0,500,100.0,1.0,1.0"},
+      {"three clauses instead of two", relabel("ASUN", 1, "e-3"),
+       "9,0,0,1.0,0.0,500,100.0,1.0,1.0,1.0,3,100.0,1.0,66.66666666666666,500,100.0,1.0,1.0"},
+      {"an AS-unit boundary 60 ms later: two units no longer match",
+       moveBoundary("ASUN", 1, "3.31"),
+       "9,0,0,1.0,0.0,500,100.0,1.0,1.0,0.75,1,100.0,N/A,100.0,500,100.0,1.0,1.0"},
+      {"a repeat taken for a reformulation", relabel("DYSF", 1, "RF"),
+       "9,0,0,1.0,0.0,500,100.0,1.0,1.0,1.0,3,100.0,1.0,100.0,500,90.0,0.6363636363636364,1.0"},
+      {"RPST counts as RP, the first code in the reader's order", relabel("DYSF", 1, "RPST"),
+       kPerfect},
+      {"a sentence not counted: its start is missing", relabel("SENT", 0, "x"),
+       "9,0,0,1.0,0.0,500,100.0,1.0,1.0,1.0,3,100.0,1.0,100.0,500,100.0,1.0,0.8"},
+      {"an empty DYSF tier: nothing to sample",
+       [](std::vector<Tier>& tiers) { tierNamed(tiers, "DYSF").intervals.clear(); },
+       "9,0,0,1.0,0.0,500,100.0,1.0,1.0,1.0,3,100.0,1.0,100.0,0,N/A,N/A,1.0"},
+  };
+  const std::vector<Tier> base = testing::workedExampleTiers();
+  const TierItems a = itemsOf(base);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.why);
+    std::vector<Tier> changed = base;
+    row.changeB(changed);
+    EXPECT_EQ(cellsOf(compareTiers(a, itemsOf(changed), AgreementSettings{})), row.cells);
+  }
+}
+
+TEST(TierAgreement, MatchesPointsOneToOneWithinTheTolerance) {
+  struct Row {
+    const char* why;
+    std::vector<double> a;
+    std::vector<double> b;
+    double tolerance;
+    std::size_t matched;
+    std::size_t onlyA;
+    std::size_t onlyB;
+  };
+  const Row rows[] = {
+      {"neither has a point", {}, {}, 0.05, 0, 0, 0},
+      {"exactly the tolerance apart still matches", {1.0}, {1.05}, 0.05, 1, 0, 0},
+      {"one point of B cannot match two of A", {1.0, 1.02}, {1.01}, 0.05, 1, 1, 0},
+      {"the earliest fit leaves room for the next", {1.0, 1.06}, {1.04, 1.1}, 0.05, 2, 0, 0},
+      {"order in the file does not matter", {2.0, 1.0}, {1.01, 2.01}, 0.05, 2, 0, 0},
+      {"points of B before every point of A", {5.0}, {1.0, 2.0, 5.0}, 0.05, 1, 0, 2},
+      {"a tolerance of 0 needs the same time", {1.0, 2.0}, {1.0, 2.001}, 0.0, 1, 1, 1},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.why);
+    const PointMatch match = matchPoints(row.a, row.b, row.tolerance);
+    EXPECT_EQ(match.matched, row.matched);
+    EXPECT_EQ(match.onlyA, row.onlyA);
+    EXPECT_EQ(match.onlyB, row.onlyB);
+  }
+}
+
+TEST(TierAgreement, TheStepSetsTheSamples) {
+  const TierItems a = itemsOf(testing::workedExampleTiers());
+  std::vector<Tier> changed = testing::workedExampleTiers();
+  tierNamed(changed, "DYSF").intervals[1].label = "RF";
+  const TierAgreement coarse = compareTiers(a, itemsOf(changed), {0.05, 0.1});
+  EXPECT_EQ(coarse.disfluencies.total(), 50u);
+  EXPECT_EQ(percentAgreement(coarse.disfluencies), 90.0);
+}
+
+}  // namespace
+}  // namespace fluency
