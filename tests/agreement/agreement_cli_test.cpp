@@ -1,0 +1,156 @@
+// SPDX-License-Identifier: MIT
+// talvex-cli --agreement: its exit statuses, its summary, and the files it will not replace.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+
+namespace fluency {
+namespace {
+
+using testing::TempFolder;
+
+testing::CommandResult agreement(const std::string& arguments) {
+  return testing::runCommand(testing::shellQuoted(TALVEX_CLI) + " " + arguments + " 2>/dev/null");
+}
+
+std::string quoted(const std::filesystem::path& path) { return testing::shellQuoted(path.string()); }
+
+/// Folders A and B under one temporary folder, each holding the worked example as w.TextGrid.
+struct TwoFolders {
+  TempFolder root;
+  std::filesystem::path a = root.path() / "A";
+  std::filesystem::path b = root.path() / "B";
+  TwoFolders() {
+    std::filesystem::create_directories(a);
+    std::filesystem::create_directories(b);
+    const std::string worked = testing::textGrid(testing::workedExampleTiers());
+    put(a / "w.TextGrid", worked);
+    put(b / "w.TextGrid", worked);
+  }
+  static void put(const std::filesystem::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+  }
+  std::string folders() const { return quoted(a) + " " + quoted(b); }
+};
+
+TEST(AgreementCli, WritesBothTablesAndASummary) {
+  TwoFolders two;
+  const std::filesystem::path out = two.root.path() / "agreement.csv";
+  const testing::CommandResult run = agreement("--agreement " + quoted(out) + " " + two.folders());
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.output,
+            "Compared 1 pairs of files.\n"
+            "ICC(A,1) defined for 0 of 64 measures.\n"
+            "Pooled: SYLL F1 1.0, PAUS kappa 1.0, ASUN boundary F1 1.0, DYSF kappa 1.0, SENT "
+            "boundary F1 1.0.\n"
+            "Wrote " + out.string() + " and " + (two.root.path() / "agreement-tiers.csv").string() +
+                ".\n");
+  const std::string table = TempFolder::readFile(out);
+  EXPECT_TRUE(table.starts_with("measure,N,pairs left out (N/A),"));
+  EXPECT_NE(table.find("\"ICC(A,1)\""), std::string::npos);
+  EXPECT_NE(table.find("\n64. DM time,1,0,0.5,0.5,0.0,N/A,N/A,0.0,N/A,N/A,N/A,N/A\n"),
+            std::string::npos);
+  const std::string tiers = TempFolder::readFile(two.root.path() / "agreement-tiers.csv");
+  EXPECT_NE(tiers.find("\n\"=\"\"w\"\"\",9,0,0,1.0,0.0,500,"), std::string::npos) << tiers;
+  EXPECT_TRUE(tiers.ends_with("\nall pairs,9,0,0,1.0,0.0,500,100.0,1.0,1.0,1.0,3,100.0,1.0,100.0,"
+                              "500,100.0,1.0,1.0\n"));
+
+  // A second run replaces the tables it wrote.
+  EXPECT_EQ(agreement("--agreement=" + quoted(out) + " --tolerance 0.02 --step=0.1 --jobs 2 " +
+                      two.folders())
+                .status,
+            0);
+  EXPECT_TRUE(TempFolder::readFile(two.root.path() / "agreement-tiers.csv")
+                  .ends_with("\nall pairs,9,0,0,1.0,0.0,50,100.0,1.0,1.0,1.0,3,100.0,1.0,100.0,"
+                             "50,100.0,1.0,1.0\n"));
+}
+
+TEST(AgreementCli, ExitStatuses) {
+  struct Row {
+    const char* why;
+    std::function<std::string(TwoFolders&)> arguments;  // after --agreement OUT
+    int status;
+  };
+  const Row rows[] = {
+      {"a file in one folder only", [](TwoFolders& two) {
+         TwoFolders::put(two.b / "extra.TextGrid", "x");
+         return two.folders();
+       }, 1},
+      {"a file that fails", [](TwoFolders& two) {
+         TwoFolders::put(two.a / "bad.TextGrid", "x");
+         TwoFolders::put(two.b / "bad.TextGrid", "x");
+         return two.folders();
+       }, 1},
+      {"no pair at all", [](TwoFolders& two) {
+         std::filesystem::remove(two.a / "w.TextGrid");
+         return two.folders();
+       }, 1},
+      {"one folder", [](TwoFolders& two) { return quoted(two.a); }, 2},
+      {"three folders", [](TwoFolders& two) { return two.folders() + " " + quoted(two.a); }, 2},
+      {"a folder that does not exist",
+       [](TwoFolders& two) { return quoted(two.a) + " " + quoted(two.root.path() / "C"); }, 2},
+      {"a tolerance that is no number", [](TwoFolders& two) {
+         return "--tolerance 5ms " + two.folders();
+       }, 2},
+      {"a step of 0", [](TwoFolders& two) { return "--step 0 " + two.folders(); }, 2},
+      {"an unknown option", [](TwoFolders& two) { return "--check " + two.folders(); }, 2},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.why);
+    TwoFolders two;
+    const std::filesystem::path out = two.root.path() / "out.csv";
+    EXPECT_EQ(agreement("--agreement " + quoted(out) + " " + row.arguments(two)).status,
+              row.status);
+    EXPECT_EQ(std::filesystem::exists(out), row.status != 2);
+  }
+}
+
+TEST(AgreementCli, RefusesToReplaceWhatItDidNotWrite) {
+  struct Row {
+    const char* why;
+    std::string file;           // under the root, as FILE
+    std::string existing;       // under the root, made beforehand with its bytes
+    std::string existingBytes;
+  };
+  const Row rows[] = {
+      {"a data file of A", "A/w.TextGrid", "A/w.TextGrid", ""},
+      {"a data file of B, named through another path", "A/../B/w.TextGrid", "B/w.TextGrid", ""},
+      {"a new data file in A", "A/new.TextGrid", "", ""},
+      {"A's measures.csv", "A/measures.csv", "A/measures.csv", "Subj,1. total response time\n"},
+      {"B's measures.csv, not there yet", "B/measures.csv", "", ""},
+      {"a file of the user's", "notes.csv", "notes.csv", "measure,N\n1,2\n"},
+      {"the tier table's place holds a file of the user's", "out.csv", "out-tiers.csv",
+       "file,SYLL matched\n"},
+      {"a folder", "A", "", ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.why);
+    TwoFolders two;
+    if (!row.existing.empty() && !row.existingBytes.empty()) {
+      TwoFolders::put(two.root.path() / row.existing, row.existingBytes);
+    }
+    const std::string before =
+        row.existing.empty() ? "" : TempFolder::readFile(two.root.path() / row.existing);
+    const testing::CommandResult run = testing::runCommand(
+        testing::shellQuoted(TALVEX_CLI) + " --agreement " + quoted(two.root.path() / row.file) +
+        " " + two.folders() + " 2>&1");
+    EXPECT_EQ(run.status, 2);
+    EXPECT_TRUE(run.output.starts_with("talvex-cli: will not write the agreement table "))
+        << run.output;
+    if (!row.existing.empty()) {
+      EXPECT_EQ(TempFolder::readFile(two.root.path() / row.existing), before);
+    }
+    EXPECT_FALSE(std::filesystem::exists(two.root.path() / "out.csv"));
+    EXPECT_FALSE(std::filesystem::exists(two.root.path() / "A" / "new.TextGrid"));
+    EXPECT_FALSE(std::filesystem::exists(two.root.path() / "B" / "measures.csv"));
+  }
+}
+
+}  // namespace
+}  // namespace fluency
