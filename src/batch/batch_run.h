@@ -67,6 +67,12 @@ struct FileResult {
   std::optional<FileAnalysis> analysis;  ///< what the analysis saw, when asked for and it succeeded
 };
 
+/// The name of the results table in the data folder.
+inline constexpr std::string_view kTableName = "measures.csv";
+
+/// True for the names a run analyses: those that end in ".TextGrid" and do not begin with ".".
+bool isDataFileName(std::string_view name);
+
 /// The heading line of "measures.csv", without a line end.
 std::string measuresHeading();
 
