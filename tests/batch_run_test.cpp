@@ -57,6 +57,43 @@ TEST(BatchRun, HeadingHasSubjAndThe64Titles) {
   EXPECT_EQ(std::count(heading.begin(), heading.end(), ','), 64);
 }
 
+TEST(BatchRun, KeepsATableThatItDidNotWrite) {
+  struct Row {
+    const char* why;
+    std::string table;
+    bool replaced;
+  };
+  const std::vector<Row> rows = {
+      {"a user's own table", "Name,Score\nanna,3\n", false},
+      {"a heading with one title changed", "Subj,1. total time\n", false},
+      {"a table whose heading begins with a blank", " " + kHeadingLine, false},
+      {"one line without a line end", "notes", false},
+      {"an earlier table", kHeadingLine + workedRow("old"), true},
+      {"an earlier table with CR LF", measuresHeading() + "\r\n", true},
+      {"an earlier table holding the heading alone, without a line end", measuresHeading(), true},
+      {"an empty file", "", true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.why);
+    TempFolder folder;
+    folder.write("a.TextGrid", workedExample());
+    folder.write("measures.csv", row.table);
+    RecordingLog log;
+    const RunOutcome outcome = startproc(folder.dir(), log);
+    if (row.replaced) {
+      EXPECT_EQ(outcome, RunOutcome::AllAnalysed);
+      EXPECT_EQ(folder.read("measures.csv"), kHeadingLine + workedRow("a"));
+    } else {
+      EXPECT_EQ(outcome, RunOutcome::FolderUnusable);
+      EXPECT_EQ(folder.read("measures.csv"), row.table);
+      EXPECT_EQ(log.text(), " Not replacing " + folder.dir() +
+                                "measures.csv: this measures.csv was not written by Talvex "
+                                "Calculator (its first line is not the table's heading); move "
+                                "or rename it, then run again\n");
+    }
+  }
+}
+
 TEST(BatchRun, IdentifierCell) {
   struct Row {
     const char* why;

@@ -64,7 +64,8 @@ std::size_t lineOf(const Lines& lines, const char* p) {
 /// found only when its marker comes before the first line that reads exactly ERRSTR, which
 /// cannot be told from the end of the lines. The markers are sought over the whole text at
 /// once rather than line by line: a marker never spans a line end.
-std::array<std::optional<std::size_t>, kTierCount> locateTiers(const Lines& lines) {
+std::array<std::optional<std::size_t>, kTierCount> locateTiers(const Lines& lines,
+                                                               std::vector<NamedTier>* names) {
   static constexpr std::string_view kNameLead = "name = \"";
   std::array<std::optional<std::size_t>, kTierCount> found{};
   if (lines.empty()) return found;
@@ -87,6 +88,7 @@ std::array<std::optional<std::size_t>, kTierCount> locateTiers(const Lines& line
     const std::string_view line = lines[i];
     const std::string_view rest =
         line.substr(static_cast<std::size_t>(p - line.data()) + kNameLead.size());
+    if (names != nullptr) names->push_back({std::string(rest.substr(0, rest.find('"'))), i + 1});
     for (std::size_t t = 0; t < kTierCount; ++t) {
       const std::string_view name = kTiers[t].name;
       if (!found[t] && rest.size() > name.size() && rest.substr(0, name.size()) == name &&
@@ -217,7 +219,7 @@ class TierTextReader {
       : lines_(lines), fileName_(fileName), items_(items) {}
 
   Result<TierContents> read() {
-    const auto found = locateTiers(lines_);
+    const auto found = locateTiers(lines_, items_ != nullptr ? &items_->names : nullptr);
     std::array<std::size_t, kTierCount> runStart{};
     for (std::size_t t = 0; t < kTierCount; ++t) {
       if (!found[t]) return failWith(kTiers[t].notFoundDiagnostic);
@@ -363,7 +365,7 @@ class TierTextReader {
       std::string_view mark;
       if (!readTime(h, h + 1, tier, time) || !itemLine(h, h + 2, tier, mark)) return false;
       tiers.SYLL.push_back(time);
-      if (items_ != nullptr) keep(&TierItems::SYLL, time, time, mark);
+      if (items_ != nullptr) keep(&TierItems::SYLL, h, time, time, mark);
       return true;
     });
   }
@@ -371,7 +373,7 @@ class TierTextReader {
   bool readPauses(std::size_t runStart, std::size_t nameLine, TierContents& tiers) {
     const TierRule& tier = kTiers[kPaus];
     return readIntervals(runStart, nameLine, tier,
-                         [&](std::size_t, const Interval& interval, std::string_view text) {
+                         [&](std::size_t h, const Interval& interval, std::string_view text) {
       const std::size_t firstEntry = tiers.PAUS.size();
       std::uint8_t found = 0;
       for (std::size_t c = 0; c < std::size(kPauseWords); ++c) {
@@ -381,7 +383,7 @@ class TierTextReader {
         }
       }
       if (items_ != nullptr) {
-        LabelledItem& item = keep(&TierItems::PAUS, interval.minv, interval.maxv, text);
+        LabelledItem& item = keep(&TierItems::PAUS, h, interval.minv, interval.maxv, text);
         item.found = found;
         item.firstEntry = firstEntry;
       }
@@ -406,7 +408,7 @@ class TierTextReader {
       std::string_view label = body.substr(open + 1);
       label = label.substr(0, label.find('"'));
       LabelledItem* item =
-          items_ != nullptr ? &keepLabel(&TierItems::ASUN, interval.minv, interval.maxv, label)
+          items_ != nullptr ? &keepLabel(&TierItems::ASUN, h, interval.minv, interval.maxv, label)
                             : nullptr;
       if (label.empty()) return true;
 
@@ -442,7 +444,7 @@ class TierTextReader {
         {&tiers.ST, &tiers.ST_count},
     }};
     return readIntervals(runStart, nameLine, tier,
-                         [&](std::size_t, const Interval& interval, std::string_view text) {
+                         [&](std::size_t h, const Interval& interval, std::string_view text) {
       std::uint8_t found = 0;
       for (std::size_t c = 0; c < std::size(kDisfluencyCodes); ++c) {
         if (contains(text, kDisfluencyCodes[c])) {
@@ -453,7 +455,9 @@ class TierTextReader {
           found = static_cast<std::uint8_t>(found | (1U << c));
         }
       }
-      if (items_ != nullptr) keep(&TierItems::DYSF, interval.minv, interval.maxv, text).found = found;
+      if (items_ != nullptr) {
+        keep(&TierItems::DYSF, h, interval.minv, interval.maxv, text).found = found;
+      }
       return true;
     });
   }
@@ -485,19 +489,20 @@ class TierTextReader {
               : trimWhiteSpace(line.substr(eq + 1, line.find('=', eq + 1) - eq - 1));
       read = read && parseTime(piece, times[k]) == TimeError::none;
     }
-    return keepLabel(&TierItems::SENT, times[0], times[1], quotedLabel(text), read);
+    return keepLabel(&TierItems::SENT, h, times[0], times[1], quotedLabel(text), read);
   }
 
   /// Keeps an item with the label of its text line, for the caller that asked for them.
-  LabelledItem& keep(std::vector<LabelledItem> TierItems::*tier, double minv, double maxv,
-                     std::string_view textLine) {
-    return keepLabel(tier, minv, maxv, quotedLabel(textLine));
+  LabelledItem& keep(std::vector<LabelledItem> TierItems::*tier, std::size_t h, double minv,
+                     double maxv, std::string_view textLine) {
+    return keepLabel(tier, h, minv, maxv, quotedLabel(textLine));
   }
 
-  /// Keeps an item for the caller that asked for them (items_ is set).
-  LabelledItem& keepLabel(std::vector<LabelledItem> TierItems::*tier, double minv, double maxv,
-                          std::string_view label, bool timesRead = true) {
+  /// Keeps the item whose header is at h for the caller that asked for them (items_ is set).
+  LabelledItem& keepLabel(std::vector<LabelledItem> TierItems::*tier, std::size_t h, double minv,
+                          double maxv, std::string_view label, bool timesRead = true) {
     LabelledItem& item = (items_->*tier).emplace_back();
+    item.line = h + 1;
     item.minv = minv;
     item.maxv = maxv;
     item.label = label;

@@ -65,6 +65,7 @@ struct TierContents {
 /// One item of a tier as the file holds it, and what the reader decided about it, for showing
 /// the annotation beside its measures. The item's index in its tier is its place in the list.
 struct LabelledItem {
+  std::size_t line = 0;   ///< the line of the item's header in the file (from 1)
   double minv = 0.0;      ///< for a point, its time
   double maxv = 0.0;      ///< for a point, its time
   std::string label;      ///< the text between the first pair of double quotes of the text line
@@ -78,9 +79,18 @@ struct LabelledItem {
   bool clause = false;   ///< ASUN: a non-empty label longer than one character (flag Y)
 };
 
+/// A tier name line of the file: the name between the double quotes of `name = "..."`.
+struct NamedTier {
+  std::string name;
+  std::size_t line = 0;  ///< from 1
+};
+
 /// Every item of the five tiers, in file order, with its label and the reader's decisions:
 /// what the analysis saw.
 struct TierItems {
+  /// The tier name lines the reader passed while it looked for the five tiers, in file order:
+  /// every one of the file when a tier is missing. Filled even when the file fails.
+  std::vector<NamedTier> names;
   std::vector<LabelledItem> SYLL;
   std::vector<LabelledItem> PAUS;
   std::vector<LabelledItem> ASUN;

@@ -24,7 +24,6 @@ constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::string_view kLineEnd = "\n";
 #endif
 
-constexpr std::string_view kTableName = "measures.csv";
 constexpr std::string_view kDataSuffix = ".TextGrid";
 
 bool isSeparator(char c) {
@@ -133,6 +132,22 @@ Result<std::vector<std::string>> listDataFiles(const std::string& datadir,
   return names;
 }
 
+/// The diagnostic for a table at path that a run must not replace: a file whose first line is
+/// not the table's heading was not written by this program. An empty file holds nothing to
+/// lose, and a file that cannot be read is left to the table's own diagnostics.
+std::optional<Diagnostic> foreignTable(const std::string& path) {
+  const std::string heading = measuresHeading();
+  std::string start;
+  if (!readFileStart(path, heading.size() + 2, start).empty() || start.empty()) return std::nullopt;
+  std::string_view firstLine(start);
+  firstLine = firstLine.substr(0, firstLine.find('\n'));
+  if (firstLine.ends_with('\r')) firstLine.remove_suffix(1);
+  if (firstLine == heading) return std::nullopt;
+  return folderProblem("Not replacing", path,
+                       "this measures.csv was not written by Talvex Calculator (its first line "
+                       "is not the table's heading); move or rename it, then run again");
+}
+
 /// The diagnostic of a file whose analysis ended in a standard-library exception.
 Diagnostic notAnalysed(std::string_view name, const std::exception& e) {
   return {std::string(name), 0, std::string("could not be analysed (") + e.what() + ")"};
@@ -185,13 +200,13 @@ constexpr std::size_t kAheadPerThread = 16;
 
 }  // namespace
 
-std::unique_ptr<RunObserver::Note> RunObserver::prepare(const FileAnalysis&) const {
-  return nullptr;
-}
-
 bool isDataFileName(std::string_view name) {
   return name.size() >= kDataSuffix.size() &&
          name.substr(name.size() - kDataSuffix.size()) == kDataSuffix && name[0] != '.';
+}
+
+std::unique_ptr<RunObserver::Note> RunObserver::prepare(const FileAnalysis&) const {
+  return nullptr;
 }
 
 std::string measuresHeading() {
@@ -283,13 +298,16 @@ RunOutcome startproc(const std::string& datadir, MessageLog& log, RunObserver* o
       return run.stop({{}, 0, "The data folder " + shown + " is not a folder"});
     }
 
+    const std::string tablePath = datadir + std::string(kTableName);
+    if (auto foreign = foreignTable(tablePath)) return run.stop(*foreign);
+
     // The folder is listed before the table is created, so that the files are being analysed
     // on the other threads while the table replaces an earlier one (freeing a large one takes
     // a while). What the run shows comes in its order all the same: the table's problems, then
     // the listing's, then the files. The table never ends in ".TextGrid", so its entry changes
     // nothing of what the listing keeps.
     const auto names = listDataFiles(datadir, shown);
-    ResultsTable table(datadir + std::string(kTableName));
+    ResultsTable table(tablePath);
     // The table with its heading, and the listing told; the stop when one of them fails.
     const auto startTable = [&]() -> std::optional<RunOutcome> {
       if (auto problem = table.open()) return run.stop(*problem);

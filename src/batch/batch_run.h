@@ -67,7 +67,10 @@ struct FileResult {
   std::optional<FileAnalysis> analysis;  ///< what the analysis saw, when asked for and it succeeded
 };
 
-/// True for the name of a data file: it ends with ".TextGrid" and does not begin with ".".
+/// The name of the results table in the data folder.
+inline constexpr std::string_view kTableName = "measures.csv";
+
+/// True for the names a run analyses: those that end in ".TextGrid" and do not begin with ".".
 bool isDataFileName(std::string_view name);
 
 /// The heading line of "measures.csv", without a line end.

@@ -6,13 +6,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <optional>
-#include <system_error>
 
 #include "agreement/agreement_run.h"
 #include "batch/batch_run.h"
 #include "batch/number_format.h"
+#include "batch/output_guard.h"
 #include "cli/console_text.h"
 #include "common/file_access.h"
 
@@ -53,24 +52,14 @@ int usageError(std::string_view why) {
   return 2;
 }
 
-std::filesystem::path pathOf(const std::string& text) {
-  return std::filesystem::path(std::u8string(text.begin(), text.end()));
-}
-
-/// The first line of the file at path, without its line end; nullopt when it cannot be read.
-std::optional<std::string> firstLine(const std::string& path) {
-  std::string bytes;
-  if (!readWholeFile(path, bytes).empty()) return std::nullopt;
-  const std::size_t end = bytes.find_first_of("\r\n");
-  return end == std::string::npos ? bytes : bytes.substr(0, end);
-}
-
-/// The tier table's path: FILE with "-tiers" before its extension.
+/// The tier table's path: FILE with "-tiers" before its extension (a leading dot of the name
+/// starts none).
 std::string tierTablePath(const std::string& file) {
-  const std::filesystem::path path = pathOf(file);
-  const std::u8string extension = path.extension().u8string();
-  const std::string tail(extension.begin(), extension.end());
-  return file.substr(0, file.size() - tail.size()) + "-tiers" + tail;
+  const std::string name = fileNameOf(file);
+  const std::size_t dot = name.rfind('.');
+  const std::size_t cut =
+      dot == std::string::npos || dot == 0 ? file.size() : file.size() - (name.size() - dot);
+  return file.substr(0, cut) + "-tiers" + file.substr(cut);
 }
 
 /// A number of seconds from an option's text, within [low, high].
@@ -140,29 +129,6 @@ bool asksForAgreement(const std::vector<std::string>& arguments) {
   return false;
 }
 
-std::string agreementOutputRefusal(const std::string& path, std::string_view expectedHeading,
-                                   const std::vector<std::string>& folders) {
-  namespace fs = std::filesystem;
-  std::error_code error;
-  const fs::path target = pathOf(path);
-  if (fs::is_directory(target, error)) return "it is a folder";
-  const fs::path parent = target.has_parent_path() ? target.parent_path() : fs::path(".");
-  const std::u8string leaf = target.filename().u8string();
-  const std::string name(leaf.begin(), leaf.end());
-  for (const std::string& folder : folders) {
-    if (!fs::equivalent(parent, pathOf(folder), error)) continue;
-    if (isDataFileName(name)) return "it is a data file of " + folder;
-    if (name == "measures.csv") return "it is the table of " + folder;
-  }
-  if (fs::exists(target, error)) {
-    const std::optional<std::string> line = firstLine(path);
-    if (!line || *line != expectedHeading) {
-      return "it is not an agreement table written by talvex-cli; move or rename it";
-    }
-  }
-  return {};
-}
-
 int runAgreementCommand(const std::vector<std::string>& arguments) {
   std::optional<std::string> file;
   std::vector<std::string> folders;
@@ -220,10 +186,18 @@ int runAgreementCommand(const std::vector<std::string>& arguments) {
   const std::string tierFile = tierTablePath(*file);
   for (const auto& [path, heading] : {std::pair{*file, measureAgreementHeading()},
                                       std::pair{tierFile, tierAgreementHeading()}}) {
-    const std::string refusal = agreementOutputRefusal(path, heading, folders);
-    if (!refusal.empty()) {
-      writeText(stderr, "talvex-cli: will not write the agreement table " + path + ": " + refusal +
-                            "\n");
+    // A table this program wrote begins with its fixed heading, and only such a one is
+    // replaced.
+    const std::string_view expected = heading;
+    const auto refusal = outputRefusal(path, folders, [expected](std::string_view start) {
+      return start.starts_with(expected) &&
+             (start.size() == expected.size() || start[expected.size()] == '\n' ||
+              start[expected.size()] == '\r');
+    });
+    if (refusal) {
+      writeText(stderr,
+                "talvex-cli: refusing to write the agreement table over " + path + ": " + *refusal +
+                    "\n");
       return 2;
     }
   }

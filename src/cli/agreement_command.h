@@ -19,10 +19,4 @@ bool asksForAgreement(const std::vector<std::string>& arguments);
 /// error, a folder that cannot be listed, or a table that is refused or cannot be written.
 int runAgreementCommand(const std::vector<std::string>& arguments);
 
-/// Why the agreement tables may not be written at path, or an empty text when they may: path
-/// must not be a data file of either folder nor either folder's measures.csv, nor an existing
-/// file whose first line is not expectedHeading.
-std::string agreementOutputRefusal(const std::string& path, std::string_view expectedHeading,
-                                   const std::vector<std::string>& folders);
-
 }  // namespace fluency

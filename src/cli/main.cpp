@@ -19,6 +19,7 @@
 #endif
 
 #include "batch/batch_run.h"
+#include "batch/output_guard.h"
 #include "cli/agreement_command.h"
 #include "cli/console_text.h"
 #include "common/licence.h"
@@ -191,6 +192,15 @@ int main(int argc, char** argv) {
   // The run's own messages name the folder as it was typed, not with the separator added.
   const std::string typedFolder = folder;
   if (folder.back() != '/' && folder.back() != '\\') folder += '/';
+
+  if (reportPath) {
+    const auto refusal = fluency::outputRefusal(*reportPath, {typedFolder}, fluency::report::isReportPage);
+    if (refusal) {
+      std::fprintf(stderr, "talvex-cli: refusing to write the report over %s: %s\n",
+                   reportPath->c_str(), refusal->c_str());
+      return 2;
+    }
+  }
 
   StdoutLog log;
   fluency::RunOutcome outcome = fluency::RunOutcome::AllAnalysed;

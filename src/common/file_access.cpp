@@ -265,4 +265,33 @@ std::string fileNameOf(const std::string& path) {
 
 #endif  // _WIN32
 
+std::string readFileStart(const std::string& path, std::size_t maxBytes, std::string& bytes) {
+  bytes.clear();
+  if (pathKind(path) == PathKind::folder) return "is a folder";
+#ifdef _WIN32
+  std::wstring wide;
+  if (!toSystemPath(path, wide)) return kNotUtf8;
+  std::FILE* file = _wfopen(wide.c_str(), L"rb");
+#else
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+#endif
+  if (file == nullptr) return std::strerror(errno);
+  bytes.resize(maxBytes);
+  const std::size_t got = std::fread(bytes.data(), 1, maxBytes, file);
+  const bool failed = std::ferror(file) != 0;
+  const int error = errno;
+  std::fclose(file);
+  bytes.resize(got);
+  return failed ? std::strerror(error) : std::string();
+}
+
+bool samePlace(const std::string& a, const std::string& b) {
+  // UTF-8 text on every platform: std::filesystem takes a narrow string in the code page.
+  const auto fsPath = [](const std::string& text) {
+    return std::filesystem::path(std::u8string(text.begin(), text.end()));
+  };
+  std::error_code ec;
+  return std::filesystem::equivalent(fsPath(a), fsPath(b), ec) && !ec;
+}
+
 }  // namespace fluency

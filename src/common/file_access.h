@@ -26,6 +26,13 @@ PathKind pathKind(const std::string& path);
 /// Opens path for writing bytes, replacing any earlier file; nullptr with errno set on failure.
 std::FILE* openForWriting(const std::string& path);
 
+/// Reads at most maxBytes from the start of the file at path into bytes. Returns an empty
+/// text on success (also for a file shorter than maxBytes), otherwise why it could not be read.
+std::string readFileStart(const std::string& path, std::size_t maxBytes, std::string& bytes);
+
+/// True when the two paths name the same existing folder (or file), however they are written.
+bool samePlace(const std::string& a, const std::string& b);
+
 /// The text of a file name in the table's encoding: the platform's narrow encoding. nullopt
 /// when the name holds a character that the encoding cannot represent.
 std::optional<std::string> toTableEncoding(const std::string& name);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/annotation_slips.h"
 #include "analysis/speech_measures.h"
 #include "analysis/tier_reader.h"
 #include "batch/batch_run.h"
@@ -61,27 +62,6 @@ struct SyllableItem {
   bool inPause = false;    ///< inside a filled-pause or DM stretch
 };
 
-enum class SlipKind {
-  syllableOutsideSpeech,   ///< a syllable outside every sounding, filled-pause and DM stretch
-  pauseStraddlesUnit,      ///< a pause that sticks out of an AS-unit by less than 50 ms
-  unknownPauseLabel,       ///< a PAUS label with none of sounding, silent, fp, dm
-  unknownDisfluencyLabel,  ///< a DYSF label with none of SC, RP, RF, ST
-  unitWithoutE,            ///< an ASUN label that does not begin with "e" or "E"
-};
-
-/// A likely annotation slip.
-struct Slip {
-  SlipKind kind = SlipKind::syllableOutsideSpeech;
-  double minv = 0.0;  ///< the item's times (a syllable: its time twice)
-  double maxv = 0.0;
-  std::string label;      ///< the item's label; for a straddling pause its PAUS label
-  double unitMinv = 0.0;  ///< pauseStraddlesUnit: the AS-unit
-  double unitMaxv = 0.0;
-  double outside = 0.0;  ///< pauseStraddlesUnit: the part of the pause outside the unit
-
-  friend bool operator==(const Slip&, const Slip&) = default;
-};
-
 /// What the report shows of one analysed file.
 struct FileReport {
   std::string name;                 ///< valid UTF-8
@@ -93,9 +73,6 @@ struct FileReport {
   std::vector<SentenceItem> sentences;
   std::vector<Slip> slips;  ///< in time order
 };
-
-/// A pause that sticks out of an AS-unit by less than this is taken for a slip.
-inline constexpr double kStraddleLimit = 0.05;
 
 /// The report's view of one file, from what the analysis saw and judged.
 FileReport describeFile(const FileAnalysis& analysis);

@@ -168,21 +168,6 @@ std::string timelineJson(const FileReport& file) {
   return json;
 }
 
-/// A time or stretch for the slip list: "2.25 s", "3.0–3.5 s".
-std::string times(double minv, double maxv) {
-  std::string text = number(minv);
-  if (maxv != minv) {
-    text += "\xE2\x80\x93";
-    text += number(maxv);
-  }
-  return text + " s";
-}
-
-/// label between typographic quotation marks, for a slip's text.
-std::string inQuotationMarks(const std::string& label) {
-  return "\xE2\x80\x9C" + label + "\xE2\x80\x9D";
-}
-
 /// The file's row of the table as a JSON array: its name, then the 64 value texts.
 void appendRow(std::string& out, const FileReport& file) {
   out += '[';
@@ -212,29 +197,10 @@ const char* outcomeText(RunOutcome outcome) {
 
 // ---- the pieces of the page
 
-std::string slipText(const Slip& slip) {
-  switch (slip.kind) {
-    case SlipKind::syllableOutsideSpeech:
-      return "Syllable at " + times(slip.minv, slip.maxv) +
-             " lies outside every sounding, filled-pause and DM stretch: not counted as "
-             "spoken.";
-    case SlipKind::pauseStraddlesUnit: {
-      const double ms = std::round(slip.outside * 10000.0) / 10.0;
-      return "PAUS " + inQuotationMarks(slip.label) + " at " + times(slip.minv, slip.maxv) +
-             " sticks out of the AS-unit at " + times(slip.unitMinv, slip.unitMaxv) + " by " +
-             number(ms) + " ms: counted between AS-units.";
-    }
-    case SlipKind::unknownPauseLabel:
-      return "PAUS label " + inQuotationMarks(slip.label) + " at " + times(slip.minv, slip.maxv) +
-             " holds none of sounding, silent, fp, dm: not counted.";
-    case SlipKind::unknownDisfluencyLabel:
-      return "DYSF label " + inQuotationMarks(slip.label) + " at " + times(slip.minv, slip.maxv) +
-             " holds none of SC, RP, RF, ST: not counted.";
-    case SlipKind::unitWithoutE:
-      return "ASUN label " + inQuotationMarks(slip.label) + " at " + times(slip.minv, slip.maxv) +
-             " does not begin with e or E: not an AS-unit.";
-  }
-  return "";
+bool isReportPage(std::string_view start) {
+  return start.starts_with("<!DOCTYPE html>") &&
+         start.find("<meta name=\"generator\" content=\"Talvex Calculator\">") !=
+             std::string_view::npos;
 }
 
 namespace {
@@ -252,7 +218,7 @@ std::string slipList(const FileReport& file) {
     for (std::size_t i = 0; i < shown; ++i) {
       const Slip& slip = file.slips[i];
       out += "<li data-a=\"" + number(slip.minv) + "\" data-b=\"" + number(slip.maxv) + "\">";
-      appendHtml(out, slipText(slip));
+      appendHtml(out, slip.text);
       out += "</li>";
     }
     if (shown < file.slips.size()) {

@@ -68,11 +68,13 @@ class RunReport final : public RunObserver {
   std::string runMessage_;
 };
 
+/// True when start, the first bytes of a file, is a report page that this program wrote: the
+/// page names Talvex Calculator as its generator near its top.
+bool isReportPage(std::string_view start);
+
 /// The section of one file: its heading, the timeline's place and data, its slip list.
 /// index numbers the file within the page (from 1).
 std::string fileSection(const FileReport& file, std::size_t index);
 
-/// The text of a slip as the page lists it.
-std::string slipText(const Slip& slip);
 
 }  // namespace fluency::report

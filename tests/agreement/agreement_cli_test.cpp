@@ -141,7 +141,7 @@ TEST(AgreementCli, RefusesToReplaceWhatItDidNotWrite) {
         testing::shellQuoted(TALVEX_CLI) + " --agreement " + quoted(two.root.path() / row.file) +
         " " + two.folders() + " 2>&1");
     EXPECT_EQ(run.status, 2);
-    EXPECT_TRUE(run.output.starts_with("talvex-cli: will not write the agreement table "))
+    EXPECT_TRUE(run.output.starts_with("talvex-cli: refusing to write the agreement table over "))
         << run.output;
     if (!row.existing.empty()) {
       EXPECT_EQ(TempFolder::readFile(two.root.path() / row.existing), before);

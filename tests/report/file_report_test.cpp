@@ -244,12 +244,6 @@ TEST(FileReport, ShowsExactlyWhatTheRowCounts) {
   EXPECT_GT(analysed, 150);
 }
 
-struct SlipCase {
-  const char* why;
-  std::vector<Tier> tiers;
-  std::vector<Slip> slips;  // outside compared to within a microsecond
-};
-
 /// The worked example with one tier replaced.
 std::vector<Tier> workedWith(Tier tier) {
   std::vector<Tier> tiers = workedExampleTiers();
@@ -257,85 +251,21 @@ std::vector<Tier> workedWith(Tier tier) {
   return tiers;
 }
 
-std::vector<SlipCase> slipCases() {
-  using K = SlipKind;
-  return {
-      {"a syllable in a silent pause; one in a filled pause is none",
-       workedWith(pointTier("SYLL", {"0.25", "0.75", "2.25", "3.2"})),
-       {{K::syllableOutsideSpeech, 0.25, 0.25, ""}, {K::syllableOutsideSpeech, 3.2, 3.2, ""}}},
-      {"a silent pause 20 ms past its unit's end; one 60 ms past it is none",
-       workedWith(intervalTier(
-           "ASUN",
-           {{"0", "0.5", ""}, {"0.5", "3.48", "e-2"}, {"3.48", "4.0", "e"}, {"4.0", "5.0", "e+"}})),
-       {{K::pauseStraddlesUnit, 3.0, 3.5, "silent", 0.5, 3.48, 0.02}}},
-      {"no straddle at 60 ms",
-       workedWith(intervalTier(
-           "ASUN",
-           {{"0", "0.5", ""}, {"0.5", "3.44", "e-2"}, {"3.44", "4.0", "e"}, {"4.0", "5.0", "e+"}})),
-       {}},
-      {"a filled pause starting 10 ms before its unit",
-       workedWith(intervalTier("ASUN", {{"0", "2.01", ""},
-                                        {"2.01", "3.25", "e-2"},
-                                        {"3.25", "4.0", "e"},
-                                        {"4.0", "5.0", "e+"}})),
-       {{K::pauseStraddlesUnit, 2.0, 2.5, "fp", 2.01, 3.25, 0.01}}},
-      {"PAUS labels without a category word; an empty one and two words are none",
-       workedWith(intervalTier("PAUS", {{"0", "0.5", "Silent"},
-                                        {"0.5", "2.0", "sounding"},
-                                        {"2.0", "2.5", "silent dm"},
-                                        {"2.5", "3.0", "sounding"},
-                                        {"3.0", "3.5", ""},
-                                        {"3.5", "4.0", "noise"},
-                                        {"4.0", "5.0", "sounding"}})),
-       {{K::unknownPauseLabel, 0.0, 0.5, "Silent"},
-        {K::unknownPauseLabel, 3.5, 4.0, "noise"},
-        {K::syllableOutsideSpeech, 3.75, 3.75, ""}}},
-      {"DYSF labels without a code; RPST holds two",
-       workedWith(intervalTier("DYSF", {{"0", "1.0", "rp"},
-                                        {"1.0", "1.5", "RPST"},
-                                        {"1.5", "4.25", ""},
-                                        {"4.25", "4.5", "x"},
-                                        {"4.5", "5.0", ""}})),
-       {{K::unknownDisfluencyLabel, 0.0, 1.0, "rp"}, {K::unknownDisfluencyLabel, 4.25, 4.5, "x"}}},
-      {"ASUN labels not beginning with e or E",
-       workedWith(intervalTier("ASUN", {{"0", "0.5", "a-2"},
-                                        {"0.5", "3.25", "E-2"},
-                                        {"3.25", "4.0", " e"},
-                                        {"4.0", "5.0", "e+"}})),
-       {{K::unitWithoutE, 0.0, 0.5, "a-2"}, {K::unitWithoutE, 3.25, 4.0, " e"}}},
-  };
-}
-
-TEST(FileReport, SlipsOfEachKind) {
-  for (const SlipCase& c : slipCases()) {
-    SCOPED_TRACE(c.why);
-    const FileReport file = describe(c.tiers);
-    ASSERT_EQ(file.slips.size(), c.slips.size());
-    // In time order; a slip's outside part within a microsecond.
-    std::vector<Slip> expected = c.slips;
-    std::stable_sort(expected.begin(), expected.end(),
-                     [](const Slip& a, const Slip& b) { return a.minv < b.minv; });
-    for (std::size_t i = 0; i < expected.size(); ++i) {
-      SCOPED_TRACE(i);
-      const Slip& got = file.slips[i];
-      EXPECT_EQ(got.kind, expected[i].kind);
-      EXPECT_EQ(got.minv, expected[i].minv);
-      EXPECT_EQ(got.maxv, expected[i].maxv);
-      EXPECT_EQ(got.label, expected[i].label);
-      EXPECT_EQ(got.unitMinv, expected[i].unitMinv);
-      EXPECT_EQ(got.unitMaxv, expected[i].unitMaxv);
-      EXPECT_NEAR(got.outside, expected[i].outside, 1e-6);
-    }
-  }
-}
-
 TEST(FileReport, StraddlingPauseIsMarkedAndLabelsWithTwoWordsCountTwice) {
-  const FileReport straddle = describe(slipCases()[1].tiers);
+  const FileReport straddle = describe(workedWith(intervalTier(
+      "ASUN",
+      {{"0", "0.5", ""}, {"0.5", "3.48", "e-2"}, {"3.48", "4.0", "e"}, {"4.0", "5.0", "e+"}})));
   ASSERT_EQ(straddle.pauses.size(), 7u);
   EXPECT_TRUE(straddle.pauses[4].straddles);
   EXPECT_FALSE(straddle.pauses[0].straddles);  // between units, far from any
 
-  const FileReport twoWords = describe(slipCases()[4].tiers);
+  const FileReport twoWords = describe(workedWith(intervalTier("PAUS", {{"0", "0.5", "Silent"},
+                                                                        {"0.5", "2.0", "sounding"},
+                                                                        {"2.0", "2.5", "silent dm"},
+                                                                        {"2.5", "3.0", "sounding"},
+                                                                        {"3.0", "3.5", ""},
+                                                                        {"3.5", "4.0", "noise"},
+                                                                        {"4.0", "5.0", "sounding"}})));
   EXPECT_EQ(countedText(twoWords.pauses[2]), "silent cin + dm cin");
   EXPECT_EQ(countedText(twoWords.pauses[0]), "");
   EXPECT_EQ(countedText(twoWords.pauses[4]), "");

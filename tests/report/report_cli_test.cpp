@@ -98,8 +98,6 @@ TEST(ReportCli, AReportThatCannotBeWrittenExitsWithStatusTwo) {
   const std::vector<Row> rows = {
       {"a folder that does not exist",
        "--report " + quoted(scratch.dir() + "missing/report.html") + " " + quoted(data.dir())},
-      {"a folder in place of the file",
-       "--report=" + quoted(scratch.path().string()) + " " + quoted(data.dir())},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.why);
@@ -109,6 +107,69 @@ TEST(ReportCli, AReportThatCannotBeWrittenExitsWithStatusTwo) {
     EXPECT_NE(run.err.find("cannot write the report"), std::string::npos) << run.err;
     EXPECT_EQ(data.read("measures.csv"), table);
   }
+}
+
+TEST(ReportCli, RefusesToWriteOverWhatIsNotItsOwnPage) {
+  const std::string worked = testing::textGrid(testing::workedExampleTiers());
+  struct Row {
+    const char* why;
+    std::string target;  // relative to the data folder
+    std::string reason;
+  };
+  const std::vector<Row> rows = {
+      {"a data file of the run", "s01.TextGrid", "it is a data file of the run"},
+      {"the run's table", "measures.csv", "it is the run's table"},
+      {"the data file through another spelling of the folder", "./sub/../s01.TextGrid",
+       "it is a data file of the run"},
+      {"a new data file name", "new.TextGrid", "it is a data file of the run"},
+      {"a data file under another name (a link)", "link.html", "was not written by talvex-cli"},
+      {"the user's own page", "notes.html", "was not written by talvex-cli"},
+      {"a folder", "sub", "it is a folder"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.why);
+    TempFolder data;
+    TempFolder scratch;
+    data.write("s01.TextGrid", worked);
+    data.write("notes.html", "<!DOCTYPE html><p>my notes</p>\n");
+    std::filesystem::create_directory(data.path() / "sub");
+    std::filesystem::create_symlink(data.path() / "s01.TextGrid", data.path() / "link.html");
+    // A table of an earlier run stands beside the data.
+    ASSERT_EQ(runCli(quoted(data.dir()), scratch).status, 0);
+    const std::string table = data.read("measures.csv");
+    const bool tableBefore = row.target != "measures.csv";
+    if (tableBefore) std::filesystem::remove(data.path() / "measures.csv");
+
+    const std::string target = data.dir() + row.target;
+    const CliRun run = runCli("--report " + quoted(target) + " " + quoted(data.path().string()),
+                              scratch);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find("refusing to write the report over " + target + ": " ), std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find(row.reason), std::string::npos) << run.err;
+    // Nothing was written: not the target, not the table.
+    EXPECT_EQ(data.read("s01.TextGrid"), worked);
+    EXPECT_EQ(data.read("notes.html"), "<!DOCTYPE html><p>my notes</p>\n");
+    EXPECT_FALSE(std::filesystem::exists(data.path() / "new.TextGrid"));
+    if (tableBefore) {
+      EXPECT_FALSE(std::filesystem::exists(data.path() / "measures.csv"));
+    } else {
+      EXPECT_EQ(data.read("measures.csv"), table);
+    }
+  }
+}
+
+TEST(ReportCli, ReplacesItsOwnEarlierPage) {
+  TempFolder data;
+  TempFolder scratch;
+  data.write("s01.TextGrid", testing::textGrid(testing::workedExampleTiers()));
+  const std::string report = scratch.dir() + "report.html";
+  ASSERT_EQ(runCli("--report " + quoted(report) + " " + quoted(data.dir()), scratch).status, 0);
+  data.write("s02.TextGrid", testing::textGrid(testing::workedExampleTiers()));
+  const CliRun again = runCli("--report " + quoted(report) + " " + quoted(data.dir()), scratch);
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_NE(TempFolder::readFile(report).find("2 files analysed"), std::string::npos);
 }
 
 TEST(ReportCli, UsageErrors) {

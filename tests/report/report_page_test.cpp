@@ -241,7 +241,7 @@ TEST(RunReport, LabelsAndNamesCannotBreakOutOfThePage) {
   EXPECT_NE(page.find(R"("\u003c/script\u003e\u003cb\u003ex\u0026amp;")"), std::string::npos);
   EXPECT_NE(page.find("RP \xC3\xA9"), std::string::npos);
   // The slip list names the label without a code.
-  EXPECT_NE(page.find("DYSF label \xE2\x80\x9C&lt;/script&gt;&lt;b&gt;x&amp;amp;\xE2\x80\x9D"),
+  EXPECT_NE(page.find("s &quot;&lt;/script&gt;&lt;b&gt;x&amp;amp;&quot;: none of SC, RP, RF, ST"),
             std::string::npos);
   // Every measure title heads a column.
   EXPECT_NE(page.find("<th scope=\"col\">64. DM time</th>"), std::string::npos);

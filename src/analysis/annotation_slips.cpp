@@ -1,0 +1,466 @@
+// SPDX-License-Identifier: MIT
+#include "analysis/annotation_slips.h"
+
+#include <algorithm>
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <optional>
+
+#include "analysis/text_decoding.h"
+
+namespace fluency {
+
+namespace {
+
+constexpr std::string_view kTierNames[] = {"SYLL", "PAUS", "ASUN", "DYSF", "SENT"};
+constexpr std::string_view kPauseNames[] = {"a sounding stretch", "a silent pause",
+                                            "a filled pause", "a DM stretch"};
+
+// ---- what the reader makes of a label
+
+bool contains(std::string_view text, std::string_view word) {
+  return text.find(word) != std::string_view::npos;
+}
+
+template <std::size_t N>
+std::uint8_t wordsIn(std::string_view text, const std::string_view (&words)[N]) {
+  std::uint8_t found = 0;
+  for (std::size_t c = 0; c < N; ++c) {
+    if (contains(text, words[c])) found = static_cast<std::uint8_t>(found | (1U << c));
+  }
+  return found;
+}
+
+/// An ASUN label as the reader counts it.
+struct UnitCount {
+  bool asUnit = false;
+  bool clause = false;      // longer than one character: flag Y
+  bool errorFree = false;   // holds "-"
+  bool withErrors = false;  // holds "+"
+  int clauses = -1;         // the value of its last character, when that is a decimal digit
+
+  friend bool operator==(const UnitCount&, const UnitCount&) = default;
+};
+
+UnitCount unitCount(std::string_view label) {
+  UnitCount count;
+  if (label.empty()) return count;
+  count.asUnit = label[0] == 'e' || label[0] == 'E';
+  std::size_t afterFirst = 0;
+  nextCodePoint(label, afterFirst);
+  count.clause = afterFirst < label.size();
+  count.errorFree = contains(label, "-");
+  count.withErrors = contains(label, "+");
+  std::size_t last = previousCodePointStart(label, label.size());
+  count.clauses = decimalDigitValue(nextCodePoint(label, last));
+  return count;
+}
+
+// ---- how a count is told
+
+std::string joined(const std::vector<std::string>& parts) {
+  std::string out;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (i > 0) out += i + 1 == parts.size() ? " and " : ", ";
+    out += parts[i];
+  }
+  return out;
+}
+
+std::string pauseCount(std::uint8_t found) {
+  std::vector<std::string> parts;
+  for (std::size_t c = 0; c < std::size(kPauseNames); ++c) {
+    if ((found & (1U << c)) != 0) parts.emplace_back(kPauseNames[c]);
+  }
+  return parts.empty() ? "nothing" : joined(parts);
+}
+
+std::string codeCount(std::uint8_t found) {
+  std::vector<std::string> parts;
+  for (std::size_t c = 0; c < std::size(kDisfluencyCodes); ++c) {
+    if ((found & (1U << c)) != 0) parts.emplace_back(kDisfluencyCodes[c]);
+  }
+  if (parts.empty()) return "nothing";
+  return (parts.size() == 1 ? "the code " : "the codes ") + joined(parts);
+}
+
+std::string unitCountText(const UnitCount& count) {
+  std::string out = count.asUnit ? "an AS-unit" : "no AS-unit";
+  std::vector<std::string> parts;
+  if (count.errorFree) parts.emplace_back("error-free");
+  if (count.withErrors) parts.emplace_back("with errors");
+  if (count.asUnit) parts.emplace_back(count.clause ? "clause flag Y" : "clause flag N");
+  parts.emplace_back(count.clauses < 0 ? "no clause count"
+                                       : std::to_string(count.clauses) +
+                                             (count.clauses == 1 ? " clause" : " clauses"));
+  std::string list;
+  for (const std::string& part : parts) list += (list.empty() ? "" : ", ") + part;
+  return out + " (" + list + ")";
+}
+
+std::string sentenceCount(bool counted) { return counted ? "a sentence" : "no sentence"; }
+
+std::string number(double value) {
+  char buffer[32];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  std::string text(buffer, result.ptr);
+  if (text.find_first_of(".en") == std::string::npos) text += ".0";
+  return text;
+}
+
+/// "PAUS interval 2.0–2.5 s "Silent"", "SYLL point 1.5 s", "SENT interval "x"".
+std::string itemText(std::string_view tier, const LabelledItem& item, bool point) {
+  std::string out(tier);
+  out += point ? " point " : " interval ";
+  if (item.timesRead) {
+    out += number(item.minv);
+    if (!point) {
+      out += "\xE2\x80\x93";
+      out += number(item.maxv);
+    }
+    out += " s ";
+  }
+  out += '"';
+  out += item.label;
+  out += '"';
+  return out;
+}
+
+/// The sentence of a label slip: the item, what looks wrong, and what the table counts
+/// against what the probably meant label would count.
+std::string labelSlipText(std::string_view item, std::string_view wrong, const std::string& counted,
+                          const std::optional<std::string>& meant, const std::string& meantCount) {
+  std::string out(item);
+  out += ": ";
+  out += wrong;
+  if (!meant) return out + "; the table counts " + counted + ".";
+  if (counted == meantCount) {
+    return out + "; the table is not affected: it counts " + counted + " as for \"" + *meant +
+           "\".";
+  }
+  return out + "; the table counts " + counted + ", where \"" + *meant + "\" would count " +
+         meantCount + ".";
+}
+
+// ---- near misses
+
+std::string asciiLower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+std::string asciiUpper(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return out;
+}
+
+/// True when a becomes b by one changed, added or removed letter, or two neighbours swapped.
+bool oneEditApart(std::string_view a, std::string_view b) {
+  if (a == b) return false;
+  if (a.size() > b.size()) std::swap(a, b);
+  if (b.size() - a.size() > 1) return false;
+  std::size_t i = 0;
+  while (i < a.size() && a[i] == b[i]) ++i;
+  if (a.size() < b.size()) return a.substr(i) == b.substr(i + 1);
+  if (a.substr(i + 1) == b.substr(i + 1)) return true;
+  return i + 1 < a.size() && a[i] == b[i + 1] && a[i + 1] == b[i] &&
+         a.substr(i + 2) == b.substr(i + 2);
+}
+
+/// A word list's near miss of label: the label with a blank-separated piece of it recased,
+/// where that piece then reads as a word the label lacks (a word differs only by case); else,
+/// for a label in which nothing was found, the word it misses by one letter. why says which.
+template <std::size_t N>
+std::optional<std::string> nearMiss(std::string_view label, std::uint8_t found,
+                                    const std::string_view (&words)[N], bool upper,
+                                    std::string& why) {
+  std::string meant(label);
+  bool recased = false;
+  for (std::size_t start = 0; start < label.size();) {
+    std::size_t end = label.find(' ', start);
+    if (end == std::string_view::npos) end = label.size();
+    const std::string_view piece = label.substr(start, end - start);
+    const std::string changed = upper ? asciiUpper(piece) : asciiLower(piece);
+    const std::uint8_t word = wordsIn(changed, words);
+    if (changed != piece && std::has_single_bit(word) && (word & found) == 0 &&
+        changed == words[static_cast<std::size_t>(std::countr_zero(word))]) {
+      meant.replace(start, piece.size(), changed);
+      recased = true;
+    }
+    start = end + 1;
+  }
+  if (recased) {
+    why = "differs from " + std::string(upper ? "a code" : "a word") + " only by case";
+    return meant;
+  }
+  if (found != 0) return std::nullopt;
+  for (const std::string_view word : words) {
+    if (oneEditApart(label, word)) {
+      why = "differs from \"" + std::string(word) + "\" by one letter";
+      return std::string(word);
+    }
+  }
+  return std::nullopt;
+}
+
+/// An ASUN label of the usual form: e or E, then - or +, then at most one digit; or e alone.
+bool usualUnitLabel(std::string_view label) {
+  if (label.empty() || (label[0] != 'e' && label[0] != 'E')) return false;
+  if (label.size() == 1) return true;
+  if (label[1] != '-' && label[1] != '+') return false;
+  return label.size() == 2 || (label.size() == 3 && label[2] >= '0' && label[2] <= '9');
+}
+
+// ---- the slips of each tier
+
+class SlipFinder {
+ public:
+  explicit SlipFinder(std::vector<Slip>& slips) : slips_(slips) {}
+
+  void tierNames(const std::vector<NamedTier>& names) {
+    for (const std::string_view tier : kTierNames) {
+      const auto exact = [&](const NamedTier& n) { return n.name == tier; };
+      if (std::any_of(names.begin(), names.end(), exact)) continue;
+      for (const NamedTier& n : names) {
+        if (asciiUpper(trimWhiteSpace(n.name)) != tier) continue;
+        Slip slip;
+        slip.kind = SlipKind::tierName;
+        slip.tier = tier;
+        slip.line = n.line;
+        slip.label = n.name;
+        slip.text = "tier \"" + n.name + "\": differs from " + std::string(tier) +
+                    " only by case or white space; the table finds no " + std::string(tier) +
+                    " tier, and the file cannot be analysed.";
+        slips_.push_back(std::move(slip));
+      }
+    }
+  }
+
+  void syllables(const std::vector<LabelledItem>& points, const MeasureDetails* details) {
+    for (std::size_t i = 0; i < points.size(); ++i) {
+      const LabelledItem& point = points[i];
+      const std::string item = itemText("SYLL", point, true);
+      if (details != nullptr && i < details->spoken.size() && i < details->inPause.size() &&
+          !details->spoken[i] && !details->inPause[i]) {
+        add(SlipKind::syllableOutsideSpeech, "SYLL", point,
+            item + ": outside every sounding, filled-pause and DM stretch; the table does not "
+                   "count it as spoken.");
+      } else if (hasOuterWhiteSpace(point.label)) {
+        add(SlipKind::whiteSpace, "SYLL", point,
+            item + ": white space around the label; the table is not affected.");
+      }
+    }
+  }
+
+  void pauses(const std::vector<LabelledItem>& items) {
+    for (const LabelledItem& item : items) {
+      const std::string_view trimmed = trimWhiteSpace(item.label);
+      if (trimmed.empty()) continue;
+      const std::string text = itemText("PAUS", item, false);
+      const std::string counted = pauseCount(item.found);
+      std::string why;
+      if (auto meant = nearMiss(trimmed, item.found, kPauseWords, false, why)) {
+        add(SlipKind::pauseWord, "PAUS", item,
+            labelSlipText(text, why, counted, meant, pauseCount(wordsIn(*meant, kPauseWords))));
+      } else if (item.found == 0) {
+        add(SlipKind::pauseLabel, "PAUS", item,
+            labelSlipText(text, "none of sounding, silent, fp, dm", counted, {}, {}));
+      } else if (trimmed.size() != item.label.size()) {
+        whiteSpace("PAUS", item, text, counted, pauseCount(wordsIn(trimmed, kPauseWords)));
+      }
+    }
+  }
+
+  void disfluencies(const std::vector<LabelledItem>& items) {
+    for (const LabelledItem& item : items) {
+      const std::string_view trimmed = trimWhiteSpace(item.label);
+      if (trimmed.empty()) continue;
+      const std::string text = itemText("DYSF", item, false);
+      const std::string counted = codeCount(item.found);
+      std::string why;
+      if (auto meant = nearMiss(trimmed, item.found, kDisfluencyCodes, true, why)) {
+        add(SlipKind::disfluencyCode, "DYSF", item,
+            labelSlipText(text, why, counted, meant,
+                          codeCount(wordsIn(*meant, kDisfluencyCodes))));
+      } else if (item.found == 0) {
+        add(SlipKind::disfluencyLabel, "DYSF", item,
+            labelSlipText(text, "none of SC, RP, RF, ST", counted, {}, {}));
+      } else if (trimmed.size() != item.label.size()) {
+        whiteSpace("DYSF", item, text, counted, codeCount(wordsIn(trimmed, kDisfluencyCodes)));
+      }
+    }
+  }
+
+  void units(const std::vector<LabelledItem>& items) {
+    for (const LabelledItem& item : items) {
+      const std::string_view trimmed = trimWhiteSpace(item.label);
+      if (trimmed.empty()) continue;
+      const std::string text = itemText("ASUN", item, false);
+      UnitCount actual = unitCount(item.label);
+      // What the reader decided stands, whatever the label seems to say.
+      actual.asUnit = item.counted;
+      actual.clause = item.clause;
+      const std::string counted = unitCountText(actual);
+      const bool beginsWithE = trimmed[0] == 'e' || trimmed[0] == 'E';
+      if (beginsWithE && !usualUnitLabel(trimmed)) {
+        add(SlipKind::unitLabel, "ASUN", item,
+            labelSlipText(text, "an unusual flag or clause digit (usual: e, e-, e+, e-2, e+2)",
+                          counted, {}, {}));
+      } else if (!beginsWithE) {
+        std::optional<std::string> meant;
+        if (trimmed[0] == '-' || trimmed[0] == '+') meant = "e" + std::string(trimmed);
+        add(SlipKind::unitWithoutE, "ASUN", item,
+            labelSlipText(text, "does not begin with e or E", counted, meant,
+                          meant ? unitCountText(unitCount(*meant)) : std::string()));
+      } else if (trimmed.size() != item.label.size()) {
+        whiteSpace("ASUN", item, text, counted, unitCountText(unitCount(trimmed)));
+      }
+    }
+  }
+
+  void sentences(const std::vector<LabelledItem>& items) {
+    for (const LabelledItem& item : items) {
+      const std::string_view trimmed = trimWhiteSpace(item.label);
+      if (trimmed.empty() || item.label == "S" || item.label == "s") continue;
+      const std::string text = itemText("SENT", item, false);
+      const std::string counted = sentenceCount(item.counted);
+      if (trimmed == "S" || trimmed == "s") {
+        whiteSpace("SENT", item, text, counted, sentenceCount(true));
+      } else {
+        std::optional<std::string> meant;
+        if (trimmed[0] == 'S' || trimmed[0] == 's') meant = std::string(trimmed.substr(0, 1));
+        add(SlipKind::sentenceLabel, "SENT", item,
+            labelSlipText(text, "not exactly S or s", counted, meant, sentenceCount(true)));
+      }
+    }
+  }
+
+  void straddlingPauses(const std::vector<LabelledItem>& items, const TierContents& tiers,
+                        const MeasureDetails& details);
+
+ private:
+  static bool hasOuterWhiteSpace(std::string_view label) {
+    return !label.empty() && trimWhiteSpace(label).size() != label.size();
+  }
+
+  void whiteSpace(std::string_view tier, const LabelledItem& item, const std::string& text,
+                  const std::string& counted, const std::string& meantCount) {
+    add(SlipKind::whiteSpace, tier, item,
+        labelSlipText(text, "white space around the label", counted,
+                      std::string(trimWhiteSpace(item.label)), meantCount));
+  }
+
+  Slip& add(SlipKind kind, std::string_view tier, const LabelledItem& item, std::string text) {
+    Slip& slip = slips_.emplace_back();
+    slip.kind = kind;
+    slip.tier = tier;
+    slip.line = item.line;
+    slip.minv = item.minv;
+    slip.maxv = item.maxv;
+    slip.label = item.label;
+    slip.text = std::move(text);
+    return slip;
+  }
+
+  std::vector<Slip>& slips_;
+};
+
+/// The AS-units sorted by start, for finding those that overlap a pause.
+class UnitIndex {
+ public:
+  explicit UnitIndex(const std::vector<AsUnit>& units) : units_(units) {
+    std::sort(units_.begin(), units_.end(),
+              [](const AsUnit& a, const AsUnit& b) { return a.minv < b.minv; });
+    double reach = 0.0;
+    for (std::size_t i = 0; i < units_.size(); ++i) {
+      reach = i == 0 ? units_[i].maxv : std::max(reach, units_[i].maxv);
+      reach_.push_back(reach);
+    }
+  }
+
+  /// The unit that the stretch a to b overlaps and sticks out of by the least, when that is
+  /// more than nothing and less than kStraddleLimit.
+  const AsUnit* straddled(double a, double b, double& outside) const {
+    const auto end = std::lower_bound(units_.begin(), units_.end(), b,
+                                      [](const AsUnit& u, double t) { return u.minv < t; });
+    const AsUnit* best = nullptr;
+    for (auto k = static_cast<std::size_t>(end - units_.begin()); k > 0 && reach_[k - 1] > a; --k) {
+      const AsUnit& unit = units_[k - 1];
+      const double overlap = std::min(b, unit.maxv) - std::max(a, unit.minv);
+      if (!(overlap > 0.0)) continue;
+      const double out = (b - a) - overlap;
+      if (out > 0.0 && out < kStraddleLimit && (best == nullptr || out < outside)) {
+        best = &unit;
+        outside = out;
+      }
+    }
+    return best;
+  }
+
+ private:
+  std::vector<AsUnit> units_;
+  std::vector<double> reach_;
+};
+
+void SlipFinder::straddlingPauses(const std::vector<LabelledItem>& items,
+                                  const TierContents& tiers, const MeasureDetails& details) {
+  if (details.placement.size() != tiers.PAUS.size()) return;
+  const UnitIndex units(tiers.ASUN);
+  for (const LabelledItem& item : items) {
+    // The item's entries, one per category word the reader found, follow its first one.
+    const auto entries = static_cast<std::size_t>(std::popcount(item.found));
+    bool between = false;
+    for (std::size_t j = item.firstEntry; j < item.firstEntry + entries; ++j) {
+      between = between || (tiers.PAUS[j].category != PauseCategory::sounding &&
+                             details.placement[j] == Placement::out);
+    }
+    double outside = 0.0;
+    const AsUnit* unit = between ? units.straddled(item.minv, item.maxv, outside) : nullptr;
+    if (unit == nullptr) continue;
+    const double ms = std::round(outside * 10000.0) / 10.0;
+    Slip& slip = add(SlipKind::pauseStraddlesUnit, "PAUS", item,
+                     itemText("PAUS", item, false) + ": sticks out of the AS-unit at " +
+                         number(unit->minv) + "\xE2\x80\x93" + number(unit->maxv) + " s by " +
+                         number(ms) + " ms; the table counts it between AS-units.");
+    slip.unitMinv = unit->minv;
+    slip.unitMaxv = unit->maxv;
+  }
+}
+
+}  // namespace
+
+const SlipKindInfo& slipKindInfo(SlipKind kind) {
+  for (const SlipKindInfo& info : kSlipKinds) {
+    if (info.kind == kind) return info;
+  }
+  return kSlipKinds.front();
+}
+
+std::vector<Slip> findSlips(const TierItems& items, const TierContents* tiers,
+                            const MeasureDetails* details) {
+  std::vector<Slip> slips;
+  SlipFinder finder(slips);
+  finder.tierNames(items.names);
+  const std::size_t named = slips.size();
+  finder.syllables(items.SYLL, details);
+  finder.pauses(items.PAUS);
+  if (tiers != nullptr && details != nullptr) {
+    finder.straddlingPauses(items.PAUS, *tiers, *details);
+  }
+  finder.units(items.ASUN);
+  finder.disfluencies(items.DYSF);
+  finder.sentences(items.SENT);
+  std::stable_sort(slips.begin() + static_cast<std::ptrdiff_t>(named), slips.end(),
+                   [](const Slip& a, const Slip& b) { return a.minv < b.minv; });
+  return slips;
+}
+
+}  // namespace fluency

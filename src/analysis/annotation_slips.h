@@ -1,0 +1,91 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "analysis/speech_measures.h"
+#include "analysis/tier_reader.h"
+
+namespace fluency {
+
+/// The kinds of likely annotation slips: what makes the table count something other than what
+/// the annotator most likely meant.
+enum class SlipKind {
+  tierName,               ///< a tier named like one of the five but for case or white space
+  whiteSpace,             ///< white space before or after a label
+  pauseWord,              ///< a PAUS label that differs from a PAUS word by case or one letter
+  pauseLabel,             ///< a PAUS label with none of the PAUS words
+  disfluencyCode,         ///< a DYSF label that differs from a code by case or one letter
+  disfluencyLabel,        ///< a DYSF label with none of the codes
+  unitLabel,              ///< an ASUN label beginning with e or E, with an unusual rest
+  unitWithoutE,           ///< an ASUN label that does not begin with e or E
+  sentenceLabel,          ///< a SENT label that is not exactly S or s
+  syllableOutsideSpeech,  ///< a syllable outside every sounding, filled-pause and DM stretch
+  pauseStraddlesUnit,     ///< a pause that sticks out of an AS-unit by less than 50 ms
+};
+
+/// What the guide, the report and the check say about a kind of slip.
+struct SlipKindInfo {
+  SlipKind kind;
+  std::string_view name;     ///< short name, as lists and summaries show it
+  std::string_view example;  ///< a label or case that shows it
+  std::string_view advice;   ///< what to do about it
+};
+
+inline constexpr std::array<SlipKindInfo, 11> kSlipKinds = {{
+    {SlipKind::tierName, "tier name", "a tier named \"Paus\" or \"ASUN \"",
+     "rename the tier to exactly SYLL, PAUS, ASUN, DYSF or SENT"},
+    {SlipKind::whiteSpace, "white space", "\"e+2 \", \"S \", \" silent\"",
+     "remove the blanks around the label"},
+    {SlipKind::pauseWord, "PAUS word", "\"Silent\", \"souding\"",
+     "write the word exactly: sounding, silent, fp or dm"},
+    {SlipKind::pauseLabel, "PAUS label", "\"noise\"",
+     "label the interval with sounding, silent, fp or dm, or leave it empty"},
+    {SlipKind::disfluencyCode, "DYSF code", "\"rp\", \"SX\"",
+     "write the code exactly: SC, RP, RF or ST"},
+    {SlipKind::disfluencyLabel, "DYSF label", "\"hesitation\"",
+     "label the interval with SC, RP, RF or ST, or leave it empty"},
+    {SlipKind::unitLabel, "ASUN label", "\"e2\", \"e-12\", \"e+-\"",
+     "write e, then - (error-free) or + (with errors), then at most one digit: the clauses"},
+    {SlipKind::unitWithoutE, "not an AS-unit", "\"-2\", \"a+1\"",
+     "begin the label with e or E, or leave it empty"},
+    {SlipKind::sentenceLabel, "SENT label", "\"S.\", \"SS\"", "label a sentence exactly S or s"},
+    {SlipKind::syllableOutsideSpeech, "syllable outside speech",
+     "a SYLL point in a silent pause", "move the point into its sounding stretch, or the "
+     "stretch's boundary past it"},
+    {SlipKind::pauseStraddlesUnit, "pause across an AS-unit's end",
+     "a silent pause ending 20 ms after its AS-unit", "align the pause with the AS-unit's boundary"},
+}};
+
+/// The entry of kSlipKinds for kind.
+const SlipKindInfo& slipKindInfo(SlipKind kind);
+
+/// A pause that sticks out of an AS-unit by less than this (seconds) is taken for a slip.
+inline constexpr double kStraddleLimit = 0.05;
+
+/// One likely slip in a file.
+struct Slip {
+  SlipKind kind = SlipKind::syllableOutsideSpeech;
+  std::string_view tier;  ///< "SYLL", "PAUS", "ASUN", "DYSF" or "SENT"
+  std::size_t line = 0;   ///< the item's header line, or the tier's name line (from 1)
+  double minv = 0.0;      ///< the item's times (a syllable: its time twice; a tier: 0)
+  double maxv = 0.0;
+  std::string label;  ///< the label as the file holds it; a tier's name for tierName
+  std::string text;   ///< what looks wrong and what the table counts instead, one sentence
+  double unitMinv = 0.0;  ///< pauseStraddlesUnit: the AS-unit
+  double unitMaxv = 0.0;
+
+  friend bool operator==(const Slip&, const Slip&) = default;
+};
+
+/// The likely slips of one file, tier-name slips first, then the items' in time order.
+/// items is what the reader kept; tiers and details are what the reader and the measures gave,
+/// or null where the file failed before them (the slips that need them are then not sought).
+std::vector<Slip> findSlips(const TierItems& items, const TierContents* tiers,
+                            const MeasureDetails* details);
+
+}  // namespace fluency

@@ -1,0 +1,43 @@
+// SPDX-License-Identifier: MIT
+#include "batch/output_guard.h"
+
+#include "batch/batch_run.h"
+#include "common/file_access.h"
+
+namespace fluency {
+
+namespace {
+
+/// The folder that holds path, as a path that can be opened: "." for a bare name.
+std::string folderOf(const std::string& path) {
+  const std::string name = fileNameOf(path);
+  std::string folder = path.substr(0, path.size() - name.size());
+  return folder.empty() ? std::string(".") : folder;
+}
+
+}  // namespace
+
+std::optional<std::string> outputRefusal(const std::string& path,
+                                         const std::vector<std::string>& dataFolders,
+                                         const OwnOutputTest& writtenByThisProgram) {
+  const std::string name = fileNameOf(path);
+  if (pathKind(path) == PathKind::folder || name.empty()) return "it is a folder";
+  // The name decides even before the file exists: the run is about to write its table there,
+  // and a new data file would be analysed by the next run.
+  const std::string folder = folderOf(path);
+  for (const std::string& dataFolder : dataFolders) {
+    if (!samePlace(folder, dataFolder)) continue;
+    if (name == kTableName) return "it is the run's table";
+    if (isDataFileName(name)) return "it is a data file of the run";
+  }
+  if (pathKind(path) == PathKind::missing) return std::nullopt;
+  std::string start;
+  const std::string error = readFileStart(path, kOwnOutputProbe, start);
+  if (!error.empty() || !writtenByThisProgram(start)) {
+    return "the file exists and was not written by talvex-cli; choose another name, or move "
+           "the file away";
+  }
+  return std::nullopt;
+}
+
+}  // namespace fluency

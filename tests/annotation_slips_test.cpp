@@ -1,0 +1,204 @@
+// SPDX-License-Identifier: MIT
+#include "analysis/annotation_slips.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "analysis/lines.h"
+#include "test_support.h"
+
+namespace fluency {
+namespace {
+
+using testing::intervalTier;
+using testing::pointTier;
+using testing::replaceTier;
+using testing::Tier;
+using testing::workedExampleTiers;
+
+std::vector<Tier> workedWith(Tier tier) {
+  std::vector<Tier> tiers = workedExampleTiers();
+  replaceTier(tiers, std::move(tier));
+  return tiers;
+}
+
+/// The slips of a file made of these tiers, found as a run finds them; the file's text too.
+std::vector<Slip> slipsOf(const std::vector<Tier>& tiers, std::string& text) {
+  text = testing::textGrid(tiers);
+  TierItems items;
+  MeasureDetails details;
+  const Result<TierContents> contents = readTierText(text, "t.TextGrid", &items);
+  if (!contents) return findSlips(items, nullptr, nullptr);
+  const Result<Measures> measures = computeMeasures(*contents, &details);
+  return findSlips(items, &*contents, &details);
+}
+
+struct Expected {
+  SlipKind kind;
+  double minv;
+  std::string label;
+  std::string text;  // the whole sentence; empty: not compared
+};
+
+struct SlipCase {
+  const char* why;
+  std::vector<Tier> tiers;
+  std::vector<Expected> slips;  // in the order found: tier names, then by time
+};
+
+std::vector<SlipCase> slipCases() {
+  using K = SlipKind;
+  return {
+      {"the worked example has none", workedExampleTiers(), {}},
+      {"a syllable in a silent pause; one in a filled pause is none",
+       workedWith(pointTier("SYLL", {"0.25", "0.75", "2.25", "3.2"})),
+       {{K::syllableOutsideSpeech, 0.25, "",
+         "SYLL point 0.25 s \"\": outside every sounding, filled-pause and DM stretch; the table "
+         "does not count it as spoken."},
+        {K::syllableOutsideSpeech, 3.2, "", ""}}},
+      {"a silent pause 20 ms past its unit's end; one 60 ms past it is none",
+       workedWith(intervalTier(
+           "ASUN",
+           {{"0", "0.5", ""}, {"0.5", "3.48", "e-2"}, {"3.48", "4.0", "e"}, {"4.0", "5.0", "e+"}})),
+       {{K::pauseStraddlesUnit, 3.0, "silent",
+         "PAUS interval 3.0\xE2\x80\x93" "3.5 s \"silent\": sticks out of the AS-unit at "
+         "0.5\xE2\x80\x93" "3.48 s by 20.0 ms; the table counts it between AS-units."}}},
+      {"no straddle at 60 ms",
+       workedWith(intervalTier(
+           "ASUN",
+           {{"0", "0.5", ""}, {"0.5", "3.44", "e-2"}, {"3.44", "4.0", "e"}, {"4.0", "5.0", "e+"}})),
+       {}},
+      {"PAUS: case, one letter, white space, an unknown word; two words and an empty one are none",
+       workedWith(intervalTier("PAUS", {{"0", "0.5", "Silent"},
+                                        {"0.5", "2.0", "souding"},
+                                        {"2.0", "2.5", "silent dm"},
+                                        {"2.5", "3.0", "sounding "},
+                                        {"3.0", "3.5", ""},
+                                        {"3.5", "4.0", "noise"},
+                                        {"4.0", "5.0", "sounding"}})),
+       {{K::pauseWord, 0.0, "Silent",
+         "PAUS interval 0.0\xE2\x80\x93" "0.5 s \"Silent\": differs from a word only by case; "
+         "the table counts nothing, where \"silent\" would count a silent pause."},
+        {K::pauseWord, 0.5, "souding",
+         "PAUS interval 0.5\xE2\x80\x93" "2.0 s \"souding\": differs from \"sounding\" by one "
+         "letter; the table counts nothing, where \"sounding\" would count a sounding stretch."},
+        {K::syllableOutsideSpeech, 0.75, "", ""},
+        {K::syllableOutsideSpeech, 1.0, "", ""},
+        {K::syllableOutsideSpeech, 1.5, "", ""},
+        {K::whiteSpace, 2.5, "sounding ",
+         "PAUS interval 2.5\xE2\x80\x93" "3.0 s \"sounding \": white space around the label; "
+         "the table is not affected: it counts a sounding stretch as for \"sounding\"."},
+        {K::pauseLabel, 3.5, "noise",
+         "PAUS interval 3.5\xE2\x80\x93" "4.0 s \"noise\": none of sounding, silent, fp, dm; "
+         "the table counts nothing."},
+        {K::syllableOutsideSpeech, 3.75, "", ""}}},
+      {"DYSF: case, one letter, an unknown label; RPST holds two",
+       workedWith(intervalTier("DYSF", {{"0", "1.0", "rp"},
+                                        {"1.0", "1.5", "RPST"},
+                                        {"1.5", "4.25", "SX"},
+                                        {"4.25", "4.5", "x"},
+                                        {"4.5", "5.0", " SC"}})),
+       {{K::disfluencyCode, 0.0, "rp",
+         "DYSF interval 0.0\xE2\x80\x93" "1.0 s \"rp\": differs from a code only by case; the "
+         "table counts nothing, where \"RP\" would count the code RP."},
+        {K::disfluencyCode, 1.5, "SX", ""},
+        {K::disfluencyLabel, 4.25, "x", ""},
+        {K::whiteSpace, 4.5, " SC", ""}}},
+      {"ASUN: white space loses the clauses, unusual rests, labels without e",
+       workedWith(intervalTier("ASUN", {{"0", "0.5", "-2"},
+                                        {"0.5", "3.25", "e+2 "},
+                                        {"3.25", "4.0", "e-12"},
+                                        {"4.0", "4.5", " e"},
+                                        {"4.5", "5.0", "e2"}})),
+       {{K::unitWithoutE, 0.0, "-2",
+         "ASUN interval 0.0\xE2\x80\x93" "0.5 s \"-2\": does not begin with e or E; the table "
+         "counts no AS-unit (error-free, 2 clauses), where \"e-2\" would count an AS-unit "
+         "(error-free, clause flag Y, 2 clauses)."},
+        {K::whiteSpace, 0.5, "e+2 ",
+         "ASUN interval 0.5\xE2\x80\x93" "3.25 s \"e+2 \": white space around the label; the "
+         "table counts an AS-unit (with errors, clause flag Y, no clause count), where \"e+2\" "
+         "would count an AS-unit (with errors, clause flag Y, 2 clauses)."},
+        {K::unitLabel, 3.25, "e-12", ""},
+        {K::whiteSpace, 4.0, " e", ""},
+        {K::unitLabel, 4.5, "e2", ""}}},
+      {"SENT: white space, a near label, another label",
+       workedWith(intervalTier("SENT", {{"0", "1", "S "}, {"1", "2", "S."}, {"2", "5", "x"}})),
+       {{K::whiteSpace, 0.0, "S ",
+         "SENT interval 0.0\xE2\x80\x93" "1.0 s \"S \": white space around the label; the table "
+         "counts no sentence, where \"S\" would count a sentence."},
+        {K::sentenceLabel, 1.0, "S.", ""},
+        {K::sentenceLabel, 2.0, "x", "SENT interval 2.0\xE2\x80\x93" "5.0 s \"x\": not exactly S "
+                                     "or s; the table counts no sentence."}}},
+  };
+}
+
+TEST(AnnotationSlips, EachKindWithItsLineAndSentence) {
+  for (const SlipCase& c : slipCases()) {
+    SCOPED_TRACE(c.why);
+    std::string text;
+    const std::vector<Slip> slips = slipsOf(c.tiers, text);
+    const Lines lines = splitLines(text);
+    ASSERT_EQ(slips.size(), c.slips.size());
+    for (std::size_t i = 0; i < slips.size(); ++i) {
+      SCOPED_TRACE(i);
+      const Slip& got = slips[i];
+      EXPECT_EQ(got.kind, c.slips[i].kind);
+      EXPECT_EQ(got.minv, c.slips[i].minv);
+      EXPECT_EQ(got.label, c.slips[i].label);
+      if (!c.slips[i].text.empty()) EXPECT_EQ(got.text, c.slips[i].text);
+      // The line is the item's header; its label stands on the item's text or mark line.
+      ASSERT_GE(got.line, 1u);
+      ASSERT_LT(got.line + 2, lines.size());
+      const std::string_view header = lines[got.line - 1];
+      const bool point = header.find("points [") != std::string_view::npos;
+      EXPECT_TRUE(point || header.find("intervals [") != std::string_view::npos) << header;
+      const std::string_view labelLine = lines[got.line - 1 + (point ? 2 : 3)];
+      EXPECT_NE(labelLine.find("\"" + got.label + "\""), std::string_view::npos) << labelLine;
+    }
+  }
+}
+
+TEST(AnnotationSlips, TierNamesThatDifferByCaseOrWhiteSpaceAreNamed) {
+  struct Row {
+    const char* name;   // the PAUS tier's name in the file
+    bool slip;
+  };
+  for (const Row& row : std::vector<Row>{{"Paus", true}, {"PAUS ", true}, {" paus", true},
+                                         {"PAUS2", false}, {"PAUS", false}}) {
+    SCOPED_TRACE(row.name);
+    std::vector<Tier> tiers = workedExampleTiers();
+    tiers[1].name = row.name;
+    std::string text;
+    const std::vector<Slip> slips = slipsOf(tiers, text);
+    if (!row.slip) {
+      EXPECT_TRUE(std::none_of(slips.begin(), slips.end(),
+                               [](const Slip& s) { return s.kind == SlipKind::tierName; }));
+      continue;
+    }
+    ASSERT_FALSE(slips.empty());
+    EXPECT_EQ(slips[0].kind, SlipKind::tierName);
+    EXPECT_EQ(slips[0].tier, "PAUS");
+    EXPECT_EQ(slips[0].label, row.name);
+    EXPECT_EQ(slips[0].text, "tier \"" + std::string(row.name) +
+                                 "\": differs from PAUS only by case or white space; the table "
+                                 "finds no PAUS tier, and the file cannot be analysed.");
+    const Lines lines = splitLines(text);
+    EXPECT_NE(lines[slips[0].line - 1].find("name = \"" + std::string(row.name) + "\""),
+              std::string_view::npos);
+  }
+}
+
+TEST(AnnotationSlips, EveryKindIsDescribed) {
+  for (const SlipKindInfo& info : kSlipKinds) {
+    EXPECT_EQ(&slipKindInfo(info.kind), &info);
+    EXPECT_FALSE(info.name.empty());
+    EXPECT_FALSE(info.example.empty());
+    EXPECT_FALSE(info.advice.empty());
+  }
+}
+
+}  // namespace
+}  // namespace fluency
