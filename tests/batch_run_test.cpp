@@ -129,7 +129,7 @@ TEST(BatchRun, AnalysesTheDataFilesInListingOrderAndReplacesTheTable) {
   folder.write("c.textgrid", workedExample());
   folder.write("._a.TextGrid", "junk");
   folder.write(".TextGrid", "junk");
-  folder.write("measures.csv", "an earlier table\nwith two lines\n");
+  folder.write("measures.csv", kHeadingLine + workedRow("earlier") + workedRow("table"));
   RecordingLog log;
   EXPECT_EQ(startproc(folder.dir(), log), RunOutcome::AllAnalysed);
 
@@ -169,7 +169,7 @@ TEST(BatchRun, StopsAtTheFirstFileThatFails) {
 TEST(BatchRun, AFolderWithoutDataFilesGetsTheHeadingAlone) {
   TempFolder folder;
   folder.write("a.TextGrid.txt", workedExample());
-  folder.write("measures.csv", "old");
+  folder.write("measures.csv", kHeadingLine + workedRow("old"));
   RecordingLog log;
   EXPECT_EQ(startproc(folder.dir(), log), RunOutcome::NoDataFile);
   EXPECT_EQ(log.text(), "No data file found. They must end with .TextGrid");

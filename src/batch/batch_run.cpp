@@ -10,6 +10,7 @@
 
 #include "analysis/speech_measures.h"
 #include "analysis/tier_reader.h"
+#include "batch/folder_check.h"
 #include "batch/in_order.h"
 #include "batch/number_format.h"
 #include "common/file_access.h"
@@ -25,14 +26,6 @@ constexpr std::string_view kLineEnd = "\n";
 #endif
 
 constexpr std::string_view kDataSuffix = ".TextGrid";
-
-bool isSeparator(char c) {
-#ifdef _WIN32
-  return c == '/' || c == '\\';
-#else
-  return c == '/';
-#endif
-}
 
 /// The diagnostic "what path: why" about the folder or the table.
 Diagnostic folderProblem(std::string_view what, const std::string& path, std::string_view why) {
@@ -121,8 +114,8 @@ class ResultsTable {
   std::FILE* file_ = nullptr;
 };
 
-/// The data file names of the folder, in the order of the platform's listing, or why the
-/// folder (named as shown) cannot be listed.
+}  // namespace
+
 Result<std::vector<std::string>> listDataFiles(const std::string& datadir,
                                                const std::string& shown) {
   std::vector<std::string> names;
@@ -131,6 +124,8 @@ Result<std::vector<std::string>> listDataFiles(const std::string& datadir,
   std::erase_if(names, [](const std::string& name) { return !isDataFileName(name); });
   return names;
 }
+
+namespace {
 
 /// The diagnostic for a table at path that a run must not replace: a file whose first line is
 /// not the table's heading was not written by this program. An empty file holds nothing to
@@ -281,22 +276,9 @@ FileResult process_one_file(const std::string& fn, std::string_view fn2, bool ke
 RunOutcome startproc(const std::string& datadir, MessageLog& log, RunObserver* observer,
                      unsigned workers, std::string_view folderName) {
   RunReporter run(log, observer);
-  if (datadir.empty()) {
-    return run.stop({{}, 0, "No data folder chosen: choose your data folder with Browse first."});
-  }
   const std::string shown = folderName.empty() ? datadir : std::string(folderName);
   try {
-    // Judge the folder without its trailing separator: "file/" names no folder at all. Only
-    // Windows takes "\\" as a separator; elsewhere it is part of the name.
-    std::string folder = datadir;
-    while (folder.size() > 1 && isSeparator(folder.back())) folder.pop_back();
-    const PathKind kind = pathKind(folder);
-    if (kind == PathKind::missing) {
-      return run.stop({{}, 0, "The data folder " + shown + " does not exist"});
-    }
-    if (kind != PathKind::folder) {
-      return run.stop({{}, 0, "The data folder " + shown + " is not a folder"});
-    }
+    if (auto problem = unusableFolder(datadir, shown)) return run.stop(*problem);
 
     const std::string tablePath = datadir + std::string(kTableName);
     if (auto foreign = foreignTable(tablePath)) return run.stop(*foreign);

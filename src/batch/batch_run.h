@@ -73,6 +73,11 @@ inline constexpr std::string_view kTableName = "measures.csv";
 /// True for the names a run analyses: those that end in ".TextGrid" and do not begin with ".".
 bool isDataFileName(std::string_view name);
 
+/// The data file names of the folder datadir, in the order of the platform's listing, or why
+/// the folder (named as shown) cannot be listed.
+Result<std::vector<std::string>> listDataFiles(const std::string& datadir,
+                                               const std::string& shown);
+
 /// The heading line of "measures.csv", without a line end.
 std::string measuresHeading();
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #ifdef _WIN32
@@ -18,20 +19,21 @@
 // clang-format on
 #endif
 
-#include "batch/batch_run.h"
-#include "batch/output_guard.h"
 #include "cli/agreement_command.h"
 #include "cli/console_text.h"
+#include "cli/folder_commands.h"
 #include "common/licence.h"
-#include "report/run_report.h"
 
 namespace {
 
-constexpr std::string_view kUsage = "usage: talvex-cli [--report FILE] [--jobs N] DIR\n";
+constexpr std::string_view kUsage =
+    "usage: talvex-cli [--report FILE] [--jobs N] DIR\n"
+    "       talvex-cli --check [--jobs N] DIR\n";
 
 // The help begins with the usage line that a usage error shows.
 constexpr std::string_view kHelp =
     "usage: talvex-cli [--report FILE] [--jobs N] DIR\n"
+    "       talvex-cli --check [--jobs N] DIR\n"
     "       talvex-cli -h | --help | -V | --version\n"
     "\n"
     "Analyses every TextGrid file of the folder DIR (the names that end in .TextGrid and do\n"
@@ -42,12 +44,19 @@ constexpr std::string_view kHelp =
     "Standard output receives the run's log, as the window's log shows it: a line\n"
     "'Working on NAME' per file, a diagnostic line (beginning with a blank) for a file\n"
     "that cannot be analysed, and 'All done.' at the end. The run stops at the first file\n"
-    "that cannot be analysed; the rows before it stay in the table.\n"
+    "that cannot be analysed; the rows before it stay in the table. A measures.csv that\n"
+    "this program did not write is never replaced: the run stops before it. Names that a\n"
+    "run skips but that look like data files are named on standard error.\n"
     "\n"
     "Options:\n"
     "  --report FILE  also write FILE: one self-contained HTML page with the run's table,\n"
     "                 each analysed file's tiers on a timeline, and likely annotation\n"
     "                 slips; the table and the log are the same as without it\n"
+    "                 FILE is never a data file, the table, or a file that this\n"
+    "                 program did not write as a report page\n"
+    "  --check        write nothing: read every data file as a run would and list, one\n"
+    "                 a line as FILE:LINE: text, what would stop a run, every likely\n"
+    "                 annotation slip, and the names a run would skip; then a summary\n"
     "  --jobs N       analyse N files at once (default: one per hardware thread); the\n"
     "                 table, the log and the report are the same for every N\n"
     "  -h, --help     show this text and exit\n"
@@ -62,31 +71,11 @@ constexpr std::string_view kHelp =
     "  0  every data file was analysed\n"
     "  1  a data file could not be analysed, or the folder holds no data file\n"
     "  2  usage error, or the folder or its measures.csv cannot be used, or the report\n"
-    "     cannot be written\n";
-
-/// The message log on standard output; remembers whether the last text ended its line.
-class StdoutLog final : public fluency::MessageLog {
- public:
-  void appendLine(std::string_view text) override {
-    write(text);
-    write("\n");
-  }
-  void appendPlain(std::string_view text) override { write(text); }
-
-  void finish() {
-    if (!lineOpen_) return;
-    write("\n");
-  }
-
- private:
-  void write(std::string_view text) {
-    if (text.empty()) return;
-    fluency::writeText(stdout, text);
-    lineOpen_ = text.back() != '\n';
-  }
-
-  bool lineOpen_ = false;
-};
+    "     cannot be written or would replace a file it must not\n"
+    "With --check:\n"
+    "  0  every data file would be analysed (likely slips alone are warnings)\n"
+    "  1  a data file would stop a run, or the folder holds no data file\n"
+    "  2  usage error, or the folder cannot be used\n";
 
 int usageError(std::string_view why) {
   std::fprintf(stderr, "talvex-cli: %.*s\n%.*s", static_cast<int>(why.size()), why.data(),
@@ -110,27 +99,22 @@ std::vector<std::string> utf8Arguments() {
 }
 #endif
 
-}  // namespace
-
-int main(int argc, char** argv) {
-#ifdef _WIN32
-  std::vector<std::string> arguments = utf8Arguments();
-  std::vector<char*> argumentTexts;
-  if (!arguments.empty()) {
-    for (std::string& argument : arguments) argumentTexts.push_back(argument.data());
-    argumentTexts.push_back(nullptr);
-    argc = static_cast<int>(arguments.size());
-    argv = argumentTexts.data();
-  }
-#endif
-  if (const std::vector<std::string> arguments(argv + 1, argv + argc);
-      fluency::asksForAgreement(arguments)) {
-    return fluency::runAgreementCommand(arguments);
-  }
-  std::string folder;
-  bool haveFolder = false;
+/// What the command line asks for.
+struct Options {
+  fluency::cli::DataFolder folder;
   std::optional<std::string> reportPath;
   unsigned jobs = 0;
+  bool check = false;
+};
+
+/// The options of the arguments, or the exit status when there is nothing to run (help,
+/// version, a usage error).
+std::variant<Options, int> parseArguments(int argc, char** argv) {
+  Options options;
+  std::string& folder = options.folder.typed;
+  std::optional<std::string>& reportPath = options.reportPath;
+  unsigned& jobs = options.jobs;
+  bool haveFolder = false;
   bool optionsEnded = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
@@ -143,6 +127,10 @@ int main(int argc, char** argv) {
       std::printf("talvex-cli (Talvex Calculator) %s\n", TALVEX_VERSION);
       std::fwrite(fluency::kLicenceNotice.data(), 1, fluency::kLicenceNotice.size(), stdout);
       return 0;
+    }
+    if (!optionsEnded && arg == "--check") {
+      options.check = true;
+      continue;
     }
     if (!optionsEnded && (arg == "--report" || arg.starts_with("--report="))) {
       if (reportPath) return usageError("one report only");
@@ -189,46 +177,33 @@ int main(int argc, char** argv) {
         "the folder name is empty: name the folder that holds the TextGrid files (. for the "
         "current folder)");
   }
+  if (options.check && reportPath) return usageError("--check writes nothing: no --report with it");
   // The run's own messages name the folder as it was typed, not with the separator added.
-  const std::string typedFolder = folder;
-  if (folder.back() != '/' && folder.back() != '\\') folder += '/';
+  options.folder.withSeparator = folder;
+  if (folder.back() != '/' && folder.back() != '\\') options.folder.withSeparator += '/';
+  return options;
+}
 
-  if (reportPath) {
-    const auto refusal = fluency::outputRefusal(*reportPath, {typedFolder}, fluency::report::isReportPage);
-    if (refusal) {
-      std::fprintf(stderr, "talvex-cli: refusing to write the report over %s: %s\n",
-                   reportPath->c_str(), refusal->c_str());
-      return 2;
-    }
-  }
+}  // namespace
 
-  StdoutLog log;
-  fluency::RunOutcome outcome = fluency::RunOutcome::AllAnalysed;
-  if (!reportPath) {
-    outcome = fluency::startproc(folder, log, nullptr, jobs, typedFolder);
-  } else {
-    fluency::report::RunReport report(typedFolder);
-    outcome = fluency::startproc(folder, log, &report, jobs, typedFolder);
-    log.finish();
-    std::fflush(stdout);
-    report.finish(outcome);
-    const std::string error = report.write(*reportPath);
-    if (!error.empty()) {
-      std::fprintf(stderr, "talvex-cli: cannot write the report %s: %s\n", reportPath->c_str(),
-                   error.c_str());
-      return 2;
-    }
+int main(int argc, char** argv) {
+#ifdef _WIN32
+  std::vector<std::string> arguments = utf8Arguments();
+  std::vector<char*> argumentTexts;
+  if (!arguments.empty()) {
+    for (std::string& argument : arguments) argumentTexts.push_back(argument.data());
+    argumentTexts.push_back(nullptr);
+    argc = static_cast<int>(arguments.size());
+    argv = argumentTexts.data();
   }
-  log.finish();
-  std::fflush(stdout);
-  switch (outcome) {
-    case fluency::RunOutcome::AllAnalysed:
-      return 0;
-    case fluency::RunOutcome::FileFailed:
-    case fluency::RunOutcome::NoDataFile:
-      return 1;
-    case fluency::RunOutcome::FolderUnusable:
-      return 2;
+#endif
+  if (const std::vector<std::string> arguments(argv + 1, argv + argc);
+      fluency::asksForAgreement(arguments)) {
+    return fluency::runAgreementCommand(arguments);
   }
-  return 2;
+  const std::variant<Options, int> parsed = parseArguments(argc, argv);
+  if (const int* status = std::get_if<int>(&parsed)) return *status;
+  const Options& options = std::get<Options>(parsed);
+  if (options.check) return fluency::cli::checkFolder(options.folder, options.jobs);
+  return fluency::cli::runFolder(options.folder, options.reportPath, options.jobs);
 }

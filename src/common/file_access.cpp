@@ -272,9 +272,6 @@ std::string readFileStart(const std::string& path, std::size_t maxBytes, std::st
   std::wstring wide;
   if (!toSystemPath(path, wide)) return kNotUtf8;
   std::FILE* file = _wfopen(wide.c_str(), L"rb");
-#else
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-#endif
   if (file == nullptr) return std::strerror(errno);
   bytes.resize(maxBytes);
   const std::size_t got = std::fread(bytes.data(), 1, maxBytes, file);
@@ -283,6 +280,33 @@ std::string readFileStart(const std::string& path, std::size_t maxBytes, std::st
   std::fclose(file);
   bytes.resize(got);
   return failed ? std::strerror(error) : std::string();
+#else
+  // Not blocking: a pipe or a device is no file that this program wrote, and may never end.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return std::strerror(errno);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return "is not a regular file";
+  }
+  bytes.resize(maxBytes);
+  std::size_t filled = 0;
+  while (filled < maxBytes) {
+    const ssize_t got = ::read(fd, bytes.data() + filled, maxBytes - filled);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      const int error = errno;
+      ::close(fd);
+      bytes.clear();
+      return std::strerror(error);
+    }
+    if (got == 0) break;
+    filled += static_cast<std::size_t>(got);
+  }
+  ::close(fd);
+  bytes.resize(filled);
+  return {};
+#endif
 }
 
 bool samePlace(const std::string& a, const std::string& b) {

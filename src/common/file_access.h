@@ -26,8 +26,9 @@ PathKind pathKind(const std::string& path);
 /// Opens path for writing bytes, replacing any earlier file; nullptr with errno set on failure.
 std::FILE* openForWriting(const std::string& path);
 
-/// Reads at most maxBytes from the start of the file at path into bytes. Returns an empty
-/// text on success (also for a file shorter than maxBytes), otherwise why it could not be read.
+/// Reads at most maxBytes from the start of the regular file at path into bytes. Returns an
+/// empty text on success (also for a file shorter than maxBytes), otherwise why it could not
+/// be read (a folder or a device is not read).
 std::string readFileStart(const std::string& path, std::size_t maxBytes, std::string& bytes);
 
 /// True when the two paths name the same existing folder (or file), however they are written.

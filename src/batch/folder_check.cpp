@@ -1,0 +1,154 @@
+// SPDX-License-Identifier: MIT
+#include "batch/folder_check.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "analysis/lines.h"
+#include "analysis/text_decoding.h"
+#include "analysis/tier_reader.h"
+#include "batch/batch_run.h"
+#include "batch/in_order.h"
+#include "common/file_access.h"
+
+namespace fluency {
+
+namespace {
+
+constexpr std::string_view kLowerSuffix = ".textgrid";
+
+std::string asciiLower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+bool looksLikeTextGrid(std::string_view name) {
+  return name.size() > kLowerSuffix.size() && name[0] != '.' &&
+         asciiLower(name).ends_with(kLowerSuffix);
+}
+
+/// How a data file that a run cannot read was saved, when it is one of Praat's other forms.
+std::string savedForm(const std::string& fn) {
+  std::string bytes;
+  if (!readWholeFile(fn, bytes).empty()) return {};
+  if (bytes.starts_with("ooBinaryFile")) {
+    return "saved in Praat's binary form; open it in Praat and save it with \"Save as text "
+           "file...\", the long text form a run reads";
+  }
+  if (!decodeText(bytes).empty()) return {};
+  const Lines lines = splitLines(bytes);
+  // The long form names each field ("xmin = 0"); the short form writes the values alone.
+  if (lines.size() > 7 && lines[0].find("ooTextFile") != std::string_view::npos &&
+      lines[3].find('=') == std::string_view::npos) {
+    return "saved in Praat's short text form; open it in Praat and save it with \"Save as text "
+           "file...\", the long text form a run reads";
+  }
+  return {};
+}
+
+/// The slips of a file that a run cannot analyse: read again, as far as the reader and the
+/// measures get.
+std::vector<Slip> slipsOfFailedFile(const std::string& fn) {
+  TierItems items;
+  const Result<TierContents> tiers = readTiers(fn, &items);
+  if (!tiers) return findSlips(items, nullptr, nullptr);
+  MeasureDetails details;
+  (void)computeMeasures(*tiers, &details);
+  return findSlips(items, &*tiers, &details);
+}
+
+}  // namespace
+
+std::vector<SkippedName> skippedNames(const std::string& datadir) {
+  std::vector<std::string> names;
+  if (!listFolder(datadir, names).empty()) return {};
+  std::vector<SkippedName> skipped;
+  for (const std::string& name : names) {
+    if (isDataFileName(name) || name[0] == '.' || name == kTableName) continue;
+    const std::string lower = asciiLower(name);
+    if (lower.ends_with(kLowerSuffix)) {
+      skipped.push_back({name, "a run reads only names that end in .TextGrid, written so; "
+                               "rename the file"});
+      continue;
+    }
+    if (lower.find(".textgrid.") != std::string::npos) {
+      skipped.push_back({name, "the name goes on after .TextGrid; rename the file so that it "
+                               "ends in .TextGrid"});
+      continue;
+    }
+    if (pathKind(datadir + name) != PathKind::folder) continue;
+    std::vector<std::string> inside;
+    if (!listFolder(datadir + name, inside).empty()) continue;
+    const auto count = std::count_if(inside.begin(), inside.end(), looksLikeTextGrid);
+    if (count == 0) continue;
+    skipped.push_back({name, "a subfolder holding " + std::to_string(count) +
+                                 (count == 1 ? " TextGrid file" : " TextGrid files") +
+                                 "; a run reads only the folder itself, so run it over the "
+                                 "subfolder too, or move the files up"});
+  }
+  return skipped;
+}
+
+FileCheck checkDataFile(const std::string& fn, std::string_view fn2) {
+  FileCheck check;
+  FileResult result = process_one_file(fn, fn2, true);
+  if (result.failure) {
+    check.failure = std::move(result.failure);
+    try {
+      check.slips = slipsOfFailedFile(fn);
+      check.form = savedForm(fn);
+    } catch (const std::exception&) {
+      // The failure says what stops the run; the slips are a help beside it.
+    }
+    return check;
+  }
+  const FileAnalysis& analysis = *result.analysis;
+  check.slips = findSlips(analysis.items, &analysis.tiers, &analysis.details);
+  return check;
+}
+
+std::optional<Diagnostic> unusableFolder(const std::string& datadir, const std::string& shown) {
+  if (datadir.empty()) {
+    return Diagnostic{{}, 0, "No data folder chosen: choose your data folder with Browse first."};
+  }
+  // Judge the folder without its trailing separator: "file/" names no folder at all. Only
+  // Windows takes "\\" as a separator; elsewhere it is part of the name.
+  std::string folder = datadir;
+#ifdef _WIN32
+  while (folder.size() > 1 && (folder.back() == '/' || folder.back() == '\\')) folder.pop_back();
+#else
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+#endif
+  switch (pathKind(folder)) {
+    case PathKind::missing:
+      return Diagnostic{{}, 0, "The data folder " + shown + " does not exist"};
+    case PathKind::other:
+      return Diagnostic{{}, 0, "The data folder " + shown + " is not a folder"};
+    case PathKind::folder:
+      break;
+  }
+  return std::nullopt;
+}
+
+Result<std::size_t> checkFolder(
+    const std::string& datadir, const std::string& shown, unsigned workers,
+    const std::function<void(const std::string& name, const FileCheck& check)>& found) {
+  if (auto problem = unusableFolder(datadir, shown)) return *problem;
+  const auto listed = listDataFiles(datadir, shown);
+  if (!listed) return listed.failure();
+  const std::vector<std::string>& names = *listed;
+  const unsigned threads = threadsFor(names.size(), workers);
+  runInOrder<FileCheck>(
+      names.size(), threads, 16 * std::size_t{threads}, [] { return true; },
+      [&](std::size_t i) { return checkDataFile(datadir + names[i], names[i]); },
+      [&](std::size_t i, FileCheck check) {
+        found(names[i], check);
+        return true;
+      });
+  return names.size();
+}
+
+}  // namespace fluency

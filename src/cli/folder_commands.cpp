@@ -1,0 +1,150 @@
+// SPDX-License-Identifier: MIT
+#include "cli/folder_commands.h"
+
+#include <cstdio>
+#include <string_view>
+
+#include "batch/batch_run.h"
+#include "batch/folder_check.h"
+#include "batch/output_guard.h"
+#include "cli/console_text.h"
+#include "report/run_report.h"
+
+namespace fluency::cli {
+
+namespace {
+
+/// The message log on standard output; remembers whether the last text ended its line.
+class StdoutLog final : public MessageLog {
+ public:
+  void appendLine(std::string_view text) override {
+    write(text);
+    write("\n");
+  }
+  void appendPlain(std::string_view text) override { write(text); }
+
+  void finish() {
+    if (!lineOpen_) return;
+    write("\n");
+  }
+
+ private:
+  void write(std::string_view text) {
+    if (text.empty()) return;
+    writeText(stdout, text);
+    lineOpen_ = text.back() != '\n';
+  }
+
+  bool lineOpen_ = false;
+};
+
+void writeLine(std::FILE* stream, const std::string& text) { writeText(stream, text + "\n"); }
+
+/// The path of an entry of the folder, as the user would type it.
+std::string entryPath(const DataFolder& folder, const std::string& name) {
+  const char last = folder.typed.back();
+  return folder.typed + (last == '/' || last == '\\' ? "" : "/") + name;
+}
+
+/// "FILE:LINE: " or "FILE: ", the form compilers and editors use.
+std::string at(const std::string& path, std::size_t line) {
+  return line == 0 ? path + ": " : path + ":" + std::to_string(line) + ": ";
+}
+
+std::string counted(std::size_t n, std::string_view one, std::string_view many) {
+  return std::to_string(n) + " " + std::string(n == 1 ? one : many);
+}
+
+int exitStatus(RunOutcome outcome) {
+  switch (outcome) {
+    case RunOutcome::AllAnalysed:
+      return 0;
+    case RunOutcome::FileFailed:
+    case RunOutcome::NoDataFile:
+      return 1;
+    case RunOutcome::FolderUnusable:
+      return 2;
+  }
+  return 2;
+}
+
+}  // namespace
+
+int runFolder(const DataFolder& folder, const std::optional<std::string>& reportPath,
+              unsigned jobs) {
+  if (reportPath) {
+    const auto refusal = outputRefusal(*reportPath, {folder.typed}, report::isReportPage);
+    if (refusal) {
+      writeLine(stderr, "talvex-cli: refusing to write the report over " + *reportPath + ": " +
+                            *refusal);
+      return 2;
+    }
+  }
+  StdoutLog log;
+  RunOutcome outcome = RunOutcome::AllAnalysed;
+  if (!reportPath) {
+    outcome = startproc(folder.withSeparator, log, nullptr, jobs, folder.typed);
+  } else {
+    report::RunReport report(folder.typed);
+    outcome = startproc(folder.withSeparator, log, &report, jobs, folder.typed);
+    log.finish();
+    std::fflush(stdout);
+    report.finish(outcome);
+    const std::string error = report.write(*reportPath);
+    if (!error.empty()) {
+      writeLine(stderr, "talvex-cli: cannot write the report " + *reportPath + ": " + error);
+      return 2;
+    }
+  }
+  log.finish();
+  std::fflush(stdout);
+  if (outcome != RunOutcome::FolderUnusable) {
+    for (const SkippedName& skipped : skippedNames(folder.withSeparator)) {
+      writeLine(stderr, "talvex-cli: skipped " + entryPath(folder, skipped.name) + ": " +
+                            skipped.why);
+    }
+  }
+  return exitStatus(outcome);
+}
+
+int checkFolder(const DataFolder& folder, unsigned jobs) {
+  std::size_t failed = 0;
+  std::size_t slips = 0;
+  std::size_t filesWithSlips = 0;
+  const Result<std::size_t> files = fluency::checkFolder(
+      folder.withSeparator, folder.typed, jobs, [&](const std::string& name, const FileCheck& check) {
+        const std::string path = entryPath(folder, name);
+        std::string out;
+        if (check.failure) {
+          ++failed;
+          out += at(path, check.failure->line) + "error: " + diagnosticLine(*check.failure).substr(1) + "\n";
+          if (!check.form.empty()) out += at(path, 0) + "note: " + check.form + "\n";
+        }
+        for (const Slip& slip : check.slips) {
+          out += at(path, slip.line) + "warning: " + slip.text + " [" +
+                 std::string(slipKindInfo(slip.kind).name) + "]\n";
+        }
+        slips += check.slips.size();
+        if (!check.slips.empty()) ++filesWithSlips;
+        if (!out.empty()) writeText(stdout, out);
+      });
+  if (!files) {
+    std::fflush(stdout);
+    writeLine(stderr, "talvex-cli: " + files.failure().text);
+    return 2;
+  }
+  const std::vector<SkippedName> skipped = skippedNames(folder.withSeparator);
+  for (const SkippedName& name : skipped) {
+    writeLine(stdout, at(entryPath(folder, name.name), 0) + "note: skipped by a run: " + name.why);
+  }
+  if (*files == 0) writeLine(stdout, "No data file found. They must end with .TextGrid");
+  writeLine(stdout, "Checked " + counted(*files, "data file", "data files") + ": " +
+                        counted(failed, "would stop a run", "would stop a run") + "; " +
+                        counted(slips, "likely slip", "likely slips") + " in " +
+                        counted(filesWithSlips, "file", "files") + "; " +
+                        counted(skipped.size(), "name", "names") + " skipped.");
+  std::fflush(stdout);
+  return failed == 0 && *files > 0 ? 0 : 1;
+}
+
+}  // namespace fluency::cli
