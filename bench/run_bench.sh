@@ -14,6 +14,8 @@
 #   workers       the same run on every hardware thread vs the same build forced to one
 #                 (talvex-cli --jobs 1), and two one-thread runs side by side vs one (what the
 #                 machine's cores give at that moment; uses a copy of the folder)
+#   check         talvex-cli --check over the $TYPICAL typical files vs the run over them, both
+#                 on every hardware thread
 #   praat         the same run vs Praat only reading the files (bench/read.praat)
 #   growth        one long recording of 1k, 10k, 100k and 1M items: time per size, growth ratios
 #   memory        peak resident memory of the 1M-item run vs that file's size, and of the run
@@ -24,7 +26,7 @@
 #   tables        write bench/tables.md5: the md5 of each corpus's measures.csv (and inputs)
 #   check-tables  run twice, check the tables are the same each time and as in bench/tables.md5,
 #                 and that the tables and logs on every hardware thread are those on one
-#   all           corpus build machine throughput workers praat growth memory check-tables
+#   all           corpus build machine throughput workers check praat growth memory check-tables
 #
 # Environment: BUILD (default /tmp/benchbuild), CORPUS (default /tmp/talvex-bench-corpus),
 # PAIRS (rounds of the alternated timings; default 7, Praat 5), TYPICAL (default 2000).
@@ -99,6 +101,13 @@ workers() {
     "pool=$cli $CORPUS/typical" \
     "one=$cli --jobs 1 $CORPUS/typical" \
     "two=sh -c '$cli --jobs 1 $CORPUS/typical & $cli --jobs 1 $copy; wait'"
+}
+
+check() {
+  say "talvex-cli --check over $TYPICAL typical files vs the run over them"
+  python3 "$here/abtime.py" --runs "$PAIRS" --ratio check/run \
+    "run=$cli $CORPUS/typical" \
+    "check=$cli --check $CORPUS/typical"
 }
 
 praat() {
@@ -241,8 +250,8 @@ modes=("$@")
 [[ ${#modes[@]} -eq 0 ]] && modes=(all)
 for m in "${modes[@]}"; do
   case "$m" in
-    all) corpus; build; machine; throughput; workers; praat; growth; memory; check_tables; machine ;;
-    corpus | build | machine | throughput | workers | praat | growth | memory | window | tables) "$m" ;;
+    all) corpus; build; machine; throughput; workers; check; praat; growth; memory; check_tables; machine ;;
+    corpus | build | machine | throughput | workers | check | praat | growth | memory | window | tables) "$m" ;;
     check-tables) check_tables ;;
     *) echo "unknown mode $m" >&2; exit 2 ;;
   esac

@@ -10,10 +10,14 @@ CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWit
   -DTALVEX_FUZZ=ON -DTALVEX_WITH_UI=OFF -DTALVEX_WITH_TESTS=OFF
 cmake --build build-fuzz
 corpus=build-fuzz/corpus
-mkdir -p "$corpus/tier_reader" "$corpus/number_format" "$corpus/byte_scan"
+mkdir -p "$corpus/tier_reader" "$corpus/number_format" "$corpus/byte_scan" \
+  "$corpus/annotation_slips"
 build-fuzz/bin/tier_reader_fuzz -max_total_time="$seconds" -max_len=16384 -timeout=10 \
   -dict=fuzz/textgrid.dict -artifact_prefix="$corpus/" "$corpus/tier_reader" fuzz/seeds examples
 build-fuzz/bin/number_format_fuzz -max_total_time="$((seconds / 4 + 1))" \
   -artifact_prefix="$corpus/" "$corpus/number_format"
 build-fuzz/bin/byte_scan_fuzz -max_total_time="$((seconds / 4 + 1))" -max_len=4096 \
   -dict=fuzz/textgrid.dict -artifact_prefix="$corpus/" "$corpus/byte_scan" fuzz/seeds
+build-fuzz/bin/annotation_slips_fuzz -max_total_time="$((seconds / 2 + 1))" -max_len=16384 \
+  -timeout=10 -dict=fuzz/textgrid.dict -artifact_prefix="$corpus/" "$corpus/annotation_slips" \
+  fuzz/seeds examples

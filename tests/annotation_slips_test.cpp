@@ -148,7 +148,9 @@ TEST(AnnotationSlips, EachKindWithItsLineAndSentence) {
       EXPECT_EQ(got.kind, c.slips[i].kind);
       EXPECT_EQ(got.minv, c.slips[i].minv);
       EXPECT_EQ(got.label, c.slips[i].label);
-      if (!c.slips[i].text.empty()) EXPECT_EQ(got.text, c.slips[i].text);
+      if (!c.slips[i].text.empty()) {
+        EXPECT_EQ(got.text, c.slips[i].text);
+      }
       // The line is the item's header; its label stands on the item's text or mark line.
       ASSERT_GE(got.line, 1u);
       ASSERT_LT(got.line + 2, lines.size());
@@ -192,7 +194,10 @@ TEST(AnnotationSlips, TierNamesThatDifferByCaseOrWhiteSpaceAreNamed) {
 }
 
 TEST(AnnotationSlips, EveryKindIsDescribed) {
-  for (const SlipKindInfo& info : kSlipKinds) {
+  for (std::size_t i = 0; i < kSlipKinds.size(); ++i) {
+    const SlipKindInfo& info = kSlipKinds[i];
+    // The table is in the enum's order: counts are kept by kind.
+    EXPECT_EQ(static_cast<std::size_t>(info.kind), i);
     EXPECT_EQ(&slipKindInfo(info.kind), &info);
     EXPECT_FALSE(info.name.empty());
     EXPECT_FALSE(info.example.empty());

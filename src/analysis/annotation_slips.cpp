@@ -40,8 +40,6 @@ struct UnitCount {
   bool errorFree = false;   // holds "-"
   bool withErrors = false;  // holds "+"
   int clauses = -1;         // the value of its last character, when that is a decimal digit
-
-  friend bool operator==(const UnitCount&, const UnitCount&) = default;
 };
 
 UnitCount unitCount(std::string_view label) {

@@ -89,6 +89,7 @@ int runFolder(const DataFolder& folder, const std::optional<std::string>& report
     outcome = startproc(folder.withSeparator, log, &report, jobs, folder.typed);
     log.finish();
     std::fflush(stdout);
+    if (outcome != RunOutcome::FolderUnusable) report.skipped(skippedNames(folder.withSeparator));
     report.finish(outcome);
     const std::string error = report.write(*reportPath);
     if (!error.empty()) {

@@ -176,7 +176,7 @@ void appendRow(std::string& out, const FileReport& file) {
     out += ',';
     appendJsonString(out, value);
   }
-  out += ']';
+  out += ",\"" + std::to_string(file.slips.size()) + "\"]";
 }
 
 const char* outcomeText(RunOutcome outcome) {
@@ -254,6 +254,7 @@ struct PreparedFile final : RunObserver::Note {
   std::string row;
   std::string slips;
   std::string timeline;
+  SlipCounts slipCounts{};
 };
 
 }  // namespace
@@ -279,6 +280,7 @@ std::unique_ptr<RunObserver::Note> RunReport::prepare(const FileAnalysis& analys
   appendRow(prepared->row, file);
   prepared->slips = slipList(file);
   prepared->timeline = timelineJson(file);
+  for (const Slip& slip : file.slips) ++prepared->slipCounts[static_cast<std::size_t>(slip.kind)];
   return prepared;
 }
 
@@ -288,7 +290,12 @@ void RunReport::analysed(const FileAnalysis& analysis, std::unique_ptr<Note> not
   PreparedFile& file = static_cast<PreparedFile&>(*note);
   const std::size_t index = files_.size() + 1;
   std::string text = section(file.name, index, file.slips, file.timeline);
-  files_.push_back({std::move(file.name), std::move(file.row), std::move(text)});
+  files_.push_back({std::move(file.name), std::move(file.row), std::move(text), file.slipCounts});
+}
+
+void RunReport::skipped(const std::vector<SkippedName>& names) {
+  skipped_.clear();
+  for (const SkippedName& name : names) skipped_.push_back({validUtf8(name.name), validUtf8(name.why)});
 }
 
 void RunReport::failed(std::string_view name, const Diagnostic& why) {
@@ -329,6 +336,11 @@ void RunReport::writePage(Sink&& sink) const {
         appendHtml(out, title);
         out += "</th>";
       }
+      out += "<th scope=\"col\">Likely slips</th>";
+    } else if (slot == "slips") {
+      out = slipSummary();
+    } else if (slot == "skipped") {
+      out = skippedList();
     } else if (slot == "rows") {
       for (std::size_t i = 0; i < files_.size(); ++i) {
         sink(i == 0 ? "\n" : ",\n");
@@ -407,6 +419,71 @@ std::string RunReport::notice() const {
         "no table; measures.csv holds the heading alone.</p></div>\n";
   }
   return out;
+}
+
+std::string RunReport::slipSummary() const {
+  std::size_t total = 0;
+  std::size_t files = 0;
+  for (const KeptFile& file : files_) {
+    std::size_t n = 0;
+    for (const std::size_t count : file.slipCounts) n += count;
+    total += n;
+    if (n > 0) ++files;
+  }
+  if (files_.empty()) return {};
+  std::string out = "<div id=\"slipsummary\"><h2>Likely annotation slips</h2>";
+  if (total == 0) return out + "<p class=\"noslip\">No likely annotation slips in any file.</p></div>\n";
+  out += "<p>" + std::to_string(total) + (total == 1 ? " likely slip in " : " likely slips in ") +
+         std::to_string(files) + (files == 1 ? " file" : " files") +
+         ", by kind (click a file for its timeline and its list):</p><table><thead><tr><th "
+         "scope=\"col\">Kind</th><th scope=\"col\">Example</th><th scope=\"col\">Slips</th><th "
+         "scope=\"col\">Files (slips)</th></tr></thead><tbody>";
+  constexpr std::size_t kFilesNamed = 100;
+  for (const SlipKindInfo& kind : kSlipKinds) {
+    const auto k = static_cast<std::size_t>(kind.kind);
+    std::size_t count = 0;
+    std::string links;
+    std::size_t named = 0;
+    std::size_t unnamed = 0;
+    for (std::size_t i = 0; i < files_.size(); ++i) {
+      const std::size_t n = files_[i].slipCounts[k];
+      if (n == 0) continue;
+      count += n;
+      if (named == kFilesNamed) {
+        ++unnamed;
+        continue;
+      }
+      ++named;
+      links += "<a href=\"#f" + std::to_string(i + 1) + "\">";
+      appendHtml(links, files_[i].name);
+      links += "</a>(" + std::to_string(n) + ") ";
+    }
+    if (count == 0) continue;
+    if (unnamed > 0) links += "and " + std::to_string(unnamed) + " more files";
+    out += "<tr data-kind=\"" + std::string(kind.name) + "\"><td>";
+    appendHtml(out, kind.name);
+    out += "</td><td>";
+    appendHtml(out, kind.example);
+    out += "</td><td class=\"n\">" + std::to_string(count) + "</td><td>" + links + "</td></tr>";
+  }
+  return out + "</tbody></table><p class=\"hint\">The Likely slips column of the table sorts the "
+               "files by their count.</p></div>\n";
+}
+
+std::string RunReport::skippedList() const {
+  if (skipped_.empty()) return {};
+  std::string out = "<div class=\"notice\" id=\"skipped\"><p><b>";
+  out += std::to_string(skipped_.size());
+  out += skipped_.size() == 1 ? " name was" : " names were";
+  out += " skipped by the run although they look like data:</b></p><ul>";
+  for (const SkippedName& name : skipped_) {
+    out += "<li><code>";
+    appendHtml(out, name.name);
+    out += "</code>: ";
+    appendHtml(out, name.why);
+    out += "</li>";
+  }
+  return out + "</ul></div>\n";
 }
 
 std::string RunReport::page() const {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -8,9 +9,13 @@
 #include <vector>
 
 #include "batch/batch_run.h"
+#include "batch/folder_check.h"
 #include "report/file_report.h"
 
 namespace fluency::report {
+
+/// A file's likely slips counted by kind (indexed by SlipKind).
+using SlipCounts = std::array<std::size_t, kSlipKinds.size()>;
 
 /// The run's report: a self-contained HTML page with the run's table, each analysed file's
 /// timeline and its likely annotation slips. It follows the run as its observer, keeps a
@@ -27,6 +32,8 @@ class RunReport final : public RunObserver {
   void analysed(const FileAnalysis& analysis, std::unique_ptr<Note> note) override;
   void failed(std::string_view name, const Diagnostic& why) override;
   void stopped(const Diagnostic& why) override;
+  /// The names the run skipped that look like data, for a list at the top of the page.
+  void skipped(const std::vector<SkippedName>& names);
   /// The run has ended with outcome; call before write.
   void finish(RunOutcome outcome);
 
@@ -49,17 +56,22 @@ class RunReport final : public RunObserver {
  private:
   struct KeptFile {
     std::string name;     ///< valid UTF-8
-    std::string row;      ///< the table row: a JSON array of the name and the 64 values
+    std::string row;      ///< the table row: a JSON array of the name, the 64 values, the slips
     std::string section;  ///< the file's section, with its timeline data
+    SlipCounts slipCounts{};
   };
   template <typename Sink>
   void writePage(Sink&& sink) const;
   /// What stopped the run or left it without files, for the top of the page.
   std::string notice() const;
+  /// The slips of all files by kind, each kind with the files it is in.
+  std::string slipSummary() const;
+  std::string skippedList() const;
 
   std::string folder_;
   std::vector<KeptFile> files_;
   std::vector<FailedFile> failedFiles_;
+  std::vector<SkippedName> skipped_;
   std::vector<std::string> listed_;      ///< the run's data files, valid UTF-8
   std::size_t reached_ = 0;              ///< how many of them the run has been through
   std::vector<std::string> notReached_;  ///< the rest, once the run has finished

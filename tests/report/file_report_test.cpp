@@ -13,6 +13,7 @@
 #include "analysis/speech_measures.h"
 #include "analysis/tier_reader.h"
 #include "batch/batch_run.h"
+#include "batch/folder_check.h"
 #include "test_support.h"
 
 namespace fluency::report {
@@ -151,10 +152,11 @@ std::string randomGrid(std::mt19937& random) {
   return testing::textGrid({
       testing::pointTier("SYLL", syllables),
       tier("PAUS", {"sounding", "sounding", "silent", "fp", "dm", "silent dm", "noise", "", "Silent",
-                    "soundingfp"}),
-      tier("ASUN", {"e", "e-2", "E+1", "e+-", "-", "x3", "", "e12", "e\xd9\xa3", "\xc3\xa9-"}),
-      tier("DYSF", {"", "SC", "RP", "RPST", "RF", "ST", "x", "RPRP"}),
-      tier("SENT", {"", "S", "s", "S2", " S", "a\"S\"", "x"}),
+                    "soundingfp", "souding", " silent", "Fp dm"}),
+      tier("ASUN", {"e", "e-2", "E+1", "e+-", "-", "x3", "", "e12", "e\xd9\xa3", "\xc3\xa9-", "e+2 ",
+                    "e2"}),
+      tier("DYSF", {"", "SC", "RP", "RPST", "RF", "ST", "x", "RPRP", "rp", " SC", "SX"}),
+      tier("SENT", {"", "S", "s", "S2", " S", "a\"S\"", "x", "S "}),
   });
 }
 
@@ -163,6 +165,35 @@ std::string field(const std::string& row, Measure which) {
   std::size_t start = 0;
   for (std::size_t i = 0; i < measureInfo(which).number; ++i) start = row.find(',', start) + 1;
   return row.substr(start, row.find(',', start) - start);
+}
+
+TEST(FileReport, TheCheckFindsTheSlipsThatTheReportShows) {
+  testing::TempFolder folder;
+  std::vector<std::string> names;
+  for (const char* name : {"s01", "s02", "s03", "s04", "s05"}) {
+    names.push_back(std::string(TALVEX_EXAMPLES) + "/" + name + ".TextGrid");
+  }
+  std::mt19937 random(11);
+  for (int i = 0; i < 200; ++i) {
+    // Built by appending: GCC 12 warns wrongly on the one-expression form.
+    std::string name = std::to_string(i);
+    name.insert(0, 1, 'r');
+    name += ".TextGrid";
+    folder.write(name, randomGrid(random));
+    names.push_back(folder.dir() + name);
+  }
+  std::size_t slips = 0;
+  for (const std::string& path : names) {
+    SCOPED_TRACE(path);
+    const FileResult result = process_one_file(path, "t.TextGrid", true);
+    const FileCheck check = checkDataFile(path, "t.TextGrid");
+    ASSERT_EQ(check.failure.has_value(), !result.analysis.has_value());
+    if (!result.analysis) continue;
+    const FileReport file = describeFile(*result.analysis);
+    EXPECT_EQ(check.slips, file.slips);
+    slips += check.slips.size();
+  }
+  EXPECT_GT(slips, 200u);
 }
 
 TEST(FileReport, ShowsExactlyWhatTheRowCounts) {

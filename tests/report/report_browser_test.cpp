@@ -346,17 +346,19 @@ f.addEventListener('load', function () { setTimeout(function () {
   EXPECT_EQ(value("fileColumnOnTop"), "true");
   // A copy gives the exact values of measures.csv, tab-separated, a line per row.
   EXPECT_EQ(value("copyInRow"), "\"" + rows[0][1] + "\\t" + rows[0][2] + "\\n\"");
-  EXPECT_EQ(value("copyAcrossRows"), "\"" + rows[0][63] + "\\t" + rows[0][64] + "\\n" + rows[1][0] +
+  // The examples hold no likely slip: the last column, the slip count, is 0.
+  EXPECT_EQ(value("copyAcrossRows"), "\"" + rows[0][63] + "\\t" + rows[0][64] + "\\t0\\n" + rows[1][0] +
                                          ".TextGrid\\t" + rows[1][1] + "\\n\"");
-  // Without the 30 pause measures: the file column and 34 measures, in the page and the CSV.
-  EXPECT_EQ(value("titlesShown"), "35");
-  EXPECT_EQ(value("cellsInRow"), "35");
+  // Without the 30 pause measures: the file column, 34 measures and the slip count, in the page
+  // and the CSV.
+  EXPECT_EQ(value("titlesShown"), "36");
+  EXPECT_EQ(value("cellsInRow"), "36");
   std::string csv = rows[0][0] + ".TextGrid";
   for (int c = 1; c <= 64; ++c) {
     if ((c >= 11 && c <= 22) || c == 26 || (c >= 28 && c <= 32) || c >= 53) continue;
     csv += "," + rows[0][static_cast<std::size_t>(c)];
   }
-  EXPECT_EQ(value("csv"), "\"" + csv + "\"");
+  EXPECT_EQ(value("csv"), "\"" + csv + ",0\"");
 }
 
 }  // namespace

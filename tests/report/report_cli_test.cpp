@@ -6,7 +6,9 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <algorithm>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -170,6 +172,133 @@ TEST(ReportCli, ReplacesItsOwnEarlierPage) {
   const CliRun again = runCli("--report " + quoted(report) + " " + quoted(data.dir()), scratch);
   EXPECT_EQ(again.status, 0) << again.err;
   EXPECT_NE(TempFolder::readFile(report).find("2 files analysed"), std::string::npos);
+}
+
+TEST(CheckCli, FindingsExitStatusAndNothingWritten) {
+  const std::string worked = testing::textGrid(testing::workedExampleTiers());
+  std::vector<testing::Tier> slipTiers = testing::workedExampleTiers();
+  testing::replaceTier(slipTiers, testing::intervalTier("SENT", {{"0", "3.25", "S "},
+                                                                 {"3.25", "5.0", "s"}}));
+  const std::string withSlip = testing::textGrid(slipTiers);
+  struct Row {
+    const char* why;
+    std::vector<std::pair<std::string, std::string>> files;
+    int status;
+    std::vector<std::string> lines;  // the whole output, {} before each name: the folder
+  };
+  const std::vector<Row> rows = {
+      {"every file would be analysed",
+       {{"a.TextGrid", worked}, {"notes.txt", "x"}},
+       0,
+       {"Checked 1 data file: 0 would stop a run; 0 likely slips in 0 files; 0 names skipped."}},
+      {"a slip alone is a warning",
+       {{"a.TextGrid", withSlip}},
+       0,
+       {"{}a.TextGrid:130: warning: SENT interval 0.0\xE2\x80\x93" "3.25 s \"S \": white space "
+        "around the label; the table counts no sentence, where \"S\" would count a sentence. "
+        "[white space]",
+        "Checked 1 data file: 0 would stop a run; 1 likely slip in 1 file; 0 names skipped."}},
+      {"a file that would stop a run",
+       {{"b.TextGrid", withoutSent()}},
+       1,
+       {"{}b.TextGrid: error: SENT tier not found",
+        "Checked 1 data file: 1 would stop a run; 0 likely slips in 0 files; 0 names skipped."}},
+      {"no data file",
+       {{"a.textgrid", worked}},
+       1,
+       {"{}a.textgrid: note: skipped by a run: a run reads only names that end in .TextGrid, "
+        "written so; rename the file",
+        "No data file found. They must end with .TextGrid",
+        "Checked 0 data files: 0 would stop a run; 0 likely slips in 0 files; 1 name skipped."}},
+      {"names a run skips",
+       {{"a.TextGrid", worked},
+        {"b.TEXTGRID", worked},
+        {"c.TextGrid.txt", worked},
+        {"sub/d.TextGrid", worked},
+        {"sub/e.TextGrid", worked},
+        {"other/notes.txt", "x"},
+        {"._a.TextGrid", "x"}},
+       0,
+       {"{}b.TEXTGRID: note: skipped by a run: a run reads only names that end in .TextGrid, "
+        "written so; rename the file",
+        "{}c.TextGrid.txt: note: skipped by a run: the name goes on after .TextGrid; rename the "
+        "file so that it ends in .TextGrid",
+        "{}sub: note: skipped by a run: a subfolder holding 2 TextGrid files; a run reads only "
+        "the folder itself, so run it over the subfolder too, or move the files up",
+        "Checked 1 data file: 0 would stop a run; 0 likely slips in 0 files; 3 names skipped."}},
+      {"Praat's short text and binary forms",
+       {{"short.TextGrid",
+         TempFolder::readFile(std::string(TALVEX_TEST_DATA) + "/praat/short_form.TextGrid")},
+        {"binary.TextGrid", std::string("ooBinaryFile\x08TextGrid\0\x01", 23)}},
+       1,
+       {"{}binary.TextGrid: error: SYLL tier not found",
+        "{}binary.TextGrid: note: saved in Praat's binary form; open it in Praat and save it with "
+        "\"Save as text file...\", the long text form a run reads",
+        "{}short.TextGrid: error: SYLL tier not found",
+        "{}short.TextGrid: note: saved in Praat's short text form; open it in Praat and save it "
+        "with \"Save as text file...\", the long text form a run reads",
+        "Checked 2 data files: 2 would stop a run; 0 likely slips in 0 files; 0 names skipped."}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.why);
+    TempFolder data;
+    TempFolder scratch;
+    for (const auto& [name, bytes] : row.files) {
+      std::filesystem::create_directories((data.path() / name).parent_path());
+      data.write(name, bytes);
+    }
+    const auto listing = [&] {
+      std::vector<std::string> names;
+      for (const auto& entry : std::filesystem::recursive_directory_iterator(data.path())) {
+        names.push_back(entry.path().string());
+      }
+      std::sort(names.begin(), names.end());
+      return names;
+    };
+    const std::vector<std::string> before = listing();
+    const std::string folder = data.path().string();
+    const CliRun run = runCli("--check --jobs 2 " + quoted(folder), scratch);
+    EXPECT_EQ(run.status, row.status);
+    EXPECT_EQ(run.err, "");
+    // The lines of files come in the listing's order; compare them as a set, the summary last.
+    std::vector<std::string> expected;
+    for (std::string line : row.lines) {
+      if (line.starts_with("{}")) line = folder + "/" + line.substr(2);
+      expected.push_back(line);
+    }
+    std::vector<std::string> got;
+    std::istringstream out(run.out);
+    for (std::string line; std::getline(out, line);) got.push_back(line);
+    ASSERT_FALSE(got.empty());
+    EXPECT_EQ(got.back(), expected.back());
+    std::sort(got.begin(), got.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(listing(), before);
+  }
+}
+
+TEST(CheckCli, FolderAndUsageErrors) {
+  TempFolder scratch;
+  const CliRun missing = runCli("--check " + quoted(scratch.dir() + "missing"), scratch);
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_EQ(missing.err, "talvex-cli: The data folder " + scratch.dir() + "missing does not exist\n");
+  const CliRun both = runCli("--check --report r.html " + quoted(scratch.dir()), scratch);
+  EXPECT_EQ(both.status, 2);
+  EXPECT_NE(both.err.find("usage: talvex-cli"), std::string::npos);
+}
+
+TEST(ReportCli, ARunNamesTheNamesItSkipsOnStandardError) {
+  TempFolder data;
+  TempFolder scratch;
+  data.write("a.TextGrid", testing::textGrid(testing::workedExampleTiers()));
+  data.write("b.textgrid", "x");
+  const CliRun run = runCli(quoted(data.path().string()), scratch);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "Working on a.TextGrid\nAll done.\n");
+  EXPECT_EQ(run.err, "talvex-cli: skipped " + data.path().string() +
+                         "/b.textgrid: a run reads only names that end in .TextGrid, written so; "
+                         "rename the file\n");
 }
 
 TEST(ReportCli, UsageErrors) {

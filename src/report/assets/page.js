@@ -59,7 +59,8 @@ var GROUPS = [
   {name: 'complexity', cols: [4, 8, 9, 10, 51, 52]},
   {name: 'pauses', cols: [11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 26, 28, 29, 30, 31, 32,
     53, 54, 55, 56, 57, 58, 59, 60, 61, 62, 63, 64]},
-  {name: 'disfluencies', cols: [33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45, 46]}
+  {name: 'disfluencies', cols: [33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45, 46]},
+  {name: 'slips', cols: [65]}
 ];
 var table = document.getElementById('measures');
 var rowsEl = document.getElementById('rows');
