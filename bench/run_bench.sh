@@ -16,6 +16,9 @@
 #                 machine's cores give at that moment; uses a copy of the folder)
 #   check         talvex-cli --check over the $TYPICAL typical files vs the run over them, both
 #                 on every hardware thread
+#   agreement     talvex-cli --agreement over the $TYPICAL typical files and $TYPICAL more of the
+#                 same names (generated with seed 2 into $CORPUS/typical-b) vs the run over
+#                 the $TYPICAL, both on every hardware thread
 #   praat         the same run vs Praat only reading the files (bench/read.praat)
 #   growth        one long recording of 1k, 10k, 100k and 1M items: time per size, growth ratios
 #   memory        peak resident memory of the 1M-item run vs that file's size, and of the run
@@ -26,7 +29,8 @@
 #   tables        write bench/tables.md5: the md5 of each corpus's measures.csv (and inputs)
 #   check-tables  run twice, check the tables are the same each time and as in bench/tables.md5,
 #                 and that the tables and logs on every hardware thread are those on one
-#   all           corpus build machine throughput workers check praat growth memory check-tables
+#   all           corpus build machine throughput workers check agreement praat growth memory
+#                 check-tables
 #
 # Environment: BUILD (default /tmp/benchbuild), CORPUS (default /tmp/talvex-bench-corpus),
 # PAIRS (rounds of the alternated timings; default 7, Praat 5), TYPICAL (default 2000).
@@ -108,6 +112,21 @@ check() {
   python3 "$here/abtime.py" --runs "$PAIRS" --ratio check/run \
     "run=$cli $CORPUS/typical" \
     "check=$cli --check $CORPUS/typical"
+}
+
+agreement() {
+  say "talvex-cli --agreement over 2 x $TYPICAL typical files vs the run over $TYPICAL"
+  # Annotator B's folder: the same names, generated with another seed, so that the two
+  # annotations of a response differ as two annotators' would (and more).
+  local other="$CORPUS/typical-b"
+  if [[ ! -f "$other/.generated" || "$(cat "$other/.generated")" != "typical=$TYPICAL seed=2" ]]; then
+    rm -rf "$other"
+    python3 "$here/gen_corpus.py" typical --count "$TYPICAL" --seed 2 --out "$other"
+    echo "typical=$TYPICAL seed=2" > "$other/.generated"
+  fi
+  python3 "$here/abtime.py" --runs "$PAIRS" --ratio agreement/run \
+    "run=$cli $CORPUS/typical" \
+    "agreement=$cli --agreement $CORPUS/agreement.csv $CORPUS/typical $other"
 }
 
 praat() {
@@ -250,8 +269,8 @@ modes=("$@")
 [[ ${#modes[@]} -eq 0 ]] && modes=(all)
 for m in "${modes[@]}"; do
   case "$m" in
-    all) corpus; build; machine; throughput; workers; check; praat; growth; memory; check_tables; machine ;;
-    corpus | build | machine | throughput | workers | check | praat | growth | memory | window | tables) "$m" ;;
+    all) corpus; build; machine; throughput; workers; check; agreement; praat; growth; memory; check_tables; machine ;;
+    corpus | build | machine | throughput | workers | check | agreement | praat | growth | memory | window | tables) "$m" ;;
     check-tables) check_tables ;;
     *) echo "unknown mode $m" >&2; exit 2 ;;
   esac

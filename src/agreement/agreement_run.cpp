@@ -2,10 +2,13 @@
 #include "agreement/agreement_run.h"
 
 #include <algorithm>
+#include <bitset>
 #include <exception>
 #include <optional>
 #include <utility>
 
+#include "analysis/speech_measures.h"
+#include "analysis/tier_reader.h"
 #include "batch/batch_run.h"
 #include "batch/in_order.h"
 #include "batch/number_format.h"
@@ -47,19 +50,71 @@ Result<std::vector<std::string>> sortedDataFiles(const std::string& folder,
   return names;
 }
 
+/// The 64 values of one file as numbers, where they are numbers (not N/A): what the statistics
+/// take, a fraction of the size of the values themselves.
+struct MeasureNumbers {
+  std::array<double, kMeasureCount> value{};
+  std::bitset<kMeasureCount> available;
+};
+
+MeasureNumbers numbersOf(const Measures& measures) {
+  MeasureNumbers numbers;
+  std::size_t m = 0;
+  for (const MeasureValue& value : measures) {
+    if (const auto* integer = std::get_if<std::int64_t>(&value)) {
+      numbers.value[m] = static_cast<double>(*integer);
+      numbers.available.set(m);
+    } else if (const auto* real = std::get_if<double>(&value)) {
+      numbers.value[m] = *real;
+      numbers.available.set(m);
+    }
+    ++m;
+  }
+  return numbers;
+}
+
 /// One pair analysed on any thread: both sides' measures and the tier comparison, or why a
 /// side failed.
 struct PairOutcome {
-  std::optional<Measures> a;
-  std::optional<Measures> b;
+  MeasureNumbers a;
+  MeasureNumbers b;
   std::string why;
   TierAgreement tiers;
 };
 
+/// One side of a pair: its items and measures, or why the file could not be analysed.
+struct SideAnalysis {
+  TierItems items;
+  std::optional<Measures> measures;
+  std::optional<Diagnostic> failure;
+};
+
+/// The run's reader and measures over one data file, as the run's per-file step takes them,
+/// without the table row and the placement details that only the run and its report use.
+SideAnalysis analyseSide(const std::string& path, const std::string& name) {
+  SideAnalysis side;
+  try {
+    Result<TierContents> tiers = readTiers(path, &side.items);
+    if (!tiers) {
+      side.failure = tiers.failure();
+      return side;
+    }
+    Result<Measures> measures = computeMeasures(*tiers);
+    if (!measures) {
+      side.failure = measures.failure();
+      return side;
+    }
+    side.measures = *measures;
+  } catch (const std::exception& e) {
+    side.failure = Diagnostic{name, 0, std::string("could not be analysed (") + e.what() + ")"};
+  }
+  return side;
+}
+
 PairOutcome analysePair(const AgreementFolders& folders, const std::string& name,
                         const AgreementSettings& settings) {
-  FileResult a = process_one_file(folders.folderA + name, name, true);
-  FileResult b = process_one_file(folders.folderB + name, name, true);
+  SideAnalysis a = analyseSide(folders.folderA + name, name);
+  SideAnalysis b = analyseSide(folders.folderB + name, name);
   PairOutcome outcome;
   if (a.failure) outcome.why = "A:" + diagnosticLine(*a.failure);
   if (b.failure) {
@@ -67,18 +122,10 @@ PairOutcome analysePair(const AgreementFolders& folders, const std::string& name
     outcome.why += "B:" + diagnosticLine(*b.failure);
   }
   if (!outcome.why.empty()) return outcome;
-  outcome.tiers = compareTiers(a.analysis->items, b.analysis->items, settings);
-  outcome.a = a.analysis->measures;
-  outcome.b = b.analysis->measures;
+  outcome.tiers = compareTiers(a.items, b.items, settings);
+  outcome.a = numbersOf(*a.measures);
+  outcome.b = numbersOf(*b.measures);
   return outcome;
-}
-
-std::optional<double> numberOf(const MeasureValue& value) {
-  if (const auto* integer = std::get_if<std::int64_t>(&value)) {
-    return static_cast<double>(*integer);
-  }
-  if (const auto* real = std::get_if<double>(&value)) return *real;
-  return std::nullopt;
 }
 
 std::string cell(const Figure& figure) {
@@ -145,7 +192,7 @@ Result<FolderAgreement> compareFolders(const AgreementFolders& folders,
     leaveOutUnpaired(*namesA, *namesB, "only in A");
     leaveOutUnpaired(*namesB, *namesA, "only in B");
 
-    std::vector<std::pair<Measures, Measures>> values;
+    std::vector<std::pair<MeasureNumbers, MeasureNumbers>> values;
     values.reserve(paired.size());
     const unsigned threads = threadsFor(paired.size(), workers);
     runInOrder<PairOutcome>(
@@ -158,26 +205,23 @@ Result<FolderAgreement> compareFolders(const AgreementFolders& folders,
           }
           agreement.pooled.add(outcome.tiers);
           agreement.pairs.push_back({paired[i], std::move(outcome.tiers)});
-          values.emplace_back(std::move(*outcome.a), std::move(*outcome.b));
+          values.emplace_back(outcome.a, outcome.b);
           return true;
         });
     std::stable_sort(agreement.leftOut.begin(), agreement.leftOut.end(),
                      [](const LeftOutFile& x, const LeftOutFile& y) { return x.name < y.name; });
 
     for (std::size_t m = 0; m < kMeasureCount; ++m) {
-      const Measure measure = kMeasureTable[m].measure;
       std::vector<double> a;
       std::vector<double> b;
       MeasureAgreement& result = agreement.measures[m];
-      for (const auto& [valuesA, valuesB] : values) {
-        const std::optional<double> x = numberOf(valuesA[measure]);
-        const std::optional<double> y = numberOf(valuesB[measure]);
-        if (!x || !y) {
+      for (const auto& [numbersA, numbersB] : values) {
+        if (!numbersA.available[m] || !numbersB.available[m]) {
           ++result.notAvailable;
           continue;
         }
-        a.push_back(*x);
-        b.push_back(*y);
+        a.push_back(numbersA.value[m]);
+        b.push_back(numbersB.value[m]);
       }
       result.figures = pairedAgreement(a, b);
     }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <iterator>
 #include <string_view>
 
 #include "analysis/text_decoding.h"
@@ -36,8 +37,11 @@ std::vector<Stretch> stretchesOf(const std::vector<LabelledItem>& items, std::si
   for (const LabelledItem& item : items) {
     stretches.push_back({item.minv, item.maxv, firstFound(item.found, none)});
   }
-  std::stable_sort(stretches.begin(), stretches.end(),
-                   [](const Stretch& x, const Stretch& y) { return x.start < y.start; });
+  // A tier comes in time order unless it was made by hand.
+  const auto earlier = [](const Stretch& x, const Stretch& y) { return x.start < y.start; };
+  if (!std::is_sorted(stretches.begin(), stretches.end(), earlier)) {
+    std::stable_sort(stretches.begin(), stretches.end(), earlier);
+  }
   return stretches;
 }
 
@@ -61,14 +65,14 @@ class CategoryWalk {
   std::size_t next_ = 0;
 };
 
-/// Samples both tiers at the middle of each step along the time span they share.
-Confusion compareAlong(const std::vector<LabelledItem>& a, const std::vector<LabelledItem>& b,
-                       std::size_t categories, double step) {
+/// Samples both tiers at the middle of each step along the time span they share: the counts of
+/// the samples by the category of each.
+Confusion compareAlong(const std::vector<Stretch>& stretchesA,
+                       const std::vector<Stretch>& stretchesB, std::size_t categories,
+                       double step) {
   Confusion counts(categories);
-  if (a.empty() || b.empty()) return counts;
+  if (stretchesA.empty() || stretchesB.empty()) return counts;
   const std::size_t none = categories - 1;
-  const std::vector<Stretch> stretchesA = stretchesOf(a, none);
-  const std::vector<Stretch> stretchesB = stretchesOf(b, none);
   const auto extent = [](const std::vector<Stretch>& stretches) {
     double end = stretches.front().end;
     for (const Stretch& stretch : stretches) end = std::max(end, stretch.end);
@@ -79,20 +83,60 @@ Confusion compareAlong(const std::vector<LabelledItem>& a, const std::vector<Lab
   if (!(end > start)) return counts;
   // A span of whole steps gives that many samples, whatever the binary rounding of the step.
   const auto samples = static_cast<std::size_t>(std::floor((end - start) / step + 1e-9));
+  const auto sampleTime = [&](std::size_t k) {
+    return start + (static_cast<double>(k) + 0.5) * step;
+  };
+  // The index of the first sample at or after time: estimated, then settled on the sample
+  // times themselves, so that each sample is counted where it lies.
+  const auto firstSampleFrom = [&](double time) {
+    const double estimate = std::ceil((time - start) / step - 0.5);
+    std::size_t k = 0;
+    if (estimate >= static_cast<double>(samples)) {
+      k = samples;
+    } else if (estimate > 0.0) {
+      k = static_cast<std::size_t>(estimate);
+    }
+    while (k > 0 && sampleTime(k - 1) >= time) --k;
+    while (k < samples && sampleTime(k) < time) ++k;
+    return k;
+  };
+  // Both categories stay the same between consecutive starts and ends of stretches, so the
+  // samples are counted a piece at a time rather than one by one.
+  const auto changesOf = [&](const std::vector<Stretch>& stretches) {
+    std::vector<double> times;
+    times.reserve(2 * stretches.size());
+    for (const Stretch& stretch : stretches) {
+      for (const double time : {stretch.start, stretch.end}) {
+        if (time > start && time < end) times.push_back(time);
+      }
+    }
+    // Intervals that follow each other give their times in order already.
+    if (!std::is_sorted(times.begin(), times.end())) std::sort(times.begin(), times.end());
+    return times;
+  };
+  const std::vector<double> changesA = changesOf(stretchesA);
+  const std::vector<double> changesB = changesOf(stretchesB);
+  std::vector<double> changes;
+  changes.reserve(changesA.size() + changesB.size() + 2);
+  changes.push_back(start);
+  std::merge(changesA.begin(), changesA.end(), changesB.begin(), changesB.end(),
+             std::back_inserter(changes));
+  changes.push_back(end);
+  changes.erase(std::unique(changes.begin(), changes.end()), changes.end());
   CategoryWalk walkA(stretchesA, none);
   CategoryWalk walkB(stretchesB, none);
-  for (std::size_t i = 0; i < samples; ++i) {
-    const double time = start + (static_cast<double>(i) + 0.5) * step;
-    counts.add(walkA.at(time), walkB.at(time));
+  std::size_t from = 0;
+  for (std::size_t i = 0; i + 1 < changes.size(); ++i) {
+    const std::size_t to = firstSampleFrom(changes[i + 1]);
+    if (to > from) counts.add(walkA.at(changes[i]), walkB.at(changes[i]), to - from);
+    from = to;
   }
   return counts;
 }
 
 /// The times inside the tier where its category changes (its outer ends are no boundaries).
-std::vector<double> categoryBoundaries(const std::vector<LabelledItem>& items,
-                                       std::size_t none) {
+std::vector<double> categoryBoundaries(const std::vector<Stretch>& stretches, std::size_t none) {
   std::vector<double> boundaries;
-  const std::vector<Stretch> stretches = stretchesOf(items, none);
   for (std::size_t i = 1; i < stretches.size(); ++i) {
     const Stretch& before = stretches[i - 1];
     const Stretch& stretch = stretches[i];
@@ -116,7 +160,7 @@ std::vector<double> countedEnds(const std::vector<LabelledItem>& items) {
     ends.push_back(item.minv);
     ends.push_back(item.maxv);
   }
-  std::sort(ends.begin(), ends.end());
+  if (!std::is_sorted(ends.begin(), ends.end())) std::sort(ends.begin(), ends.end());
   ends.erase(std::unique(ends.begin(), ends.end()), ends.end());
   return ends;
 }
@@ -207,8 +251,9 @@ void TierAgreement::add(const TierAgreement& other) {
 }
 
 PointMatch matchPoints(std::vector<double> a, std::vector<double> b, double tolerance) {
-  std::sort(a.begin(), a.end());
-  std::sort(b.begin(), b.end());
+  // Points usually come in time order already.
+  if (!std::is_sorted(a.begin(), a.end())) std::sort(a.begin(), a.end());
+  if (!std::is_sorted(b.begin(), b.end())) std::sort(b.begin(), b.end());
   PointMatch match;
   std::size_t j = 0;
   for (const double point : a) {
@@ -240,12 +285,17 @@ TierAgreement compareTiers(const TierItems& a, const TierItems& b,
   const double tolerance = settings.tolerance;
   TierAgreement result;
   result.syllables = matchPoints(times(a.SYLL), times(b.SYLL), tolerance);
-  result.pauses = compareAlong(a.PAUS, b.PAUS, kPauseCategories, settings.step);
-  result.pauseBoundaries = matchPoints(categoryBoundaries(a.PAUS, kPauseCategories - 1),
-                                       categoryBoundaries(b.PAUS, kPauseCategories - 1), tolerance);
+  constexpr std::size_t kNoPause = kPauseCategories - 1;
+  const std::vector<Stretch> pausesA = stretchesOf(a.PAUS, kNoPause);
+  const std::vector<Stretch> pausesB = stretchesOf(b.PAUS, kNoPause);
+  result.pauses = compareAlong(pausesA, pausesB, kPauseCategories, settings.step);
+  result.pauseBoundaries = matchPoints(categoryBoundaries(pausesA, kNoPause),
+                                       categoryBoundaries(pausesB, kNoPause), tolerance);
   result.unitBoundaries = matchPoints(countedEnds(a.ASUN), countedEnds(b.ASUN), tolerance);
   compareUnits(a.ASUN, b.ASUN, tolerance, result);
-  result.disfluencies = compareAlong(a.DYSF, b.DYSF, kDisfluencyCategories, settings.step);
+  constexpr std::size_t kNoCode = kDisfluencyCategories - 1;
+  result.disfluencies = compareAlong(stretchesOf(a.DYSF, kNoCode), stretchesOf(b.DYSF, kNoCode),
+                                     kDisfluencyCategories, settings.step);
   result.sentenceBoundaries = matchPoints(countedEnds(a.SENT), countedEnds(b.SENT), tolerance);
   return result;
 }

@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
+#include <cmath>
 #include <functional>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -152,6 +156,83 @@ TEST(TierAgreement, TheStepSetsTheSamples) {
   const TierAgreement coarse = compareTiers(a, itemsOf(changed), {0.05, 0.1});
   EXPECT_EQ(coarse.disfluencies.total(), 50u);
   EXPECT_EQ(percentAgreement(coarse.disfluencies), 90.0);
+}
+
+
+/// The categories along a tier sampled one by one, the plain way: the category of the item
+/// that holds each sample (the later one on a shared boundary), as compareTiers counts them.
+Confusion sampledOneByOne(const std::vector<LabelledItem>& a, const std::vector<LabelledItem>& b,
+                          double step) {
+  Confusion counts(5);
+  if (a.empty() || b.empty()) return counts;
+  const auto extent = [](const std::vector<LabelledItem>& items) {
+    double first = items.front().minv;
+    double last = items.front().maxv;
+    for (const LabelledItem& item : items) {
+      first = std::min(first, item.minv);
+      last = std::max(last, item.maxv);
+    }
+    return std::pair{first, last};
+  };
+  const double start = std::max(extent(a).first, extent(b).first);
+  const double end = std::min(extent(a).second, extent(b).second);
+  if (!(end > start)) return counts;
+  const auto categoryAt = [](const std::vector<LabelledItem>& items, double time) {
+    std::size_t category = 4;
+    for (const LabelledItem& item : items) {
+      if (item.minv <= time && time < item.maxv) {
+        category = item.found == 0 ? 4 : static_cast<std::size_t>(std::countr_zero(
+                                             static_cast<unsigned>(item.found)));
+      }
+    }
+    return category;
+  };
+  const auto samples = static_cast<std::size_t>(std::floor((end - start) / step + 1e-9));
+  for (std::size_t k = 0; k < samples; ++k) {
+    const double time = start + (static_cast<double>(k) + 0.5) * step;
+    counts.add(categoryAt(a, time), categoryAt(b, time));
+  }
+  return counts;
+}
+
+TEST(TierAgreement, CountsSamplesAsSamplingOneByOneDoes) {
+  std::mt19937 random(3);
+  const auto randomTier = [&](const std::vector<std::string>& labels) {
+    std::vector<testing::Item> items;
+    double at = 0.0;
+    const std::size_t count = 1 + random() % 15;
+    for (std::size_t i = 0; i < count; ++i) {
+      // Times on a grid of 5 ms, often on a sample's middle or edge at a step of 10 ms.
+      const double next = at + 0.005 * static_cast<double>(1 + random() % 200);
+      items.push_back({formatReal(at), formatReal(next), labels[random() % labels.size()]});
+      at = next;
+    }
+    return items;
+  };
+  const std::vector<std::string> pauses = {"sounding", "silent", "fp", "dm", "", "dm silent"};
+  const std::vector<std::string> codes = {"", "SC", "RP", "RF", "ST", "RPST"};
+  for (int round = 0; round < 200; ++round) {
+    std::vector<Tier> tiersA = testing::workedExampleTiers();
+    std::vector<Tier> tiersB = testing::workedExampleTiers();
+    for (std::vector<Tier>* tiers : {&tiersA, &tiersB}) {
+      tierNamed(*tiers, "PAUS").intervals = randomTier(pauses);
+      tierNamed(*tiers, "DYSF").intervals = randomTier(codes);
+    }
+    const TierItems a = itemsOf(tiersA);
+    const TierItems b = itemsOf(tiersB);
+    for (const double step : {0.01, 0.005, 0.0125}) {
+      SCOPED_TRACE(testing::textGrid(tiersA) + testing::textGrid(tiersB));
+      const TierAgreement fast = compareTiers(a, b, {0.05, step});
+      const Confusion pauseSamples = sampledOneByOne(a.PAUS, b.PAUS, step);
+      const Confusion codeSamples = sampledOneByOne(a.DYSF, b.DYSF, step);
+      for (std::size_t i = 0; i < 5; ++i) {
+        for (std::size_t j = 0; j < 5; ++j) {
+          ASSERT_EQ(fast.pauses.at(i, j), pauseSamples.at(i, j));
+          ASSERT_EQ(fast.disfluencies.at(i, j), codeSamples.at(i, j));
+        }
+      }
+    }
+  }
 }
 
 }  // namespace
