@@ -44,7 +44,8 @@ Result<std::vector<std::string>> sortedDataFiles(const std::string& folder,
                                                  const std::string& shown) {
   std::vector<std::string> names;
   const std::string error = listFolder(folder, names);
-  if (!error.empty()) return Diagnostic{{}, 0, "Cannot list the data folder " + shown + ": " + error};
+  if (!error.empty())
+    return Diagnostic{{}, 0, "Cannot list the data folder " + shown + ": " + error};
   std::erase_if(names, [](const std::string& name) { return !isDataFileName(name); });
   std::sort(names.begin(), names.end());
   return names;
@@ -128,9 +129,7 @@ PairOutcome analysePair(const AgreementFolders& folders, const std::string& name
   return outcome;
 }
 
-std::string cell(const Figure& figure) {
-  return figure ? formatReal(*figure) : std::string("N/A");
-}
+std::string cell(const Figure& figure) { return figure ? formatReal(*figure) : std::string("N/A"); }
 
 /// A share of count in total, in percent; nullopt when total is 0.
 Figure percent(std::size_t count, std::size_t total) {
@@ -241,12 +240,12 @@ std::string measureAgreementTable(const FolderAgreement& agreement) {
   for (std::size_t m = 0; m < kMeasureCount; ++m) {
     const MeasureAgreement& measure = agreement.measures[m];
     const PairedAgreement& figures = measure.figures;
-    appendRow(table, kMeasureTable[m].title,
-              {std::to_string(figures.count), std::to_string(measure.notAvailable),
-               cell(figures.meanA), cell(figures.meanB), cell(figures.meanDifference),
-               cell(figures.lowerLimit), cell(figures.upperLimit),
-               cell(figures.meanAbsoluteDifference), cell(figures.pearson),
-               cell(figures.icc.value), cell(figures.icc.lower), cell(figures.icc.upper)});
+    appendRow(
+        table, kMeasureTable[m].title,
+        {std::to_string(figures.count), std::to_string(measure.notAvailable), cell(figures.meanA),
+         cell(figures.meanB), cell(figures.meanDifference), cell(figures.lowerLimit),
+         cell(figures.upperLimit), cell(figures.meanAbsoluteDifference), cell(figures.pearson),
+         cell(figures.icc.value), cell(figures.icc.lower), cell(figures.icc.upper)});
   }
   return table;
 }

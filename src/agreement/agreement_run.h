@@ -35,8 +35,8 @@ struct MeasureAgreement {
 
 /// What the comparison of two folders found.
 struct FolderAgreement {
-  std::vector<ComparedPair> pairs;      ///< by name, in byte order
-  std::vector<LeftOutFile> leftOut;     ///< by name, in byte order
+  std::vector<ComparedPair> pairs;   ///< by name, in byte order
+  std::vector<LeftOutFile> leftOut;  ///< by name, in byte order
   std::array<MeasureAgreement, kMeasureCount> measures;
   TierAgreement pooled;  ///< the tier counts of every pair added up
 };

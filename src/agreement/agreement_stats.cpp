@@ -29,8 +29,7 @@ Figure finiteOrNone(double value) {
 
 }  // namespace
 
-IntraclassCorrelation intraclassCorrelation(std::span<const double> a,
-                                            std::span<const double> b) {
+IntraclassCorrelation intraclassCorrelation(std::span<const double> a, std::span<const double> b) {
   IntraclassCorrelation result;
   const std::size_t count = a.size();
   if (count < 2) return result;
@@ -50,9 +49,9 @@ IntraclassCorrelation intraclassCorrelation(std::span<const double> a,
     const double deviation = (b[i] - a[i]) - meanDifference;
     residual += deviation * deviation / 2.0;
   }
-  const double msRows = k * rows / (n - 1.0);                                   // MSB
+  const double msRows = k * rows / (n - 1.0);                                     // MSB
   const double msJudges = n * meanDifference * meanDifference / 2.0 / (k - 1.0);  // MSJ
-  const double msError = residual / ((n - 1.0) * (k - 1.0));                   // MSE
+  const double msError = residual / ((n - 1.0) * (k - 1.0));                      // MSE
   const double denominator = msRows + (k - 1.0) * msError + k * (msJudges - msError) / n;
   if (denominator == 0.0) return result;
   const double icc = (msRows - msError) / denominator;

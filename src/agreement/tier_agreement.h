@@ -39,12 +39,12 @@ inline constexpr std::size_t kErrorFlags = 3;
 /// What the comparison of two annotations of one response counts; pairs add up to a pool.
 struct TierAgreement {
   PointMatch syllables;
-  Confusion pauses{kPauseCategories};  ///< PAUS category at each sample
-  PointMatch pauseBoundaries;          ///< where the PAUS category changes
-  PointMatch unitBoundaries;           ///< the starts and ends of AS-units
-  std::size_t unitsMatched = 0;        ///< AS-units whose start and end both match
-  Confusion unitErrors{kErrorFlags};   ///< the error flag of each matched AS-unit
-  std::size_t clausesSame = 0;         ///< matched AS-units with the same clause digit
+  Confusion pauses{kPauseCategories};             ///< PAUS category at each sample
+  PointMatch pauseBoundaries;                     ///< where the PAUS category changes
+  PointMatch unitBoundaries;                      ///< the starts and ends of AS-units
+  std::size_t unitsMatched = 0;                   ///< AS-units whose start and end both match
+  Confusion unitErrors{kErrorFlags};              ///< the error flag of each matched AS-unit
+  std::size_t clausesSame = 0;                    ///< matched AS-units with the same clause digit
   Confusion disfluencies{kDisfluencyCategories};  ///< DYSF code at each sample
   PointMatch sentenceBoundaries;                  ///< the starts and ends of counted sentences
 

@@ -145,9 +145,9 @@ int runAgreementCommand(const std::vector<std::string>& arguments) {
   };
   const auto isOption = [&](std::string_view option) {
     const std::string& argument = arguments[i];
-    return !optionsEnded && (argument == option || (argument.starts_with(option) &&
-                                                    argument.size() > option.size() &&
-                                                    argument[option.size()] == '='));
+    return !optionsEnded && (argument == option ||
+                             (argument.starts_with(option) && argument.size() > option.size() &&
+                              argument[option.size()] == '='));
   };
   for (; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
@@ -184,8 +184,8 @@ int runAgreementCommand(const std::vector<std::string>& arguments) {
     if (folder.empty()) return usageError("a folder name is empty");
   }
   const std::string tierFile = tierTablePath(*file);
-  for (const auto& [path, heading] : {std::pair{*file, measureAgreementHeading()},
-                                      std::pair{tierFile, tierAgreementHeading()}}) {
+  for (const auto& [path, heading] :
+       {std::pair{*file, measureAgreementHeading()}, std::pair{tierFile, tierAgreementHeading()}}) {
     // A table this program wrote begins with its fixed heading, and only such a one is
     // replaced.
     const std::string_view expected = heading;
@@ -195,9 +195,8 @@ int runAgreementCommand(const std::vector<std::string>& arguments) {
               start[expected.size()] == '\r');
     });
     if (refusal) {
-      writeText(stderr,
-                "talvex-cli: refusing to write the agreement table over " + path + ": " + *refusal +
-                    "\n");
+      writeText(stderr, "talvex-cli: refusing to write the agreement table over " + path + ": " +
+                            *refusal + "\n");
       return 2;
     }
   }
@@ -215,8 +214,8 @@ int runAgreementCommand(const std::vector<std::string>& arguments) {
                                    std::pair{tierFile, tierAgreementTable(*agreement)}}) {
     const std::string error = writeTable(path, text);
     if (!error.empty()) {
-      writeText(stderr, "talvex-cli: cannot write the agreement table " + path + ": " + error +
-                            "\n");
+      writeText(stderr,
+                "talvex-cli: cannot write the agreement table " + path + ": " + error + "\n");
       return 2;
     }
   }

@@ -19,7 +19,9 @@ testing::CommandResult agreement(const std::string& arguments) {
   return testing::runCommand(testing::shellQuoted(TALVEX_CLI) + " " + arguments + " 2>/dev/null");
 }
 
-std::string quoted(const std::filesystem::path& path) { return testing::shellQuoted(path.string()); }
+std::string quoted(const std::filesystem::path& path) {
+  return testing::shellQuoted(path.string());
+}
 
 /// Folders A and B under one temporary folder, each holding the worked example as w.TextGrid.
 struct TwoFolders {
@@ -49,7 +51,8 @@ TEST(AgreementCli, WritesBothTablesAndASummary) {
             "ICC(A,1) defined for 0 of 64 measures.\n"
             "Pooled: SYLL F1 1.0, PAUS kappa 1.0, ASUN boundary F1 1.0, DYSF kappa 1.0, SENT "
             "boundary F1 1.0.\n"
-            "Wrote " + out.string() + " and " + (two.root.path() / "agreement-tiers.csv").string() +
+            "Wrote " +
+                out.string() + " and " + (two.root.path() / "agreement-tiers.csv").string() +
                 ".\n");
   const std::string table = TempFolder::readFile(out);
   EXPECT_TRUE(table.starts_with("measure,N,pairs left out (N/A),"));
@@ -58,8 +61,9 @@ TEST(AgreementCli, WritesBothTablesAndASummary) {
             std::string::npos);
   const std::string tiers = TempFolder::readFile(two.root.path() / "agreement-tiers.csv");
   EXPECT_NE(tiers.find("\n\"=\"\"w\"\"\",9,0,0,1.0,0.0,500,"), std::string::npos) << tiers;
-  EXPECT_TRUE(tiers.ends_with("\nall pairs,9,0,0,1.0,0.0,500,100.0,1.0,1.0,1.0,3,100.0,1.0,100.0,"
-                              "500,100.0,1.0,1.0\n"));
+  EXPECT_TRUE(
+      tiers.ends_with("\nall pairs,9,0,0,1.0,0.0,500,100.0,1.0,1.0,1.0,3,100.0,1.0,100.0,"
+                      "500,100.0,1.0,1.0\n"));
 
   // A second run replaces the tables it wrote.
   EXPECT_EQ(agreement("--agreement=" + quoted(out) + " --tolerance 0.02 --step=0.1 --jobs 2 " +
@@ -78,26 +82,31 @@ TEST(AgreementCli, ExitStatuses) {
     int status;
   };
   const Row rows[] = {
-      {"a file in one folder only", [](TwoFolders& two) {
+      {"a file in one folder only",
+       [](TwoFolders& two) {
          TwoFolders::put(two.b / "extra.TextGrid", "x");
          return two.folders();
-       }, 1},
-      {"a file that fails", [](TwoFolders& two) {
+       },
+       1},
+      {"a file that fails",
+       [](TwoFolders& two) {
          TwoFolders::put(two.a / "bad.TextGrid", "x");
          TwoFolders::put(two.b / "bad.TextGrid", "x");
          return two.folders();
-       }, 1},
-      {"no pair at all", [](TwoFolders& two) {
+       },
+       1},
+      {"no pair at all",
+       [](TwoFolders& two) {
          std::filesystem::remove(two.a / "w.TextGrid");
          return two.folders();
-       }, 1},
+       },
+       1},
       {"one folder", [](TwoFolders& two) { return quoted(two.a); }, 2},
       {"three folders", [](TwoFolders& two) { return two.folders() + " " + quoted(two.a); }, 2},
       {"a folder that does not exist",
        [](TwoFolders& two) { return quoted(two.a) + " " + quoted(two.root.path() / "C"); }, 2},
-      {"a tolerance that is no number", [](TwoFolders& two) {
-         return "--tolerance 5ms " + two.folders();
-       }, 2},
+      {"a tolerance that is no number",
+       [](TwoFolders& two) { return "--tolerance 5ms " + two.folders(); }, 2},
       {"a step of 0", [](TwoFolders& two) { return "--step 0 " + two.folders(); }, 2},
       {"an unknown option", [](TwoFolders& two) { return "--check " + two.folders(); }, 2},
   };
@@ -114,8 +123,8 @@ TEST(AgreementCli, ExitStatuses) {
 TEST(AgreementCli, RefusesToReplaceWhatItDidNotWrite) {
   struct Row {
     const char* why;
-    std::string file;           // under the root, as FILE
-    std::string existing;       // under the root, made beforehand with its bytes
+    std::string file;      // under the root, as FILE
+    std::string existing;  // under the root, made beforehand with its bytes
     std::string existingBytes;
   };
   const Row rows[] = {
@@ -137,9 +146,9 @@ TEST(AgreementCli, RefusesToReplaceWhatItDidNotWrite) {
     }
     const std::string before =
         row.existing.empty() ? "" : TempFolder::readFile(two.root.path() / row.existing);
-    const testing::CommandResult run = testing::runCommand(
-        testing::shellQuoted(TALVEX_CLI) + " --agreement " + quoted(two.root.path() / row.file) +
-        " " + two.folders() + " 2>&1");
+    const testing::CommandResult run =
+        testing::runCommand(testing::shellQuoted(TALVEX_CLI) + " --agreement " +
+                            quoted(two.root.path() / row.file) + " " + two.folders() + " 2>&1");
     EXPECT_EQ(run.status, 2);
     EXPECT_TRUE(run.output.starts_with("talvex-cli: refusing to write the agreement table over "))
         << run.output;

@@ -97,8 +97,9 @@ TEST(AgreementRun, LeavesOutPairsWithNotAvailableOnEitherSide) {
   EXPECT_EQ(agreement->measures[0].notAvailable, 0u);
   EXPECT_EQ(agreement->measures[0].figures.count, 5u);
   const std::string table = measureAgreementTable(*agreement);
-  EXPECT_NE(table.find("\n7. error-free AS-unit ratio,3,2,50.0,50.0,0.0,0.0,0.0,0.0,N/A,N/A,N/A,N/A\n"),
-            std::string::npos)
+  EXPECT_NE(
+      table.find("\n7. error-free AS-unit ratio,3,2,50.0,50.0,0.0,0.0,0.0,0.0,N/A,N/A,N/A,N/A\n"),
+      std::string::npos)
       << table;
 }
 

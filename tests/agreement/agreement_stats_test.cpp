@@ -81,7 +81,8 @@ void expectSameAsR(const std::string& figuresText) {
   }
   for (const auto& [set, rows] : readSets(kData + "/categories.csv")) {
     Confusion counts(5);
-    for (const auto& [x, y] : rows) counts.add(static_cast<std::size_t>(x), static_cast<std::size_t>(y));
+    for (const auto& [x, y] : rows)
+      counts.add(static_cast<std::size_t>(x), static_cast<std::size_t>(y));
     expectClose(set + ",kappa", cohenKappa(counts));
   }
   // Every figure R gave was compared.

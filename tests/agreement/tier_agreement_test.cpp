@@ -158,7 +158,6 @@ TEST(TierAgreement, TheStepSetsTheSamples) {
   EXPECT_EQ(percentAgreement(coarse.disfluencies), 90.0);
 }
 
-
 /// The categories along a tier sampled one by one, the plain way: the category of the item
 /// that holds each sample (the later one on a shared boundary), as compareTiers counts them.
 Confusion sampledOneByOne(const std::vector<LabelledItem>& a, const std::vector<LabelledItem>& b,
@@ -181,8 +180,10 @@ Confusion sampledOneByOne(const std::vector<LabelledItem>& a, const std::vector<
     std::size_t category = 4;
     for (const LabelledItem& item : items) {
       if (item.minv <= time && time < item.maxv) {
-        category = item.found == 0 ? 4 : static_cast<std::size_t>(std::countr_zero(
-                                             static_cast<unsigned>(item.found)));
+        category =
+            item.found == 0
+                ? 4
+                : static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(item.found)));
       }
     }
     return category;
