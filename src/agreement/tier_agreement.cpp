@@ -67,9 +67,17 @@ class CategoryWalk {
 
 /// Samples both tiers at the middle of each step along the time span they share: the counts of
 /// the samples by the category of each.
+/// A differing stretch: where A has category a and B category b.
+struct Difference {
+  double start = 0.0;
+  double end = 0.0;
+  std::size_t a = 0;
+  std::size_t b = 0;
+};
+
 Confusion compareAlong(const std::vector<Stretch>& stretchesA,
-                       const std::vector<Stretch>& stretchesB, std::size_t categories,
-                       double step) {
+                       const std::vector<Stretch>& stretchesB, std::size_t categories, double step,
+                       std::vector<Difference>* differences = nullptr) {
   Confusion counts(categories);
   if (stretchesA.empty() || stretchesB.empty()) return counts;
   const std::size_t none = categories - 1;
@@ -128,7 +136,19 @@ Confusion compareAlong(const std::vector<Stretch>& stretchesA,
   std::size_t from = 0;
   for (std::size_t i = 0; i + 1 < changes.size(); ++i) {
     const std::size_t to = firstSampleFrom(changes[i + 1]);
-    if (to > from) counts.add(walkA.at(changes[i]), walkB.at(changes[i]), to - from);
+    if (to > from) {
+      const std::size_t categoryA = walkA.at(changes[i]);
+      const std::size_t categoryB = walkB.at(changes[i]);
+      counts.add(categoryA, categoryB, to - from);
+      if (differences != nullptr && categoryA != categoryB) {
+        if (!differences->empty() && differences->back().end == changes[i] &&
+            differences->back().a == categoryA && differences->back().b == categoryB) {
+          differences->back().end = changes[i + 1];
+        } else {
+          differences->push_back({changes[i], changes[i + 1], categoryA, categoryB});
+        }
+      }
+    }
     from = to;
   }
   return counts;
@@ -197,7 +217,12 @@ bool within(double x, double y, double tolerance) {
 /// Matches AS-units whose starts and ends both lie within the tolerance, one to one in time
 /// order, and compares the flags and clause digits of the matched ones.
 void compareUnits(const std::vector<LabelledItem>& a, const std::vector<LabelledItem>& b,
-                  double tolerance, TierAgreement& result) {
+                  double tolerance, TierAgreement& result,
+                  std::vector<Disagreement>* disagreements) {
+  static constexpr const char* kFlagNames[] = {"error-free", "with errors", "no flag"};
+  const auto clauseText = [](int clauses) {
+    return clauses < 0 ? std::string("none") : std::to_string(clauses);
+  };
   const std::vector<Unit> unitsA = unitsOf(a);
   const std::vector<Unit> unitsB = unitsOf(b);
   std::vector<bool> taken(unitsB.size(), false);
@@ -213,6 +238,16 @@ void compareUnits(const std::vector<LabelledItem>& a, const std::vector<Labelled
       ++result.unitsMatched;
       result.unitErrors.add(unit.flag, unitsB[j].flag);
       if (unit.clauses == unitsB[j].clauses) ++result.clausesSame;
+      if (disagreements != nullptr && unit.flag != unitsB[j].flag) {
+        disagreements->push_back({unit.start, unit.end,
+                                  std::string("ASUN flag: A ") + kFlagNames[unit.flag] + ", B " +
+                                      kFlagNames[unitsB[j].flag]});
+      }
+      if (disagreements != nullptr && unit.clauses != unitsB[j].clauses) {
+        disagreements->push_back({unit.start, unit.end,
+                                  "ASUN clauses: A " + clauseText(unit.clauses) + ", B " +
+                                      clauseText(unitsB[j].clauses)});
+      }
       break;
     }
   }
@@ -250,7 +285,8 @@ void TierAgreement::add(const TierAgreement& other) {
   sentenceBoundaries.add(other.sentenceBoundaries);
 }
 
-PointMatch matchPoints(std::vector<double> a, std::vector<double> b, double tolerance) {
+PointMatch matchPoints(std::vector<double> a, std::vector<double> b, double tolerance,
+                       std::pair<std::vector<double>, std::vector<double>>* unmatched) {
   // Points usually come in time order already.
   if (!std::is_sorted(a.begin(), a.end())) std::sort(a.begin(), a.end());
   if (!std::is_sorted(b.begin(), b.end())) std::sort(b.begin(), b.end());
@@ -260,6 +296,7 @@ PointMatch matchPoints(std::vector<double> a, std::vector<double> b, double tole
     // A point of B too early for this point of A is too early for every later one too.
     while (j < b.size() && b[j] < point && !within(b[j], point, tolerance)) {
       ++match.onlyB;
+      if (unmatched != nullptr) unmatched->second.push_back(b[j]);
       ++j;
     }
     if (j < b.size() && within(b[j], point, tolerance)) {
@@ -268,35 +305,85 @@ PointMatch matchPoints(std::vector<double> a, std::vector<double> b, double tole
       ++j;
     } else {
       ++match.onlyA;
+      if (unmatched != nullptr) unmatched->first.push_back(point);
     }
   }
   match.onlyB += b.size() - j;
+  if (unmatched != nullptr)
+    unmatched->second.insert(unmatched->second.end(), b.begin() + static_cast<std::ptrdiff_t>(j),
+                             b.end());
   return match;
 }
 
 TierAgreement compareTiers(const TierItems& a, const TierItems& b,
-                           const AgreementSettings& settings) {
+                           const AgreementSettings& settings,
+                           std::vector<Disagreement>* disagreements) {
   const auto times = [](const std::vector<LabelledItem>& items) {
     std::vector<double> points;
     points.reserve(items.size());
     for (const LabelledItem& item : items) points.push_back(item.minv);
     return points;
   };
+  // Points of one side only, told as "what: of A only" at each.
+  std::pair<std::vector<double>, std::vector<double>> unmatched;
+  std::pair<std::vector<double>, std::vector<double>>* keep =
+      disagreements != nullptr ? &unmatched : nullptr;
+  const auto tellUnmatched = [&](const char* what) {
+    if (disagreements == nullptr) return;
+    for (const double time : unmatched.first) {
+      disagreements->push_back({time, time, std::string(what) + " of A only"});
+    }
+    for (const double time : unmatched.second) {
+      disagreements->push_back({time, time, std::string(what) + " of B only"});
+    }
+    unmatched.first.clear();
+    unmatched.second.clear();
+  };
+  // Stretches of differing categories, told with the names of both.
+  std::vector<Difference> differences;
+  const auto tellDifferences = [&](const char* tier, const std::string_view* names) {
+    for (const Difference& difference : differences) {
+      disagreements->push_back({difference.start, difference.end,
+                                std::string(tier) + ": A " + std::string(names[difference.a]) +
+                                    ", B " + std::string(names[difference.b])});
+    }
+    differences.clear();
+  };
+  std::vector<Difference>* keepDifferences = disagreements != nullptr ? &differences : nullptr;
+
   const double tolerance = settings.tolerance;
   TierAgreement result;
-  result.syllables = matchPoints(times(a.SYLL), times(b.SYLL), tolerance);
+  result.syllables = matchPoints(times(a.SYLL), times(b.SYLL), tolerance, keep);
+  tellUnmatched("SYLL: a syllable");
   constexpr std::size_t kNoPause = kPauseCategories - 1;
   const std::vector<Stretch> pausesA = stretchesOf(a.PAUS, kNoPause);
   const std::vector<Stretch> pausesB = stretchesOf(b.PAUS, kNoPause);
-  result.pauses = compareAlong(pausesA, pausesB, kPauseCategories, settings.step);
+  result.pauses = compareAlong(pausesA, pausesB, kPauseCategories, settings.step, keepDifferences);
+  if (disagreements != nullptr) {
+    static constexpr std::string_view kPauseNames[] = {"sounding", "silent", "fp", "dm", "none"};
+    tellDifferences("PAUS", kPauseNames);
+  }
   result.pauseBoundaries = matchPoints(categoryBoundaries(pausesA, kNoPause),
-                                       categoryBoundaries(pausesB, kNoPause), tolerance);
-  result.unitBoundaries = matchPoints(countedEnds(a.ASUN), countedEnds(b.ASUN), tolerance);
-  compareUnits(a.ASUN, b.ASUN, tolerance, result);
+                                       categoryBoundaries(pausesB, kNoPause), tolerance, keep);
+  tellUnmatched("PAUS: a boundary");
+  result.unitBoundaries = matchPoints(countedEnds(a.ASUN), countedEnds(b.ASUN), tolerance, keep);
+  tellUnmatched("ASUN: a boundary");
+  compareUnits(a.ASUN, b.ASUN, tolerance, result, disagreements);
   constexpr std::size_t kNoCode = kDisfluencyCategories - 1;
   result.disfluencies = compareAlong(stretchesOf(a.DYSF, kNoCode), stretchesOf(b.DYSF, kNoCode),
-                                     kDisfluencyCategories, settings.step);
-  result.sentenceBoundaries = matchPoints(countedEnds(a.SENT), countedEnds(b.SENT), tolerance);
+                                     kDisfluencyCategories, settings.step, keepDifferences);
+  if (disagreements != nullptr) {
+    static constexpr std::string_view kCodeNames[] = {"SC", "RP", "RF", "ST", "none"};
+    tellDifferences("DYSF", kCodeNames);
+  }
+  result.sentenceBoundaries =
+      matchPoints(countedEnds(a.SENT), countedEnds(b.SENT), tolerance, keep);
+  tellUnmatched("SENT: a boundary");
+  if (disagreements != nullptr) {
+    std::stable_sort(
+        disagreements->begin(), disagreements->end(),
+        [](const Disagreement& x, const Disagreement& y) { return x.start < y.start; });
+  }
   return result;
 }
 

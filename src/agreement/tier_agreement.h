@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "agreement/agreement_stats.h"
@@ -51,17 +53,28 @@ struct TierAgreement {
   void add(const TierAgreement& other);
 };
 
+/// One place where the two annotations disagree, for showing them side by side.
+struct Disagreement {
+  double start = 0.0;  ///< seconds; a point or boundary has start == end
+  double end = 0.0;
+  std::string text;  ///< what differs: "PAUS: A silent, B fp", "SYLL: a point of A only"
+};
+
 /// Matches the points of a and b one to one: taking a's points in time order, each takes the
 /// earliest unmatched point of b that lies within tolerance of it (ends included). This gives
 /// the most matches that any one-to-one pairing within the tolerance can give.
-PointMatch matchPoints(std::vector<double> a, std::vector<double> b, double tolerance);
+/// With unmatched given, the points of A (first) and of B (second) that found no partner.
+PointMatch matchPoints(std::vector<double> a, std::vector<double> b, double tolerance,
+                       std::pair<std::vector<double>, std::vector<double>>* unmatched = nullptr);
 
 /// Compares the annotations a and b of one response, tier by tier, as the reader saw them.
 /// A PAUS label with several category words counts as the first in the reader's order
 /// (sounding, silent, fp, dm), a DYSF label with several codes as the first of SC, RP, RF,
 /// ST; an AS-unit's flag is the first "-" or "+" of its label, its clause digit the label's
 /// last character when it is a digit.
+/// With disagreements given, it also receives every place where they differ, in time order.
 TierAgreement compareTiers(const TierItems& a, const TierItems& b,
-                           const AgreementSettings& settings);
+                           const AgreementSettings& settings,
+                           std::vector<Disagreement>* disagreements = nullptr);
 
 }  // namespace fluency

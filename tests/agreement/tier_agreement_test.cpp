@@ -121,6 +121,36 @@ TEST(TierAgreement, ComparesEachTierOfTheWorkedExample) {
   }
 }
 
+TEST(TierAgreement, ListsEveryDisagreementInTimeOrder) {
+  std::vector<Tier> changed = testing::workedExampleTiers();
+  tierNamed(changed, "SYLL").points = {"0.75", "1.0",  "2.25", "2.75", "3.25",
+                                       "3.75", "4.25", "4.5",  "4.75"};
+  tierNamed(changed, "PAUS").intervals[5].label = "fp dm";
+  tierNamed(changed, "ASUN").intervals[1].label = "e+3";
+  tierNamed(changed, "DYSF").intervals[1].label = "RF";
+  tierNamed(changed, "SENT").intervals[0].label = "x";
+  std::vector<Disagreement> found;
+  compareTiers(itemsOf(testing::workedExampleTiers()), itemsOf(changed), AgreementSettings{},
+               &found);
+  std::string text;
+  for (const Disagreement& d : found) {
+    text += formatReal(d.start) + "-" + formatReal(d.end) + " " + d.text + "\n";
+  }
+  EXPECT_EQ(text,
+            "0.0-0.0 SENT: a boundary of A only\n"
+            "0.5-3.25 ASUN flag: A error-free, B with errors\n"
+            "0.5-3.25 ASUN clauses: A 2, B 3\n"
+            "1.0-1.5 DYSF: A RP, B RF\n"
+            "1.5-1.5 SYLL: a syllable of A only\n"
+            "3.25-3.25 SYLL: a syllable of B only\n"
+            "3.5-4.0 PAUS: A dm, B fp\n");
+  // Nothing is listed where the annotations agree.
+  found.clear();
+  compareTiers(itemsOf(testing::workedExampleTiers()), itemsOf(testing::workedExampleTiers()),
+               AgreementSettings{}, &found);
+  EXPECT_TRUE(found.empty());
+}
+
 TEST(TierAgreement, MatchesPointsOneToOneWithinTheTolerance) {
   struct Row {
     const char* why;
