@@ -81,6 +81,7 @@ struct PairOutcome {
   MeasureNumbers b;
   std::string why;
   TierAgreement tiers;
+  std::string view;
 };
 
 /// One side of a pair: its items and measures, or why the file could not be analysed.
@@ -110,6 +111,26 @@ SideAnalysis analyseSide(const std::string& path, const std::string& name) {
     side.failure = Diagnostic{name, 0, std::string("could not be analysed (") + e.what() + ")"};
   }
   return side;
+}
+
+/// A pair for a page: both sides as the run's report takes them, and the view made of them.
+PairOutcome viewPair(const AgreementFolders& folders, const std::string& name, std::size_t index,
+                     const AgreementSettings& settings, const PairView& view) {
+  FileResult a = process_one_file(folders.folderA + name, name, true);
+  FileResult b = process_one_file(folders.folderB + name, name, true);
+  PairOutcome outcome;
+  if (a.failure) outcome.why = "A:" + diagnosticLine(*a.failure);
+  if (b.failure) {
+    if (!outcome.why.empty()) outcome.why += "; ";
+    outcome.why += "B:" + diagnosticLine(*b.failure);
+  }
+  if (!outcome.why.empty()) return outcome;
+  std::vector<Disagreement> disagreements;
+  outcome.tiers = compareTiers(a.analysis->items, b.analysis->items, settings, &disagreements);
+  outcome.a = numbersOf(a.analysis->measures);
+  outcome.b = numbersOf(b.analysis->measures);
+  outcome.view = view(index, *a.analysis, *b.analysis, disagreements);
+  return outcome;
 }
 
 PairOutcome analysePair(const AgreementFolders& folders, const std::string& name,
@@ -170,7 +191,8 @@ std::vector<std::string> tierCells(const TierAgreement& tiers) {
 }  // namespace
 
 Result<FolderAgreement> compareFolders(const AgreementFolders& folders,
-                                       const AgreementSettings& settings, unsigned workers) {
+                                       const AgreementSettings& settings, unsigned workers,
+                                       const PairView& view) {
   try {
     const auto namesA = sortedDataFiles(folders.folderA, folders.shownA);
     if (!namesA) return namesA.failure();
@@ -196,14 +218,17 @@ Result<FolderAgreement> compareFolders(const AgreementFolders& folders,
     const unsigned threads = threadsFor(paired.size(), workers);
     runInOrder<PairOutcome>(
         paired.size(), threads, kAheadPerThread * threads,
-        [&](std::size_t i) { return analysePair(folders, paired[i], settings); },
+        [&](std::size_t i) {
+          return view ? viewPair(folders, paired[i], i, settings, view)
+                      : analysePair(folders, paired[i], settings);
+        },
         [&](std::size_t i, PairOutcome outcome) {
           if (!outcome.why.empty()) {
             agreement.leftOut.push_back({paired[i], std::move(outcome.why)});
             return true;
           }
           agreement.pooled.add(outcome.tiers);
-          agreement.pairs.push_back({paired[i], std::move(outcome.tiers)});
+          agreement.pairs.push_back({paired[i], std::move(outcome.tiers), std::move(outcome.view)});
           values.emplace_back(outcome.a, outcome.b);
           return true;
         });
@@ -211,18 +236,18 @@ Result<FolderAgreement> compareFolders(const AgreementFolders& folders,
                      [](const LeftOutFile& x, const LeftOutFile& y) { return x.name < y.name; });
 
     for (std::size_t m = 0; m < kMeasureCount; ++m) {
-      std::vector<double> a;
-      std::vector<double> b;
       MeasureAgreement& result = agreement.measures[m];
-      for (const auto& [numbersA, numbersB] : values) {
+      for (std::size_t p = 0; p < values.size(); ++p) {
+        const auto& [numbersA, numbersB] = values[p];
         if (!numbersA.available[m] || !numbersB.available[m]) {
           ++result.notAvailable;
           continue;
         }
-        a.push_back(numbersA.value[m]);
-        b.push_back(numbersB.value[m]);
+        result.a.push_back(numbersA.value[m]);
+        result.b.push_back(numbersB.value[m]);
+        result.pair.push_back(p);
       }
-      result.figures = pairedAgreement(a, b);
+      result.figures = pairedAgreement(result.a, result.b);
     }
     return agreement;
   } catch (const std::exception& e) {

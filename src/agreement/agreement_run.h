@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "agreement/agreement_stats.h"
 #include "agreement/tier_agreement.h"
 #include "analysis/measure_table.h"
+#include "batch/batch_run.h"
 #include "common/diagnostic.h"
 
 namespace fluency {
@@ -25,12 +27,23 @@ struct LeftOutFile {
 struct ComparedPair {
   std::string name;
   TierAgreement tiers;
+  std::string view;  ///< what the PairView made of it, if one was given
 };
+
+/// Makes what a page shows of one pair (index: its place among the paired names, unique
+/// within a comparison) from both sides' analyses and every disagreement. Called on any of
+/// the threads, several at once: it must touch nothing shared.
+using PairView =
+    std::function<std::string(std::size_t index, const FileAnalysis& a, const FileAnalysis& b,
+                              const std::vector<Disagreement>& disagreements)>;
 
 /// How one measure agrees over the compared pairs.
 struct MeasureAgreement {
   PairedAgreement figures;
-  std::size_t notAvailable = 0;  ///< pairs left out because a side is N/A
+  std::size_t notAvailable = 0;   ///< pairs left out because a side is N/A
+  std::vector<double> a;          ///< A's values of the pairs compared
+  std::vector<double> b;          ///< B's values of the same pairs
+  std::vector<std::size_t> pair;  ///< for each, its place in FolderAgreement::pairs
 };
 
 /// What the comparison of two folders found.
@@ -54,8 +67,11 @@ struct AgreementFolders {
 /// each pair with the run's reader and measures on `workers` threads (0: one per hardware
 /// thread). A file in one folder only, or one that fails in either, is left out. Fails only
 /// when a folder cannot be listed.
+/// With view given, each pair is analysed as the run's report analyses a file, and what view
+/// makes of it is kept with the pair.
 Result<FolderAgreement> compareFolders(const AgreementFolders& folders,
-                                       const AgreementSettings& settings, unsigned workers = 0);
+                                       const AgreementSettings& settings, unsigned workers = 0,
+                                       const PairView& view = {});
 
 /// The heading line of the measure agreement table, without a line end; fixed text, so that a
 /// table this program wrote is known by its first line.

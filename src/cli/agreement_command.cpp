@@ -8,19 +8,22 @@
 #include <cstring>
 #include <optional>
 
+#include "agreement/agreement_page.h"
 #include "agreement/agreement_run.h"
 #include "batch/batch_run.h"
 #include "batch/number_format.h"
 #include "batch/output_guard.h"
 #include "cli/console_text.h"
 #include "common/file_access.h"
+#include "report/run_report.h"
 
 namespace fluency {
 
 const std::string_view kAgreementHelp =
     "\n"
     "Agreement between two annotators:\n"
-    "  talvex-cli --agreement FILE [--tolerance S] [--step S] [--jobs N] DIR_A DIR_B\n"
+    "  talvex-cli --agreement FILE [--report PAGE] [--tolerance S] [--step S] [--jobs N]\n"
+    "             DIR_A DIR_B\n"
     "\n"
     "Compares two annotations of the same responses: DIR_A and DIR_B hold\n"
     "files of the same names, annotated by two people. Both folders are analysed as a run\n"
@@ -31,6 +34,9 @@ const std::string_view kAgreementHelp =
     "the tiers, per file and pooled. Standard output gets a short summary.\n"
     "  --tolerance S  seconds within which points and boundaries match (default 0.05)\n"
     "  --step S       seconds between the samples that compare PAUS and DYSF (default 0.01)\n"
+    "  --report PAGE  also write PAGE: one self-contained HTML page with both tables, a\n"
+    "                 Bland-Altman plot per measure, and each pair's two timelines with\n"
+    "                 every disagreement marked\n"
     "Neither table replaces a data file, a measures.csv of either folder, or a file that\n"
     "is not such a table written by talvex-cli.\n"
     "Exit status with --agreement:\n"
@@ -41,7 +47,8 @@ const std::string_view kAgreementHelp =
 namespace {
 
 constexpr std::string_view kAgreementUsage =
-    "usage: talvex-cli --agreement FILE [--tolerance S] [--step S] [--jobs N] DIR_A DIR_B\n";
+    "usage: talvex-cli --agreement FILE [--report PAGE] [--tolerance S] [--step S] [--jobs N]\n"
+    "                  DIR_A DIR_B\n";
 
 int usageError(std::string_view why) {
   std::string text = "talvex-cli: ";
@@ -131,6 +138,7 @@ bool asksForAgreement(const std::vector<std::string>& arguments) {
 
 int runAgreementCommand(const std::vector<std::string>& arguments) {
   std::optional<std::string> file;
+  std::optional<std::string> reportPath;
   std::vector<std::string> folders;
   AgreementSettings settings;
   unsigned jobs = 0;
@@ -155,6 +163,10 @@ int runAgreementCommand(const std::vector<std::string>& arguments) {
       if (file) return usageError("one agreement table only");
       file = valueOf("--agreement");
       if (!file || file->empty()) return usageError("--agreement needs a file name");
+    } else if (isOption("--report")) {
+      if (reportPath) return usageError("one report only");
+      reportPath = valueOf("--report");
+      if (!reportPath || reportPath->empty()) return usageError("--report needs a file name");
     } else if (isOption("--tolerance")) {
       const auto text = valueOf("--tolerance");
       const auto seconds = text ? secondsOf(*text, 0.0, 10.0) : std::nullopt;
@@ -201,11 +213,21 @@ int runAgreementCommand(const std::vector<std::string>& arguments) {
     }
   }
 
+  if (reportPath) {
+    const auto refusal = outputRefusal(*reportPath, folders, report::isReportPage);
+    if (refusal) {
+      writeText(stderr, "talvex-cli: refusing to write the report over " + *reportPath + ": " +
+                            *refusal + "\n");
+      return 2;
+    }
+  }
+
   AgreementFolders input{folders[0], folders[1], folders[0], folders[1]};
   for (std::string* folder : {&input.folderA, &input.folderB}) {
     if (folder->back() != '/' && folder->back() != '\\') *folder += '/';
   }
-  const Result<FolderAgreement> agreement = compareFolders(input, settings, jobs);
+  const Result<FolderAgreement> agreement =
+      compareFolders(input, settings, jobs, reportPath ? PairView(agreementPairView) : PairView());
   if (!agreement) {
     writeText(stderr, "talvex-cli:" + diagnosticLine(agreement.failure()) + "\n");
     return 2;
@@ -216,6 +238,14 @@ int runAgreementCommand(const std::vector<std::string>& arguments) {
     if (!error.empty()) {
       writeText(stderr,
                 "talvex-cli: cannot write the agreement table " + path + ": " + error + "\n");
+      return 2;
+    }
+  }
+  if (reportPath) {
+    const std::string error =
+        writeTable(*reportPath, agreementPage(*agreement, folders[0], folders[1], settings));
+    if (!error.empty()) {
+      writeText(stderr, "talvex-cli: cannot write the report " + *reportPath + ": " + error + "\n");
       return 2;
     }
   }

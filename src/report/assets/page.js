@@ -649,6 +649,8 @@ switches.forEach(function (part) {
   th.click();
   if (m[2]) th.click();
 });
+// The agreement page shades its disagreements on the same timelines.
+window.talvexReport = {Timeline: Timeline, ensure: ensure};
 showStatus();
 statusEl.setAttribute('data-state', 'ready');
 })();

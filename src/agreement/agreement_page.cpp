@@ -1,0 +1,235 @@
+// SPDX-License-Identifier: MIT
+#include "agreement/agreement_page.h"
+
+#include "batch/number_format.h"
+#include "report/file_report.h"
+#include "report/page_assets.h"
+#include "report/page_text.h"
+#include "report/run_report.h"
+
+namespace fluency {
+
+// The agreement page's own files (src/agreement/assets), embedded at build time.
+std::string_view agreementFrame();
+std::string_view agreementStyle();
+std::string_view agreementScript();
+
+namespace {
+
+using report::appendHtml;
+using report::appendJsonString;
+using report::appendNumber;
+
+std::string figureText(const Figure& figure) {
+  return figure ? formatReal(*figure) : std::string("N/A");
+}
+
+/// A table cell holding a value's exact text; the page's script shows it rounded.
+void appendValueCell(std::string& out, const std::string& text) {
+  out += "<td class=\"v\">";
+  out += text;
+  out += "</td>";
+}
+
+std::string measureRows(const FolderAgreement& agreement) {
+  std::string out;
+  for (std::size_t m = 0; m < kMeasureCount; ++m) {
+    const MeasureAgreement& measure = agreement.measures[m];
+    const PairedAgreement& f = measure.figures;
+    out += "<tr><th scope=\"row\">";
+    appendHtml(out, kMeasureTable[m].title);
+    out += "</th><td>" + std::to_string(f.count) + "</td><td>" +
+           std::to_string(measure.notAvailable) + "</td>";
+    for (const Figure* figure :
+         {&f.meanA, &f.meanB, &f.meanDifference, &f.lowerLimit, &f.upperLimit,
+          &f.meanAbsoluteDifference, &f.pearson, &f.icc.value, &f.icc.lower, &f.icc.upper}) {
+      appendValueCell(out, figureText(*figure));
+    }
+    out += "</tr>\n";
+  }
+  return out;
+}
+
+void appendTierCells(std::string& out, const TierAgreement& tiers) {
+  const auto count = [&](std::size_t n) { out += "<td>" + std::to_string(n) + "</td>"; };
+  const auto value = [&](const Figure& figure) { appendValueCell(out, figureText(figure)); };
+  const auto percent = [](std::size_t part, std::size_t whole) -> Figure {
+    if (whole == 0) return std::nullopt;
+    return static_cast<double>(part) / static_cast<double>(whole) * 100.0;
+  };
+  count(tiers.syllables.matched);
+  count(tiers.syllables.onlyA);
+  count(tiers.syllables.onlyB);
+  value(tiers.syllables.f1());
+  value(tiers.syllables.meanOffset());
+  count(tiers.pauses.total());
+  value(percentAgreement(tiers.pauses));
+  value(cohenKappa(tiers.pauses));
+  value(tiers.pauseBoundaries.f1());
+  value(tiers.unitBoundaries.f1());
+  count(tiers.unitsMatched);
+  value(percentAgreement(tiers.unitErrors));
+  value(cohenKappa(tiers.unitErrors));
+  value(percent(tiers.clausesSame, tiers.unitsMatched));
+  count(tiers.disfluencies.total());
+  value(percentAgreement(tiers.disfluencies));
+  value(cohenKappa(tiers.disfluencies));
+  value(tiers.sentenceBoundaries.f1());
+}
+
+std::string tierRows(const FolderAgreement& agreement) {
+  std::string out;
+  for (std::size_t p = 0; p < agreement.pairs.size(); ++p) {
+    out += "<tr><th scope=\"row\"><a href=\"#pair" + std::to_string(p + 1) + "\">";
+    appendHtml(out, agreement.pairs[p].name);
+    out += "</a></th>";
+    appendTierCells(out, agreement.pairs[p].tiers);
+    out += "</tr>\n";
+  }
+  out += "<tr class=\"pooled\"><th scope=\"row\">all pairs</th>";
+  appendTierCells(out, agreement.pooled);
+  out += "</tr>\n";
+  return out;
+}
+
+void appendNumbers(std::string& out, const std::vector<double>& values) {
+  out += '[';
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (i > 0) out += ',';
+    appendNumber(out, values[i]);
+  }
+  out += ']';
+}
+
+void appendFigure(std::string& out, const Figure& figure) {
+  if (figure) {
+    appendNumber(out, *figure);
+  } else {
+    out += "null";
+  }
+}
+
+/// The plot's data: each measure's title, values of A and B, their pairs, and the lines.
+std::string plotData(const FolderAgreement& agreement) {
+  std::string out = "{\"names\":[";
+  for (std::size_t p = 0; p < agreement.pairs.size(); ++p) {
+    if (p > 0) out += ',';
+    appendJsonString(out, agreement.pairs[p].name);
+  }
+  out += "],\"measures\":[";
+  for (std::size_t m = 0; m < kMeasureCount; ++m) {
+    const MeasureAgreement& measure = agreement.measures[m];
+    if (m > 0) out += ',';
+    out += "{\"title\":";
+    appendJsonString(out, kMeasureTable[m].title);
+    out += ",\"a\":";
+    appendNumbers(out, measure.a);
+    out += ",\"b\":";
+    appendNumbers(out, measure.b);
+    out += ",\"p\":[";
+    for (std::size_t i = 0; i < measure.pair.size(); ++i) {
+      if (i > 0) out += ',';
+      out += std::to_string(measure.pair[i]);
+    }
+    out += "],\"mean\":";
+    appendFigure(out, measure.figures.meanDifference);
+    out += ",\"lo\":";
+    appendFigure(out, measure.figures.lowerLimit);
+    out += ",\"hi\":";
+    appendFigure(out, measure.figures.upperLimit);
+    out += '}';
+  }
+  out += "]}";
+  return out;
+}
+
+std::string leftOutList(const FolderAgreement& agreement) {
+  if (agreement.leftOut.empty()) return {};
+  std::string out = "<div class=\"notice\"><p>Left out:</p><ul id=\"left-out\">";
+  for (const LeftOutFile& file : agreement.leftOut) {
+    out += "<li><code>";
+    appendHtml(out, report::validUtf8(file.name));
+    out += "</code>: ";
+    appendHtml(out, report::validUtf8(file.why));
+    out += "</li>";
+  }
+  out += "</ul></div>\n";
+  return out;
+}
+
+}  // namespace
+
+std::string agreementPairView(std::size_t index, const FileAnalysis& a, const FileAnalysis& b,
+                              const std::vector<Disagreement>& disagreements) {
+  const std::string n = std::to_string(index + 1);
+  std::string out = "<section class=\"pair\" id=\"pair" + n + "\" data-p=\"" + n + "\"><h2>";
+  appendHtml(out, report::validUtf8(a.name));
+  out += ": " + std::to_string(disagreements.size()) +
+         (disagreements.size() == 1 ? " disagreement" : " disagreements") + "</h2>\n";
+  if (!disagreements.empty()) {
+    out += "<ul class=\"disagreements\">";
+    for (const Disagreement& d : disagreements) {
+      out += "<li data-a=\"" + report::number(d.start) + "\" data-b=\"" + report::number(d.end) +
+             "\">" + report::number(d.start);
+      if (d.end != d.start) out += "\u2013" + report::number(d.end);
+      out += " s: ";
+      appendHtml(out, d.text);
+      out += "</li>";
+    }
+    out += "</ul>\n";
+  }
+  // Two sections of the run's report, numbered apart within the page.
+  out += "<p class=\"side\">Annotator A</p>\n";
+  out += report::fileSection(report::describeFile(a), 2 * index + 1);
+  out += "<p class=\"side\">Annotator B</p>\n";
+  out += report::fileSection(report::describeFile(b), 2 * index + 2);
+  out += "<script type=\"application/json\" id=\"marks" + n + "\">[";
+  for (std::size_t i = 0; i < disagreements.size(); ++i) {
+    if (i > 0) out += ',';
+    appendNumber(out, disagreements[i].start);
+    out += ',';
+    appendNumber(out, disagreements[i].end);
+  }
+  out += "]</script></section>\n";
+  return out;
+}
+
+std::string agreementPage(const FolderAgreement& agreement, std::string_view folderA,
+                          std::string_view folderB, const AgreementSettings& settings) {
+  std::string page;
+  report::walkFrame(
+      agreementFrame(), [&](std::string_view text) { page += text; },
+      [&](std::string_view slot) {
+        if (slot == "folderA") {
+          appendHtml(page, report::validUtf8(folderA));
+        } else if (slot == "folderB") {
+          appendHtml(page, report::validUtf8(folderB));
+        } else if (slot == "style") {
+          page += report::pageStyle();
+          page += agreementStyle();
+        } else if (slot == "summary") {
+          page += std::to_string(agreement.pairs.size()) + " pairs of files compared, " +
+                  std::to_string(agreement.leftOut.size()) + " files left out.";
+        } else if (slot == "settings") {
+          page += "Tolerance " + formatReal(settings.tolerance) + " s, step " +
+                  formatReal(settings.step) + " s.";
+        } else if (slot == "leftout") {
+          page += leftOutList(agreement);
+        } else if (slot == "measures") {
+          page += measureRows(agreement);
+        } else if (slot == "tiers") {
+          page += tierRows(agreement);
+        } else if (slot == "plot") {
+          page += plotData(agreement);
+        } else if (slot == "pairs") {
+          for (const ComparedPair& pair : agreement.pairs) page += pair.view;
+        } else if (slot == "script") {
+          page += report::pageScript();
+        } else if (slot == "agreement") {
+          page += agreementScript();
+        }
+      });
+  return page;
+}
+
+}  // namespace fluency

@@ -1,0 +1,26 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "agreement/agreement_run.h"
+#include "batch/batch_run.h"
+
+namespace fluency {
+
+/// What the agreement page shows of one pair: the disagreements listed, then A's and B's
+/// timelines one above the other (the run report's file sections). A PairView for
+/// compareFolders.
+std::string agreementPairView(std::size_t index, const FileAnalysis& a, const FileAnalysis& b,
+                              const std::vector<Disagreement>& disagreements);
+
+/// The agreement page: one self-contained HTML page with the measure and tier tables, a
+/// Bland-Altman plot per measure, and each pair's view (from compareFolders with
+/// agreementPairView). folderA and folderB name the folders as the user gave them.
+std::string agreementPage(const FolderAgreement& agreement, std::string_view folderA,
+                          std::string_view folderB, const AgreementSettings& settings);
+
+}  // namespace fluency

@@ -1,0 +1,156 @@
+// SPDX-License-Identifier: MIT
+// The agreement page's script, run after the run report's page.js (which draws the timelines):
+// rounds the tables' values for reading, draws the Bland-Altman plot of the measure chosen,
+// shades every disagreement on both timelines of a pair, and shows one on both when it is
+// clicked. The fragment may hold switches, comma-separated: "all" (page.js: draw every
+// timeline), "ba=K" (plot measure K, from 1).
+(function () {
+'use strict';
+var report = window.talvexReport;
+var switches = location.hash.slice(1).split(',');
+function fragmentNumber(name) {
+  for (var i = 0; i < switches.length; ++i) {
+    var m = new RegExp('^' + name + '=(\\d+)$').exec(switches[i]);
+    if (m) return +m[1];
+  }
+  return 0;
+}
+function esc(s) {
+  return String(s).replace(/[&<>"']/g, function (c) {
+    return c === '&' ? '&amp;' : c === '<' ? '&lt;' : c === '>' ? '&gt;' : c === '"' ? '&quot;' : '&#39;';
+  });
+}
+// Four significant digits for reading; integers, N/A, inf and nan as they stand.
+function rounded(t) {
+  if (!/[.e]/.test(t) || t === 'nan') return t;
+  var v = Number(t), a = Math.abs(v);
+  if (!isFinite(v) || v === 0) return t;
+  if (a < 1e-4 || a >= 1e15) return v.toExponential(3).replace(/\.?0+e/, 'e');
+  var s = v.toFixed(Math.max(1, 3 - Math.floor(Math.log10(a))));
+  return s.replace(/(\.\d*?)0+$/, '$1').replace(/\.$/, '.0');
+}
+var cells = document.querySelectorAll('td.v');
+for (var c = 0; c < cells.length; ++c) {
+  var exact = cells[c].textContent;
+  cells[c].title = exact;
+  cells[c].textContent = rounded(exact);
+}
+
+// ---- the Bland-Altman plot
+var data = JSON.parse(document.getElementById('plot-data').textContent);
+var select = document.getElementById('measure');
+var plot = document.getElementById('plot');
+data.measures.forEach(function (m, i) {
+  var option = document.createElement('option');
+  option.value = String(i);
+  option.textContent = m.title + (m.a.length ? '' : ' (no pairs)');
+  select.appendChild(option);
+});
+function niceTicks(lo, hi, count) {
+  var span = hi - lo, step = Math.pow(10, Math.floor(Math.log10(span / count)));
+  [1, 2, 5, 10].some(function (f) { if (span / (step * f) <= count) { step *= f; return true; } return false; });
+  var ticks = [];
+  for (var t = Math.ceil(lo / step) * step; t <= hi + step * 1e-9; t += step) ticks.push(+t.toPrecision(12));
+  return ticks;
+}
+function drawPlot() {
+  var m = data.measures[+select.value];
+  var W = 720, H = 420, L = 70, R = 150, T = 20, B = 50;
+  var xs = [], ys = [], i;
+  for (i = 0; i < m.a.length; ++i) { xs.push((m.a[i] + m.b[i]) / 2); ys.push(m.b[i] - m.a[i]); }
+  var lines = [['mean', m.mean, 'mean difference'], ['limit', m.lo, 'lower limit'], ['limit', m.hi, 'upper limit']]
+    .filter(function (l) { return l[1] !== null; });
+  if (!xs.length) {
+    plot.innerHTML = '<p class="hint" id="plot-empty">No pair has a value on both sides for this measure.</p>';
+    return;
+  }
+  var yAll = ys.concat(lines.map(function (l) { return l[1]; })).concat([0]);
+  var x0 = Math.min.apply(null, xs), x1 = Math.max.apply(null, xs);
+  var y0 = Math.min.apply(null, yAll), y1 = Math.max.apply(null, yAll);
+  if (x1 - x0 < 1e-12) { x0 -= 1; x1 += 1; }
+  if (y1 - y0 < 1e-12) { y0 -= 1; y1 += 1; }
+  var xPad = (x1 - x0) * 0.05, yPad = (y1 - y0) * 0.08;
+  x0 -= xPad; x1 += xPad; y0 -= yPad; y1 += yPad;
+  function X(v) { return L + (v - x0) / (x1 - x0) * (W - L - R); }
+  function Y(v) { return T + (y1 - v) / (y1 - y0) * (H - T - B); }
+  var out = ['<svg width="', W, '" height="', H, '" role="img" aria-label="Bland-Altman plot of ', esc(m.title), '">'];
+  niceTicks(x0, x1, 6).forEach(function (t) {
+    out.push('<line class="zero" x1="', X(t), '" x2="', X(t), '" y1="', H - B, '" y2="', H - B + 5, '"/>',
+      '<text x="', X(t), '" y="', H - B + 18, '" text-anchor="middle">', rounded(String(t)), '</text>');
+  });
+  niceTicks(y0, y1, 6).forEach(function (t) {
+    out.push('<line class="zero" x1="', L - 5, '" x2="', L, '" y1="', Y(t), '" y2="', Y(t), '"/>',
+      '<text x="', L - 8, '" y="', Y(t) + 4, '" text-anchor="end">', rounded(String(t)), '</text>');
+  });
+  out.push('<line class="zero" x1="', L, '" x2="', L, '" y1="', T, '" y2="', H - B, '"/>',
+    '<line class="zero" x1="', L, '" x2="', W - R, '" y1="', H - B, '" y2="', H - B, '"/>',
+    '<line class="zero" x1="', L, '" x2="', W - R, '" y1="', Y(0), '" y2="', Y(0), '"/>');
+  lines.forEach(function (l) {
+    out.push('<line class="', l[0], '" x1="', L, '" x2="', W - R, '" y1="', Y(l[1]), '" y2="', Y(l[1]), '"/>',
+      '<text x="', W - R + 6, '" y="', Y(l[1]) + 4, '">', l[2], ' ', esc(rounded(String(l[1]))), '</text>');
+  });
+  for (i = 0; i < xs.length; ++i) {
+    out.push('<circle class="pt" cx="', X(xs[i]).toFixed(1), '" cy="', Y(ys[i]).toFixed(1), '" r="4"><title>',
+      esc(data.names[m.p[i]]), ': A ', m.a[i], ', B ', m.b[i], '</title></circle>');
+  }
+  out.push('<text x="', (L + W - R) / 2, '" y="', H - 10, '" text-anchor="middle">mean of A and B</text>',
+    '<text transform="translate(14,', (T + H - B) / 2, ') rotate(-90)" text-anchor="middle">B \u2212 A</text></svg>');
+  plot.innerHTML = out.join('');
+}
+select.addEventListener('change', drawPlot);
+var chosen = fragmentNumber('ba');
+if (chosen >= 1 && chosen <= data.measures.length) {
+  select.value = String(chosen - 1);
+} else {
+  // The first measure with some disagreement, else the first.
+  var first = 0;
+  for (var k = 0; k < data.measures.length; ++k) {
+    if (data.measures[k].mean !== null && data.measures[k].mean !== 0) { first = k; break; }
+  }
+  select.value = String(first);
+}
+drawPlot();
+
+// ---- the disagreements on both timelines of each pair
+var pairs = document.querySelectorAll('section.pair');
+function marksOf(pair) {
+  return JSON.parse(document.getElementById('marks' + pair.getAttribute('data-p')).textContent);
+}
+function hostsOf(pair) { return pair.querySelectorAll('.tl'); }
+if (report) {
+  var draw = report.Timeline.prototype.draw;
+  report.Timeline.prototype.draw = function () {
+    draw.call(this);
+    var marks = this.host.agreementMarks;
+    if (!marks) return;
+    var a = this.a, pps = this.pps, W = this.width, h = +this.svg.getAttribute('height'), out = [];
+    for (var i = 0; i + 1 < marks.length; i += 2) {
+      var x0 = (marks[i] - a) * pps, x1 = (marks[i + 1] - a) * pps;
+      if (x1 < -4 || x0 > W + 4) continue;
+      var left = Math.max(x0, -4), width = Math.max(Math.min(x1, W + 4) - left, 0);
+      if (width < 3) { left -= (3 - width) / 2; width = 3; }
+      out.push('<rect class="disagree" x="', left.toFixed(1), '" y="20" width="', width.toFixed(1),
+        '" height="', h - 20, '" pointer-events="none"/>');
+    }
+    this.g.insertAdjacentHTML('beforeend', out.join(''));
+  };
+  for (var p = 0; p < pairs.length; ++p) {
+    var marks = marksOf(pairs[p]), hosts = hostsOf(pairs[p]);
+    for (var h = 0; h < hosts.length; ++h) {
+      hosts[h].agreementMarks = marks;
+      if (hosts[h].timeline) hosts[h].timeline.safeDraw();
+    }
+  }
+  document.addEventListener('click', function (ev) {
+    var li = ev.target.closest && ev.target.closest('ul.disagreements li[data-a]');
+    if (!li) return;
+    var hosts = hostsOf(li.closest('section.pair'));
+    for (var i = 0; i < hosts.length; ++i) {
+      var tl = report.ensure(hosts[i]);
+      if (tl) tl.focus(+li.getAttribute('data-a'), +li.getAttribute('data-b'));
+    }
+    hosts[0].scrollIntoView({block: 'start'});
+  });
+}
+document.body.setAttribute('data-agreement', 'ready');
+})();
