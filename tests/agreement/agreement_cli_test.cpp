@@ -161,5 +161,44 @@ TEST(AgreementCli, RefusesToReplaceWhatItDidNotWrite) {
   }
 }
 
+TEST(AgreementCli, WritesThePageUnlessItWouldReplaceWhatItDidNotWrite) {
+  struct Row {
+    const char* why;
+    std::string page;           // under the root
+    std::string existingBytes;  // written there beforehand, unless empty
+    int status;
+  };
+  const Row rows[] = {
+      {"a new page", "page.html", "", 0},
+      {"a page this program wrote", "page.html",
+       "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><meta name=\"generator\" "
+       "content=\"Talvex Calculator\">",
+       0},
+      {"a page of the user's", "page.html", "<!DOCTYPE html>\n<title>mine</title>\n", 2},
+      {"a data file of B", "B/w.TextGrid", "", 2},
+      {"A's measures.csv", "A/measures.csv", "", 2},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.why);
+    TwoFolders two;
+    const std::filesystem::path page = two.root.path() / row.page;
+    if (!row.existingBytes.empty()) TwoFolders::put(page, row.existingBytes);
+    const std::string before = std::filesystem::exists(page) ? TempFolder::readFile(page) : "";
+    const std::filesystem::path out = two.root.path() / "out.csv";
+    EXPECT_EQ(
+        agreement("--agreement " + quoted(out) + " --report " + quoted(page) + " " + two.folders())
+            .status,
+        row.status);
+    if (row.status == 0) {
+      const std::string written = TempFolder::readFile(page);
+      EXPECT_NE(written.find("<h1>Agreement between two annotators</h1>"), std::string::npos);
+      EXPECT_NE(written.find("w.TextGrid: 0 disagreements"), std::string::npos);
+    } else {
+      EXPECT_EQ(std::filesystem::exists(page) ? TempFolder::readFile(page) : "", before);
+      EXPECT_FALSE(std::filesystem::exists(out));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace fluency
