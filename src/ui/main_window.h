@@ -4,14 +4,21 @@
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 #include <functional>
+#include <mutex>
+#include <stop_token>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "common/message_log.h"
 
+class QCloseEvent;
 class QLineEdit;
+class QPushButton;
+class QThread;
 
 namespace fluency {
 
@@ -21,6 +28,36 @@ enum class Layout { Windows, Other };
 /// The layout for the operating system this program runs on: Windows on Windows, Other
 /// everywhere else.
 Layout platformLayout();
+
+/// The log a run writes to from its worker thread. The text waits here until the window's event
+/// thread takes it into the text area, so that the run never waits for the window.
+class RunLog final : public MessageLog {
+ public:
+  /// What the run wrote since the last take: the text, and how much of it ends with a scroll to
+  /// the end (up to its last line end).
+  struct Text {
+    QString text;
+    qsizetype scrolled = 0;
+  };
+
+  /// wake is called on the run's thread whenever text comes while none waits.
+  explicit RunLog(std::function<void()> wake) : wake_(std::move(wake)) {}
+
+  /// Adds text and a line end; safe on any thread.
+  void appendLine(std::string_view text) override;
+  /// Adds text alone; safe on any thread.
+  void appendPlain(std::string_view text) override;
+
+  /// Takes the text waiting, leaving none.
+  Text take();
+
+ private:
+  void add(std::string_view text, bool scroll);
+
+  std::mutex mutex_;
+  Text waiting_;
+  std::function<void()> wake_;
+};
 
 /// The window's text area and the message log on it. Text goes in at the area's insertion
 /// cursor, which moves on past it; a user's click into the area moves it elsewhere. The area
@@ -36,27 +73,13 @@ class LogArea final : public QPlainTextEdit, public MessageLog {
   /// Inserts text alone at the insertion cursor, without scrolling.
   void appendPlain(std::string_view text) override;
 
-  /// Starts a run: the next line shows at once, later ones at most every kRepaintIntervalMs.
-  /// Until endRun the text is handed to the area in batches, at each repaint.
-  void beginRun();
-
-  /// Ends a run: whatever text is still waiting goes into the area.
-  void endRun();
-
-  /// The least time between two repaints while a run holds the event thread.
-  static constexpr qint64 kRepaintIntervalMs = 50;
+  /// Inserts a run's text at the insertion cursor, scrolling to the end after its part up to its
+  /// last line end, as each of its lines would have.
+  void appendRunText(const RunLog::Text& text);
 
  private:
   void insertAtCursor(const QString& text);
   void scrollToEnd();
-  void add(std::string_view text, bool scroll);
-  void flushPending();
-  void keepShowing();
-
-  QElapsedTimer sinceRepaint_;
-  bool inRun_ = false;
-  QString pending_;                // text of the run not yet in the area
-  qsizetype pendingScrolled_ = 0;  // how much of it ends with a scroll to the end
 };
 
 /// The program's only window: headings, the data folder field with Browse, the start button
@@ -67,11 +90,15 @@ class MainWindow : public QWidget {
  public:
   /// Answers the folder question: the chosen path, or the empty text when cancelled.
   using FolderChooser = std::function<QString()>;
-  /// Runs the batch over a folder text, reporting into the log.
-  using Runner = std::function<void(const std::string& datadir, MessageLog& log)>;
+  /// Runs the batch over a folder text, reporting into the log, until it ends or is asked to
+  /// stop. It is called on the run's worker thread.
+  using Runner =
+      std::function<void(const std::string& datadir, MessageLog& log, std::stop_token stop)>;
 
   /// Builds the window in the given layout; dirName starts as "C:" on Windows, empty elsewhere.
   explicit MainWindow(Layout layout, QWidget* parent = nullptr);
+  /// Stops a run that is still going, as closing the window does.
+  ~MainWindow() override;
 
   /// The current data folder: set when the window is built and afterwards only by askdir.
   const QString& dirName() const { return dirName_; }
@@ -79,26 +106,54 @@ class MainWindow : public QWidget {
   /// The log on the text area, which outlives every run.
   MessageLog& messageLog() { return *log_; }
 
+  /// Whether a run is going: from the start button's click until runFinished.
+  bool isRunning() const { return worker_ != nullptr; }
+
   /// Replaces the platform's folder chooser (tests answer it themselves).
   void setFolderChooser(FolderChooser chooser);
 
   /// Replaces startproc as what the start button runs (tests observe the run through it).
   void setRunner(Runner runner);
 
+  /// The least time between two insertions of a run's text into the log; the first line of a
+  /// run goes in at once.
+  static constexpr qint64 kLogIntervalMs = 50;
+
  public slots:
   /// The Browse handler: asks for a folder and shows it, with a trailing "/" added when the
   /// path ends in neither "/" nor "\". A cancelled chooser changes nothing.
   void askdir();
 
-  /// The start button's handler: runs the batch over dirName to its end.
+  /// The start button's handler: starts the batch over dirName on a worker thread and returns.
+  /// The start button stays disabled until the run ends.
   void startProcessing();
 
+ signals:
+  /// A run has ended (or stopped, when the window closed) and all its text is in the log.
+  void runFinished();
+
+ protected:
+  /// Closing the window during a run stops the run after the file in hand and waits for it.
+  void closeEvent(QCloseEvent* event) override;
+
  private:
+  void takeRunText();
+  void insertRunText();
+  void endRun();
+  void stopRun();
+
   QString dirName_;
   QLineEdit* folderField_ = nullptr;
+  QPushButton* startButton_ = nullptr;
   LogArea* log_ = nullptr;
   FolderChooser chooseFolder_;
   Runner run_;
+  RunLog runLog_;
+  QThread* worker_ = nullptr;
+  quint64 runNumber_ = 0;
+  std::stop_source stop_;
+  QTimer logTimer_;
+  QElapsedTimer sinceLogInsert_;
 };
 
 }  // namespace fluency
