@@ -585,7 +585,7 @@ TEST(MainWindow, ARunGoesOnBehindAWindowThatPaintsAndAnswers) {
   w.log().viewport()->installEventFilter(&counter);
 
   // The run writes one line, then waits until the test lets it end.
-  std::binary_semaphore release{0};
+  std::counting_semaphore<> release{0};
   std::atomic<int> runs = 0;
   w->setRunner([&](const std::string&, MessageLog& log, std::stop_token) {
     ++runs;
@@ -593,7 +593,11 @@ TEST(MainWindow, ARunGoesOnBehindAWindowThatPaintsAndAnswers) {
     release.acquire();
     log.appendPlain("All done.");
   });
-  const auto releaseRun = qScopeGuard([&] { release.release(); });
+  // Should a check below give up early, the run still ends before the window goes.
+  const auto endRun = qScopeGuard([&] {
+    release.release();
+    w->close();
+  });
   QSignalSpy finished(&*w, &MainWindow::runFinished);
   QTest::mouseClick(&w.startButton(), Qt::LeftButton);
 
@@ -664,8 +668,10 @@ TEST(MainWindow, ClosingTheWindowStopsTheRunWithTheRowsSoFarInTheTable) {
     SCOPED_TRACE(row.why);
     QFile::remove(data.path() + QStringLiteral("measures.csv"));
     auto w = std::make_unique<Window>(Layout::Other);
+    QString waitFor;  // the log's text that the close waits for
     if (row.holdAt >= 0) {
-      const std::string holdAt = logOfOneThread[row.holdAt].mid(11).toStdString();
+      waitFor = logOfOneThread[row.holdAt];
+      const std::string holdAt = waitFor.mid(11).toStdString();
       (*w)->setRunner([holdAt](const std::string& datadir, MessageLog& log, std::stop_token stop) {
         HoldingLog holding(log, holdAt, stop);
         startproc(datadir, holding, nullptr, 0, {}, stop);
@@ -673,7 +679,8 @@ TEST(MainWindow, ClosingTheWindowStopsTheRunWithTheRowsSoFarInTheTable) {
     }
     w->browse(data.path());
     QTest::mouseClick(&w->startButton(), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !w->logText().isEmpty(); }, kRunTimeoutMs));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !w->logText().isEmpty() && w->logText().contains(waitFor); }, kRunTimeoutMs));
     EXPECT_TRUE((*w)->close());
     EXPECT_FALSE((*w)->isRunning());
 
@@ -688,7 +695,6 @@ TEST(MainWindow, ClosingTheWindowStopsTheRunWithTheRowsSoFarInTheTable) {
     EXPECT_TRUE(allDone || lines.last().isEmpty()) << "a stopped run writes no All done.";
     EXPECT_EQ(lines.mid(0, done), logOfOneThread.mid(0, done));
     EXPECT_EQ(data.lines("measures.csv"), tableOfOneThread.mid(0, done + 1) + QStringList{""});
-    w.reset();
   }
 }
 
