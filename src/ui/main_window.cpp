@@ -16,6 +16,7 @@
 #include <QSysInfo>
 #include <QTextCursor>
 #include <QThread>
+#include <mutex>
 #include <optional>
 #include <utility>
 
@@ -145,6 +146,36 @@ QString utf8Text(std::string_view text) {
 
 }  // namespace
 
+/// The log a run writes to from its worker thread. The text waits here until the window's event
+/// thread takes it into the text area, so that the run never waits for the window.
+class RunLog final : public MessageLog {
+ public:
+  /// What the run wrote since the last take: the text, and how much of it ends with a scroll to
+  /// the end (up to its last line end).
+  struct Text {
+    QString text;
+    qsizetype scrolled = 0;
+  };
+
+  /// wake is called on the run's thread whenever text comes while none waits.
+  explicit RunLog(std::function<void()> wake) : wake_(std::move(wake)) {}
+
+  /// Adds text and a line end; safe on any thread.
+  void appendLine(std::string_view text) override;
+  /// Adds text alone; safe on any thread.
+  void appendPlain(std::string_view text) override;
+
+  /// Takes the text waiting, leaving none.
+  Text take();
+
+ private:
+  void add(std::string_view text, bool scroll);
+
+  std::mutex mutex_;
+  Text waiting_;
+  std::function<void()> wake_;
+};
+
 void RunLog::appendLine(std::string_view text) { add(text, true); }
 
 void RunLog::appendPlain(std::string_view text) { add(text, false); }
@@ -171,23 +202,22 @@ RunLog::Text RunLog::take() {
 LogArea::LogArea(QWidget* parent) : QPlainTextEdit(parent) {}
 
 void LogArea::appendLine(std::string_view text) {
-  QString line = utf8Text(text) + QLatin1Char('\n');
-  const qsizetype scrolled = line.size();
-  appendRunText({std::move(line), scrolled});
+  const QString line = utf8Text(text) + QLatin1Char('\n');
+  appendRunText(line, line.size());
 }
 
-void LogArea::appendPlain(std::string_view text) { appendRunText({utf8Text(text), 0}); }
+void LogArea::appendPlain(std::string_view text) { appendRunText(utf8Text(text), 0); }
 
-void LogArea::appendRunText(const RunLog::Text& text) {
+void LogArea::appendRunText(const QString& text, qsizetype scrolled) {
   // The area is the window's: only its event thread writes to it.
   Q_ASSERT(QThread::currentThread() == thread());
   // The part up to the last line end is followed by a scroll to the end, as each of its lines
   // was; what a plain append put after it is not.
-  if (text.scrolled > 0) {
-    insertAtCursor(text.text.left(text.scrolled));
+  if (scrolled > 0) {
+    insertAtCursor(text.left(scrolled));
     scrollToEnd();
   }
-  if (text.scrolled < text.text.size()) insertAtCursor(text.text.mid(text.scrolled));
+  if (scrolled < text.size()) insertAtCursor(text.mid(scrolled));
 }
 
 void LogArea::scrollToEnd() {
@@ -210,9 +240,9 @@ MainWindow::MainWindow(Layout layout, QWidget* parent)
       run_([](const std::string& datadir, MessageLog& log, std::stop_token stop) {
         startproc(datadir, log, nullptr, 0, {}, std::move(stop));
       }),
-      runLog_([this] {
+      runLog_(std::make_unique<RunLog>([this] {
         QMetaObject::invokeMethod(this, &MainWindow::takeRunText, Qt::QueuedConnection);
-      }) {
+      })) {
   const LayoutValues v = valuesFor(layout);
   resize(kWindowWidth, kWindowHeight);
   setWindowTitle(QStringLiteral("Talvex Calculator"));
@@ -293,8 +323,9 @@ void MainWindow::startProcessing() {
   startButton_->setEnabled(false);
   // The window stays usable during the run: the cursor says that work goes on behind it.
   QGuiApplication::setOverrideCursor(Qt::BusyCursor);
-  worker_ = QThread::create(
-      [run = run_, datadir, &log = runLog_, stop = stop_.get_token()] { run(datadir, log, stop); });
+  worker_ = QThread::create([run = run_, datadir, &log = *runLog_, stop = stop_.get_token()] {
+    run(datadir, log, stop);
+  });
   // A run the window ended itself (at its closing) may still have its finish queued: only the
   // finish of the run going now ends it.
   const quint64 number = ++runNumber_;
@@ -320,9 +351,9 @@ void MainWindow::takeRunText() {
 }
 
 void MainWindow::insertRunText() {
-  const RunLog::Text text = runLog_.take();
+  const RunLog::Text text = runLog_->take();
   if (text.text.isEmpty()) return;
-  log_->appendRunText(text);
+  log_->appendRunText(text.text, text.scrolled);
   sinceLogInsert_.start();
 }
 

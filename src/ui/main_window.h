@@ -7,11 +7,10 @@
 #include <QTimer>
 #include <QWidget>
 #include <functional>
-#include <mutex>
+#include <memory>
 #include <stop_token>
 #include <string>
 #include <string_view>
-#include <utility>
 
 #include "common/message_log.h"
 
@@ -22,42 +21,14 @@ class QThread;
 
 namespace fluency {
 
+class RunLog;
+
 /// The two arrangements of the window; they differ in texts, fonts and a few positions.
 enum class Layout { Windows, Other };
 
 /// The layout for the operating system this program runs on: Windows on Windows, Other
 /// everywhere else.
 Layout platformLayout();
-
-/// The log a run writes to from its worker thread. The text waits here until the window's event
-/// thread takes it into the text area, so that the run never waits for the window.
-class RunLog final : public MessageLog {
- public:
-  /// What the run wrote since the last take: the text, and how much of it ends with a scroll to
-  /// the end (up to its last line end).
-  struct Text {
-    QString text;
-    qsizetype scrolled = 0;
-  };
-
-  /// wake is called on the run's thread whenever text comes while none waits.
-  explicit RunLog(std::function<void()> wake) : wake_(std::move(wake)) {}
-
-  /// Adds text and a line end; safe on any thread.
-  void appendLine(std::string_view text) override;
-  /// Adds text alone; safe on any thread.
-  void appendPlain(std::string_view text) override;
-
-  /// Takes the text waiting, leaving none.
-  Text take();
-
- private:
-  void add(std::string_view text, bool scroll);
-
-  std::mutex mutex_;
-  Text waiting_;
-  std::function<void()> wake_;
-};
 
 /// The window's text area and the message log on it. Text goes in at the area's insertion
 /// cursor, which moves on past it; a user's click into the area moves it elsewhere. The area
@@ -73,9 +44,9 @@ class LogArea final : public QPlainTextEdit, public MessageLog {
   /// Inserts text alone at the insertion cursor, without scrolling.
   void appendPlain(std::string_view text) override;
 
-  /// Inserts a run's text at the insertion cursor, scrolling to the end after its part up to its
-  /// last line end, as each of its lines would have.
-  void appendRunText(const RunLog::Text& text);
+  /// Inserts a run's text at the insertion cursor and scrolls to the end after its first
+  /// `scrolled` characters (up to its last line end), as each of its lines would have.
+  void appendRunText(const QString& text, qsizetype scrolled);
 
  private:
   void insertAtCursor(const QString& text);
@@ -148,7 +119,7 @@ class MainWindow : public QWidget {
   LogArea* log_ = nullptr;
   FolderChooser chooseFolder_;
   Runner run_;
-  RunLog runLog_;
+  std::unique_ptr<RunLog> runLog_;  // where the run writes; the event thread takes it from there
   QThread* worker_ = nullptr;
   quint64 runNumber_ = 0;
   std::stop_source stop_;
