@@ -76,6 +76,7 @@ if [ "${#missing[@]}" -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
 fi
 # A locale with a decimal comma: the tests check that numbers never follow the locale.
-if [[ " ${groups[*]} " == *" build "* ]] && ! grep -qix 'de_DE.utf8' <<<"$(locale -a 2>/dev/null)"; then
+if [[ " ${groups[*]} " == *" build "* ]] &&
+  ! grep -qix 'de_DE.utf8' <<<"$(locale -a 2>/dev/null)"; then
   localedef -i de_DE -f UTF-8 de_DE.UTF-8
 fi

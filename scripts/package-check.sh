@@ -47,7 +47,9 @@ cmake --build "$build"
 rm -f "$build"/talvex_*.deb
 (cd "$build" && cpack -G DEB)
 debs=("$build"/talvex_*.deb)
-if [ "${#debs[@]}" -ne 1 ] || [ ! -f "${debs[0]}" ]; then fail "cpack made no single talvex_*.deb"; fi
+if [ "${#debs[@]}" -ne 1 ] || [ ! -f "${debs[0]}" ]; then
+  fail "cpack made no single talvex_*.deb"
+fi
 deb=$(realpath "${debs[0]}")
 echo "$deb"
 

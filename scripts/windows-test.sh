@@ -78,7 +78,8 @@ check_table "$scratch/windows/measures.csv"
 # Every line of the log ends in CR LF, and none in a bare LF; its lines follow the system's
 # listing order, so they are compared sorted.
 log=$scratch/windows.log
-if [ "$(grep -c '' "$log")" -eq 0 ] || [ "$(grep -c '' "$log")" -ne "$(grep -c $'\r$' "$log")" ]; then
+if [ "$(grep -c '' "$log")" -eq 0 ] ||
+  [ "$(grep -c '' "$log")" -ne "$(grep -c $'\r$' "$log")" ]; then
   fail "$log: not every line ends in CR LF"
 fi
 [ "$(tail -c 2 "$log" | od -An -c | tr -d ' ')" = '\r\n' ] || fail "$log: no final CR LF"
