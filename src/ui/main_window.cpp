@@ -320,7 +320,13 @@ void MainWindow::startProcessing() {
   const std::string datadir = dirName_.toUtf8().toStdString();
   stop_ = std::stop_source();
   sinceLogInsert_.invalidate();
+  // Disabling the focused button hands the focus on to the next element, the log. It comes back
+  // when the run ends unless the user moved it meanwhile, so that the keyboard finds the window
+  // as it left it (Tab from the button still leads into the log).
+  const bool buttonHadFocus = focusWidget() == startButton_;
   startButton_->setEnabled(false);
+  focusTakenFromStart_ =
+      buttonHadFocus ? std::optional<QPointer<QWidget>>(focusWidget()) : std::nullopt;
   // The window stays usable during the run: the cursor says that work goes on behind it.
   QGuiApplication::setOverrideCursor(Qt::BusyCursor);
   worker_ = QThread::create([run = run_, datadir, &log = *runLog_, stop = stop_.get_token()] {
@@ -365,6 +371,8 @@ void MainWindow::endRun() {
   insertRunText();
   QGuiApplication::restoreOverrideCursor();
   startButton_->setEnabled(true);
+  if (focusTakenFromStart_ && focusWidget() == *focusTakenFromStart_) startButton_->setFocus();
+  focusTakenFromStart_.reset();
   emit runFinished();
 }
 

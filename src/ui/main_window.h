@@ -3,11 +3,13 @@
 
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QString>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stop_token>
 #include <string>
 #include <string_view>
@@ -125,6 +127,8 @@ class MainWindow : public QWidget {
   std::stop_source stop_;
   QTimer logTimer_;
   QElapsedTimer sinceLogInsert_;
+  // Where the focus went when the run disabled the focused start button; empty otherwise.
+  std::optional<QPointer<QWidget>> focusTakenFromStart_;
 };
 
 }  // namespace fluency

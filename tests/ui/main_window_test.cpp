@@ -622,6 +622,37 @@ TEST(MainWindow, ARunGoesOnBehindAWindowThatPaintsAndAnswers) {
   EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
+TEST(MainWindow, TheStartButtonGetsTheFocusBackThatItsDisablingGaveAway) {
+  struct Row {
+    const char* why;
+    bool focusBrowseDuringRun;
+    const char* focusedAfter;
+  };
+  const Row rows[] = {
+      {"the run's end gives the focus back", false, "startButton"},
+      {"a focus the user moved stays where it went", true, "browseButton"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.why);
+    Window w(Layout::Other);
+    std::counting_semaphore<> release{0};
+    w->setRunner([&](const std::string&, MessageLog&, std::stop_token) { release.acquire(); });
+    const auto endRun = qScopeGuard([&] {
+      release.release();
+      w->close();
+    });
+    w.startButton().setFocus();
+    QSignalSpy finished(&*w, &MainWindow::runFinished);
+    QTest::keyClick(&w.startButton(), Qt::Key_Space);
+    ASSERT_TRUE(w->isRunning());
+    EXPECT_EQ(w->focusWidget(), &w.log()) << "a disabled button holds no focus";
+    if (row.focusBrowseDuringRun) w.child<QPushButton>("browseButton").setFocus();
+    release.release();
+    EXPECT_TRUE(finished.wait(kRunTimeoutMs));
+    EXPECT_EQ(w->focusWidget(), &w.child<QWidget>(row.focusedAfter));
+  }
+}
+
 /// Forwards a run's log and, at the progress line of the file listed at `holdAt`, holds the run
 /// until a stop is asked for, so that a close surely comes while the run goes on.
 class HoldingLog final : public MessageLog {
