@@ -9,19 +9,24 @@ set -euo pipefail
 build=(cmake ninja-build g++ libgtest-dev qt6-base-dev locales xvfb xauth)
 # The report's page in a browser and its script's check (scripts/test.sh).
 browser=(chromium fonts-dejavu-core nodejs)
-# CI's further steps: GoogleTest's sources for the Windows build, clang for fuzzing, MinGW-w64
-# and Wine for the Windows tests, NSIS and the icon tools for its packages, and the Debian
-# package's checks.
-ci=(googletest clang libclang-rt-14-dev g++-mingw-w64-x86-64-posix wine64
+# The user guide's recipes for reading the table, run as printed (scripts/test.sh).
+readers=(python3-pandas r-base-core)
+# CI's further steps: GoogleTest's sources for the Windows and libc++ builds, clang for fuzzing
+# and with libc++ (macOS's library) for a build of its own, MinGW-w64 and Wine for the Windows
+# tests, NSIS and the icon tools for its packages, and the Debian package's checks.
+ci=(googletest clang libclang-rt-14-dev libc++-14-dev libc++abi-14-dev
+  g++-mingw-w64-x86-64-posix wine64
   nsis imagemagick librsvg2-bin unzip
   dpkg-dev lintian desktop-file-utils appstream man-db groff-base python3 git x11-utils)
 if [ "$#" -eq 2 ] && [ "$1" = "--ci" ] && [ "$2" = "--list" ]; then
-  printf '%s\n' "${build[@]}" "${browser[@]}" "${ci[@]}"
+  printf '%s\n' "${build[@]}" "${browser[@]}" "${readers[@]}" "${ci[@]}"
   exit 0
 elif [ "$#" -eq 1 ] && [ "$1" = "--ci" ]; then
-  packages=("${build[@]}" "${browser[@]}" "${ci[@]}")
+  packages=("${build[@]}" "${browser[@]}" "${readers[@]}" "${ci[@]}")
 elif [ "$#" -eq 1 ] && [ "$1" = "--browser" ]; then
   packages=("${browser[@]}")
+elif [ "$#" -eq 1 ] && [ "$1" = "--readers" ]; then
+  packages=("${readers[@]}")
 elif [ "$#" -gt 0 ]; then
   packages=("$@")
 else
