@@ -6,6 +6,8 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 # The report's page is checked in a real browser, its script by node.
 bash scripts/install-deps.sh --browser
+# The user guide's recipes for reading the table are run with pandas and R.
+bash scripts/install-deps.sh --readers
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DTALVEX_WERROR="${TALVEX_WERROR:-OFF}"
 cmake --build build
 ctest --test-dir build --output-on-failure
