@@ -202,6 +202,12 @@ else()
   # The annotation is done in Praat. (Qt's xcb platform plugin, which the window needs, comes
   # with libqt6gui6, which dpkg-shlibdeps finds.)
   set(CPACK_DEBIAN_PACKAGE_SUGGESTS praat)
+  # The window's fixed layout is drawn for Arial's and Helvetica's widths, which Liberation
+  # Sans shares (fontconfig maps both names to it); with a wider font the instruction takes
+  # more room or a smaller size (docs/user-guide.md, "Running it").
+  if(TARGET talvex)
+    set(CPACK_DEBIAN_PACKAGE_RECOMMENDS fonts-liberation2)
+  endif()
 endif()
 
 include(CPack)

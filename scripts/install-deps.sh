@@ -6,7 +6,8 @@
 # and nowhere else.
 # --list with --ci prints CI's packages, one a line, and installs nothing.
 set -euo pipefail
-build=(cmake ninja-build g++ libgtest-dev qt6-base-dev locales xvfb xauth)
+build=(cmake ninja-build g++ libgtest-dev qt6-base-dev locales xvfb xauth
+  fonts-liberation2)
 # The report's page in a browser and its script's check (scripts/test.sh).
 browser=(chromium fonts-dejavu-core nodejs)
 # The user guide's recipes for reading the table, run as printed (scripts/test.sh).
