@@ -14,10 +14,11 @@ browser=(chromium fonts-dejavu-core nodejs)
 readers=(python3-pandas r-base-core)
 # CI's further steps: GoogleTest's sources for the Windows and libc++ builds, clang for fuzzing
 # and with libc++ (macOS's library) for a build of its own, MinGW-w64 and Wine for the Windows
-# tests, NSIS and the icon tools for its packages, and the Debian package's checks.
+# tests, NSIS and the icon tools for its packages and macOS's icon, and the Debian package's
+# checks.
 ci=(googletest clang libclang-rt-14-dev libc++-14-dev libc++abi-14-dev
   g++-mingw-w64-x86-64-posix wine64
-  nsis imagemagick librsvg2-bin unzip
+  nsis imagemagick librsvg2-bin icnsutils unzip
   dpkg-dev lintian desktop-file-utils appstream man-db groff-base python3 git x11-utils)
 if [ "$#" -eq 2 ] && [ "$1" = "--ci" ] && [ "$2" = "--list" ]; then
   printf '%s\n' "${build[@]}" "${browser[@]}" "${readers[@]}" "${ci[@]}"
