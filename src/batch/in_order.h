@@ -23,8 +23,8 @@ inline unsigned threadsFor(std::size_t files, unsigned requested) {
   return threads;
 }
 
-/// A thread joined when it goes: std::jthread without the stop token, which libc++ lacks
-/// before LLVM 18.
+/// A thread joined when it goes: std::jthread without the stop token. libc++ long had no
+/// std::jthread (Debian 12's libc++ 14 has none, nor the Apple libc++ of its age).
 class JoiningThread {
  public:
   explicit JoiningThread(std::thread thread) : thread_(std::move(thread)) {}

@@ -19,7 +19,8 @@ namespace fluency {
 
 #if !defined(_WIN32)
 /// std::from_chars for a double in its general format, for standard libraries that lack it
-/// (libc++ before LLVM 20, and so Apple's): reads the longest prefix of [first, last) that
+/// (libc++ had none until recent releases: Debian 12's libc++ 14 and the Apple libc++ of
+/// its age): reads the longest prefix of [first, last) that
 /// from_chars reads (an optional "-", digits with an optional point, an optional exponent;
 /// or "inf", "infinity", "nan", "nan(...)" in any case) with strtod in the C locale. Returns
 /// what from_chars returns: past the number and no error; `first` and invalid_argument when
