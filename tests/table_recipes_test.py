@@ -3,9 +3,13 @@
 """Runs the user guide's recipe for reading measures.csv, as the guide prints it, over two
 tables that talvex-cli writes, and checks that it reads every cell back exactly: each measure
 as the very double that Python's float() makes of the cell's text, N/A as missing, and the
-identifier cells as the file names.
+identifier cells as the file names. R's own number reader is allowed what the guide says
+of it: a cell one unit in the last place off, counted and shown.
 
     table_recipes_test.py pandas|r --cli CLI --guide GUIDE --examples DIR --corpus GEN_CORPUS
+                          --man PAGE
+
+The manual page's example must read the table with the same call as the guide's recipe.
 
 The tables: the example folder plus a file named `élève 2.TextGrid` whose measure 7 divides by
 zero and one named `x"q.TextGrid`; and a folder of random responses (bench/gen_corpus.py, a
@@ -36,6 +40,31 @@ def guide_recipe(guide, heading, language):
     if not found:
         sys.exit("%s: no ```%s block under %s" % (guide, language, heading))
     return found.group(1)
+
+
+def reading_call(text, start):
+    """The call that begins with `start` ("m = pd.read_csv(") up to its closing parenthesis,
+    blanks and line breaks made single blanks."""
+    at = text.index(start)
+    depth = 0
+    for end in range(at + len(start) - 1, len(text)):
+        depth += {"(": 1, ")": -1}.get(text[end], 0)
+        if depth == 0:
+            return re.sub(r"\s+", " ", text[at:end + 1])
+    sys.exit("no closing parenthesis after %r" % start)
+
+
+def check_manual_page(man, recipe, start):
+    """The manual page's example reads the table with the same call as the guide's recipe."""
+    page = open(man, encoding="utf-8").read()
+    for escape, plain in ((r"\-", "-"), (r"\(aq", "'"), (r"\(ha", "^"), (r"\e", "\\")):
+        page = page.replace(escape, plain)
+    ours = reading_call(recipe, start)
+    theirs = reading_call(page, start).replace("responses/measures.csv", "measures.csv")
+    if ours != theirs:
+        print("%s reads the table with\n  %s\nthe guide with\n  %s" % (man, theirs, ours))
+        return 1
+    return 0
 
 
 def example_folder(examples, folder):
@@ -196,6 +225,7 @@ def main():
     p.add_argument("--guide", required=True)
     p.add_argument("--examples", required=True)
     p.add_argument("--corpus", required=True, help="bench/gen_corpus.py")
+    p.add_argument("--man", required=True, help="the manual page whose example reads the table")
     a = p.parse_args()
     if a.reader == "pandas":
         try:
@@ -205,12 +235,15 @@ def main():
             return SKIP
         recipe = guide_recipe(a.guide, "### pandas", "python")
         check = check_pandas
+        call = "m = pd.read_csv("
     else:
         if shutil.which("Rscript") is None:
             print("Rscript is not installed: skipped")
             return SKIP
         recipe = guide_recipe(a.guide, "### R", "r")
         check = check_r
+        call = "m <- read.csv("
+    faults = check_manual_page(a.man, recipe, call)
     seed = int(os.environ.get("TALVEX_RECIPE_SEED", random.randrange(1 << 31)))
     print("random files: %d, seed %d (TALVEX_RECIPE_SEED repeats it)" % (RANDOM_FILES, seed))
     with tempfile.TemporaryDirectory(prefix="talvex-recipe-") as root:
@@ -219,7 +252,6 @@ def main():
         generated = os.path.join(root, "random")
         subprocess.run([sys.executable, a.corpus, "typical", "--count", str(RANDOM_FILES),
                         "--seed", str(seed), "--out", generated], check=True)
-        faults = 0
         for folder in (examples, generated):
             table = run_cli(a.cli, folder)
             checker = check(recipe, table)
