@@ -153,8 +153,6 @@ class Checker:
 
 
 def check_pandas(recipe, table):
-    import pandas as pd  # noqa: F401  (the recipe imports it itself)
-
     folder = os.path.dirname(table)
     here = os.getcwd()
     os.chdir(folder)  # the recipe reads "measures.csv"
