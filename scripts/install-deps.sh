@@ -12,9 +12,12 @@
 # shellcheck disable=SC2034  # each group is read by its name, below
 set -euo pipefail
 # --build: building and testing on Linux (scripts/run.sh, scripts/test.sh).
-build=(cmake ninja-build g++ libgtest-dev qt6-base-dev locales xvfb xauth)
+# fonts-liberation2: the fonts of the window's designed layout (Arial, Helvetica), for its tests.
+build=(cmake ninja-build g++ libgtest-dev qt6-base-dev locales xvfb xauth fonts-liberation2)
 # --browser: the report's page in a browser and its script's check (scripts/test.sh).
 browser=(chromium fonts-dejavu-core nodejs)
+# --readers: the user guide's recipes for reading the table, run as printed (scripts/test.sh).
+readers=(python3-pandas r-base-core)
 # --deb: the Debian package (dpkg-shlibdeps fills in its dependencies).
 deb=(dpkg-dev)
 # --package-check: the Debian package's checks (scripts/package-check.sh).
@@ -29,9 +32,12 @@ qt_windows=(g++-mingw-w64-x86-64-posix perl dpkg-dev xz-utils qt6-base-dev-tools
 windows_window=(xdotool xclip fonts-liberation fonts-wine)
 # --fuzz: clang's libFuzzer (fuzz/run.sh).
 fuzz=(clang libclang-rt-14-dev)
+# --libcxx: clang with libc++ (macOS's library), GoogleTest built from its sources against it,
+# and the macOS icon's tools (.ci/run).
+libcxx=(clang libc++-14-dev libc++abi-14-dev googletest librsvg2-bin icnsutils)
 # --lint: the shell scripts' check (.ci/run).
 lint=(shellcheck)
-all=(build browser deb package-check windows qt-windows windows-window fuzz lint)
+all=(build browser readers deb package-check windows qt-windows windows-window fuzz libcxx lint)
 
 list=0
 groups=()

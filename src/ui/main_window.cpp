@@ -29,6 +29,10 @@ namespace {
 constexpr int kWindowWidth = 600;
 constexpr int kWindowHeight = 500;
 constexpr int kInstructionWrapWidth = 400;
+constexpr QPoint kFieldLabelAt{20, 150};
+// The gap the Browse button leaves to the window's right edge.
+constexpr int kRightMargin = 10;
+constexpr int kSmallestPoints = 6;
 constexpr int kLogLines = 12;
 constexpr int kWindowsLogBorder = 2;
 
@@ -98,6 +102,26 @@ QLabel* addLabel(QWidget& window, const char* name, const QString& text, QPoint 
   if (font) label->setFont(*font);
   placeAtHint(*label, at);
   return label;
+}
+
+/// Places the instruction at `at`, wrapped at kInstructionWrapWidth pixels as designed. With a
+/// font wider than the designed one (Arial's or Helvetica's widths, which Liberation Sans
+/// shares), the wrapped text would run into the field label below, at y `below`: it then
+/// takes the room to the window's right edge, and where even that is too narrow, a smaller
+/// size of its font, until it ends above the label.
+void placeInstruction(QLabel& instruction, QPoint at, int below) {
+  instruction.ensurePolished();
+  const int room = below - at.y();
+  int width = kInstructionWrapWidth;
+  if (instruction.heightForWidth(width) > room) {
+    width = kWindowWidth - kRightMargin - at.x();
+    QFont font = instruction.font();
+    while (instruction.heightForWidth(width) > room && font.pointSize() > kSmallestPoints) {
+      font.setPointSize(font.pointSize() - 1);
+      instruction.setFont(font);
+    }
+  }
+  instruction.setGeometry(QRect(at, QSize(width, instruction.heightForWidth(width))));
 }
 
 /// The width of a line edit whose text area holds `chars` average characters of its font:
@@ -256,12 +280,9 @@ MainWindow::MainWindow(Layout layout, QWidget* parent)
   instruction->setObjectName(QStringLiteral("instruction"));
   if (v.instructionFont) instruction->setFont(*v.instructionFont);
   instruction->setWordWrap(true);
-  instruction->ensurePolished();
-  instruction->setGeometry(
-      QRect(v.instructionAt,
-            QSize(kInstructionWrapWidth, instruction->heightForWidth(kInstructionWrapWidth))));
+  placeInstruction(*instruction, v.instructionAt, kFieldLabelAt.y());
 
-  addLabel(*this, "fieldLabel", QStringLiteral("Data folder:"), {20, 150});
+  addLabel(*this, "fieldLabel", QStringLiteral("Data folder:"), kFieldLabelAt);
 
   folderField_ = new QLineEdit(this);
   folderField_->setObjectName(QStringLiteral("folderField"));

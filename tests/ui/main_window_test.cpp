@@ -7,6 +7,8 @@
 #include <QCursor>
 #include <QDir>
 #include <QFile>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
@@ -26,6 +28,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <initializer_list>
+#include <iostream>
 #include <memory>
 #include <mutex>
 #include <semaphore>
@@ -196,6 +199,8 @@ TEST(MainWindow, PlacesEachLabelAndButtonWithItsTextAndFont) {
   }
 }
 
+// Where the wrapped text ends above the field label, as with the designed fonts (Arial's
+// widths, which Liberation Sans shares; and Windows' default font).
 TEST(MainWindow, WrapsTheInstructionAtFourHundredPixels) {
   struct Row {
     Layout layout;
@@ -218,6 +223,15 @@ TEST(MainWindow, WrapsTheInstructionAtFourHundredPixels) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(layoutName(row.layout));
+    QLabel probe(QString::fromUtf8(row.text));
+    if (row.family != nullptr) probe.setFont(QFont(QString::fromUtf8(row.family), row.points));
+    probe.setWordWrap(true);
+    if (probe.heightForWidth(400) > 150 - row.at.y()) {
+      // InstructionEndsAboveTheFieldLabelWhateverTheFont covers this font.
+      std::cout << "the instruction's font here, " << QFontInfo(probe.font()).family().toStdString()
+                << ", is wider than the designed one\n";
+      continue;
+    }
     Window w(row.layout);
     QLabel& message = w.child<QLabel>("instruction");
     EXPECT_EQ(message.text(), QString::fromUtf8(row.text));
@@ -229,6 +243,38 @@ TEST(MainWindow, WrapsTheInstructionAtFourHundredPixels) {
       EXPECT_EQ(message.font(), QApplication::font(&message));
     }
     EXPECT_EQ(message.geometry(), QRect(row.at, QSize(400, message.heightForWidth(400))));
+  }
+}
+
+// With fonts wider than the designed ones the instruction still ends above the field label
+// and inside the window, at its place; it keeps its text and wrapping.
+TEST(MainWindow, InstructionEndsAboveTheFieldLabelWhateverTheFont) {
+  const QString wide = QStringLiteral("DejaVu Sans");
+  if (!QFontDatabase::hasFamily(wide)) GTEST_SKIP() << "DejaVu Sans is not installed";
+  for (const char* family : {"Arial", "Helvetica"}) {
+    QFont::insertSubstitution(QString::fromUtf8(family), wide);
+  }
+  const QFont defaultFont = QApplication::font();
+  const auto restore = qScopeGuard([&] {
+    QFont::removeSubstitutions(QStringLiteral("Arial"));
+    QFont::removeSubstitutions(QStringLiteral("Helvetica"));
+    QApplication::setFont(defaultFont);
+  });
+  for (const int points : {9, 12, 16, 24}) {
+    QApplication::setFont(QFont(wide, points));
+    for (const Layout layout : {Layout::Windows, Layout::Other}) {
+      SCOPED_TRACE(std::string(layoutName(layout)) + ", " + std::to_string(points) + " points");
+      Window w(layout);
+      const QLabel& message = w.child<QLabel>("instruction");
+      EXPECT_EQ(QFontInfo(message.font()).family(), wide);
+      EXPECT_EQ(message.geometry().topLeft(),
+                layout == Layout::Windows ? QPoint(80, 120) : QPoint(125, 120));
+      EXPECT_TRUE(message.wordWrap());
+      EXPECT_GE(message.width(), 400);
+      EXPECT_EQ(message.height(), message.heightForWidth(message.width()));
+      EXPECT_LT(message.geometry().bottom(), w.child<QLabel>("fieldLabel").geometry().top());
+      EXPECT_LE(message.geometry().right(), 590);
+    }
   }
 }
 
