@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Runs two builds of talvex-cli over every folder below CORPUS and reports each folder where
-# their exit status, log (with the folder's path in it replaced) or measures.csv differ.
+# their exit status, log (standard output, with the folder's path in it replaced) or
+# measures.csv differ. Standard error (the names a run skips) is not compared.
 #   bash bench/compare_builds.sh CLI_A CLI_B CORPUS
 # A corpus: bench/gen_hostile.py's folders, bench/gen_corpus.py's, examples/ copied.
 # Exits with 1 when a folder differs.
@@ -14,7 +15,7 @@ trap 'rm -rf "$tmp"' EXIT
 run() {
   local cli="$1" dir="$2" status
   rm -f "$dir/measures.csv"
-  "$cli" "$dir/" > "$tmp/log" 2>&1
+  "$cli" "$dir/" > "$tmp/log" 2> /dev/null
   status=$?
   echo "$status $(sed "s#$dir/#DIR/#g" "$tmp/log" | md5sum | cut -c1-32)" \
     "$(md5sum < "$dir/measures.csv" 2>/dev/null | cut -c1-32)"

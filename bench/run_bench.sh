@@ -51,7 +51,7 @@ say() { printf '\n## %s\n' "$*"; }
 
 corpus() {
   local stamp
-  stamp="$(cat "$here/gen_corpus.py" | md5sum | cut -d' ' -f1) typical=$TYPICAL seed=1"
+  stamp="$(md5sum <"$here/gen_corpus.py" | cut -d' ' -f1) typical=$TYPICAL seed=1"
   if [[ -f "$CORPUS/.generated" && "$(cat "$CORPUS/.generated")" == "$stamp" ]]; then
     echo "corpus up to date in $CORPUS"
     return
@@ -196,9 +196,10 @@ window() {
     python3 "$here/gen_corpus.py" typical --count 10000 --seed 2 --out "$CORPUS/typical10k"
     touch "$CORPUS/typical10k/.generated"
   fi
-  local d
+  local d files
   for d in typical typical10k; do
-    say "the window's run vs talvex-cli over $(ls "$CORPUS/$d" | grep -c '\.TextGrid$') files"
+    files=("$CORPUS/$d"/*.TextGrid)
+    say "the window's run vs talvex-cli over ${#files[@]} files"
     QT_QPA_PLATFORM=offscreen python3 "$here/abtime.py" --runs "$PAIRS" --ratio window/cli \
       "cli=$ui/bin/talvex-cli $CORPUS/$d" \
       "window=$ui/bin/talvex_window_run $CORPUS/$d"

@@ -21,6 +21,7 @@ int main(int argc, char* argv[]) {
   const QString folder = QString::fromLocal8Bit(argv[1]);
   window.setFolderChooser([folder] { return folder; });
   window.askdir();
+  QObject::connect(&window, &fluency::MainWindow::runFinished, &app, &QCoreApplication::quit);
   window.findChild<QPushButton*>(QStringLiteral("startButton"))->click();
-  return 0;
+  return QCoreApplication::exec();
 }

@@ -28,7 +28,8 @@ endif()
 
 install(TARGETS talvex-cli RUNTIME DESTINATION ${TALVEX_INSTALL_BINDIR})
 if(TARGET talvex)
-  install(TARGETS talvex RUNTIME DESTINATION ${TALVEX_INSTALL_BINDIR})
+  # BUNDLE: talvex.app on macOS (cmake/MacBundle.cmake).
+  install(TARGETS talvex RUNTIME DESTINATION ${TALVEX_INSTALL_BINDIR} BUNDLE DESTINATION .)
 endif()
 
 # --- desktop integration and manual pages (free desktops) --------------------------------------
@@ -183,6 +184,9 @@ set(CPACK_STRIP_FILES ON)
 if(WIN32)
   # The NSIS installer and the ZIP, with the Qt and run-time files they hold.
   include(${CMAKE_CURRENT_LIST_DIR}/WindowsPackage.cmake)
+elseif(APPLE)
+  # A disk image holding talvex.app (docs/macos.md; not yet tried on a Mac).
+  set(CPACK_GENERATOR DragNDrop)
 else()
   set(CPACK_GENERATOR DEB)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -202,6 +206,12 @@ else()
   # The annotation is done in Praat. (Qt's xcb platform plugin, which the window needs, comes
   # with libqt6gui6, which dpkg-shlibdeps finds.)
   set(CPACK_DEBIAN_PACKAGE_SUGGESTS praat)
+  # The window's fixed layout is drawn for Arial's and Helvetica's widths, which Liberation
+  # Sans shares (fontconfig maps both names to it); with a wider font the instruction takes
+  # more room or a smaller size (docs/user-guide.md, "Running it").
+  if(TARGET talvex)
+    set(CPACK_DEBIAN_PACKAGE_RECOMMENDS fonts-liberation2)
+  endif()
 endif()
 
 include(CPack)

@@ -131,10 +131,10 @@ if [ -f "$stamp" ]; then
   exit 0
 fi
 
-bash "$root/scripts/install-deps.sh" cmake ninja-build perl dpkg-dev xz-utils \
-  g++-mingw-w64-x86-64-posix qt6-base-dev qt6-base-dev-tools
+bash "$root/scripts/install-deps.sh" --build --qt-windows
 
 # apt-get source needs a deb-src entry: add one for the archive the deb entries come from.
+# shellcheck disable=SC2016  # $(...) in the formats are apt's fields, not the shell's
 if ! grep -q '^Sources$' <<<"$(apt-get indextargets --format '$(CREATED_BY)' 2>/dev/null)"; then
   uri=$(apt-get indextargets --format '$(REPO_URI) $(RELEASE)' 'Created-By: Packages' |
     awk '$2 == "bookworm" { print $1; exit }')

@@ -19,12 +19,9 @@
 # The package talvex must not be installed already. The build goes to build-deb/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-root=$(pwd)
+# shellcheck source=scripts/common.sh
+. scripts/common.sh
 
-fail() {
-  echo "package-check: $*" >&2
-  exit 1
-}
 step() { echo "== $*"; }
 
 if [ "$(id -u)" -ne 0 ]; then
@@ -34,15 +31,13 @@ if grep -q 'ok installed' <<<"$(dpkg-query -W -f='${Status}' talvex 2>/dev/null)
   fail "the package talvex is installed already; remove it first (apt-get remove talvex)"
 fi
 
-bash scripts/install-deps.sh
-bash scripts/install-deps.sh dpkg-dev lintian desktop-file-utils appstream man-db groff-base \
-  python3 git x11-utils
+bash scripts/install-deps.sh --build --deb --package-check
 
 step "every file names its licence"
 python3 scripts/spdx-check.py
 
 step "the Debian package"
-build=build-deb
+build="build-deb"
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTALVEX_WITH_TESTS=OFF \
   -DTALVEX_WERROR="${TALVEX_WERROR:-OFF}" \
@@ -52,7 +47,9 @@ cmake --build "$build"
 rm -f "$build"/talvex_*.deb
 (cd "$build" && cpack -G DEB)
 debs=("$build"/talvex_*.deb)
-[ "${#debs[@]}" -eq 1 ] && [ -f "${debs[0]}" ] || fail "cpack made no single talvex_*.deb"
+if [ "${#debs[@]}" -ne 1 ] || [ ! -f "${debs[0]}" ]; then
+  fail "cpack made no single talvex_*.deb"
+fi
 deb=$(realpath "${debs[0]}")
 echo "$deb"
 
@@ -78,7 +75,7 @@ field Maintainer | grep -Eq '^[^<>]+ <[^<>@ ]+@[^<>@ ]+\.[a-z]+>$' ||
 [ "$(field Priority)" = optional ] || fail "Priority is $(field Priority), not optional"
 # dpkg-shlibdeps fills in the libraries' packages; without it Depends would be empty.
 for needed in libc6 libstdc++6 libqt6widgets6; do
-  grep -qxF "$needed" <<<"$(field Depends | tr ',|' '\n\n' | sed 's/^ *//; s/ .*//')" ||
+  grep -qxF "$needed" <<<"$(field Depends | sed 's/[,|]/\n/g' | sed 's/^ *//; s/ .*//')" ||
     fail "Depends lacks $needed: $(field Depends)"
 done
 version=$(field Version)
@@ -187,7 +184,8 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 [ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$(head -n 1 "$work/display")"
+DISPLAY=":$(head -n 1 "$work/display")"
+export DISPLAY
 # A home and a run-time folder of its own, so that whatever the window writes goes with $work.
 mkdir -m 700 "$work/home" "$work/runtime"
 HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime" /usr/bin/talvex &

@@ -24,14 +24,10 @@ build=${TALVEX_WINDOWS_GUI_BUILD:-$root/build-windows-gui}
 mkdir -p "$build"
 build=$(cd "$build" && pwd)
 
-bash scripts/install-deps.sh cmake ninja-build g++ g++-mingw-w64-x86-64-posix wine64 \
-  googletest nsis imagemagick librsvg2-bin xvfb xauth xdotool xclip unzip fonts-liberation \
-  fonts-wine qt6-base-dev qt6-base-dev-tools
-
-fail() {
-  echo "FAILED: $1" >&2
-  exit 1
-}
+bash scripts/install-deps.sh --build --windows --qt-windows --windows-window
+# wine, wineserver, fresh prefixes, the table check, the install and uninstall checks, fail.
+# shellcheck source=scripts/wine-prefix.sh
+. scripts/wine-prefix.sh
 
 echo "== Qt for Windows"
 qt=$(bash scripts/build-qt-windows.sh | tail -n 1)
@@ -79,12 +75,12 @@ unzip -q "$zip" -d "$unpacked"
 top=$(ls "$unpacked")
 [ "$(echo "$top" | wc -l)" -eq 1 ] || fail "the ZIP does not hold one folder"
 zipdir=$unpacked/$top
-expected="LICENSE.txt Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll libgcc_s_seh-1.dll
-libstdc++-6.dll libwinpthread-1.dll platforms/qwindows.dll styles/qwindowsvistastyle.dll
-talvex-cli.exe talvex.exe user-guide.md"
+expected=$(printf '%s\n' LICENSE.txt Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll libgcc_s_seh-1.dll \
+  libstdc++-6.dll libwinpthread-1.dll platforms/qwindows.dll styles/qwindowsvistastyle.dll \
+  talvex-cli.exe talvex.exe user-guide.md | LC_ALL=C sort)
 actual=$(cd "$zipdir" && find . -type f ! -path './licenses/*' | sed 's|^\./||' | LC_ALL=C sort)
-[ "$actual" = "$(echo $expected | tr ' ' '\n' | LC_ALL=C sort)" ] ||
-  fail "the ZIP holds other files than expected: $(echo $actual)"
+[ "$actual" = "$expected" ] ||
+  fail "the ZIP holds other files than expected: $(tr '\n' ' ' <<<"$actual")"
 for file in licenses/Qt/LGPL-3.0-only.txt licenses/Qt/GPL-3.0-only.txt licenses/Qt/SOURCE.txt \
   licenses/Qt/qt6-base_6.4.2+dfsg-10.dsc; do
   [ -s "$zipdir/$file" ] || fail "the ZIP lacks $file"
@@ -97,13 +93,14 @@ system32=$build/system-dlls
 if [ ! -d "$system32" ]; then
   bash -c ". scripts/wine-prefix.sh && new_wine_prefix '$build/prefix-dlls'"
   mkdir -p "$system32"
-  ls "$build/prefix-dlls/drive_c/windows/system32" | tr 'A-Z' 'a-z' >"$system32/list"
+  find "$build/prefix-dlls/drive_c/windows/system32" -mindepth 1 -maxdepth 1 -printf '%f\n' |
+    tr '[:upper:]' '[:lower:]' >"$system32/list"
   rm -rf "$build/prefix-dlls"
 fi
-imported=$(cd "$zipdir" && for f in $(find . -name '*.exe' -o -name '*.dll'); do
-  x86_64-w64-mingw32-objdump -p "$f" | sed -n 's/^\tDLL Name: //p'
-done | tr 'A-Z' 'a-z' | LC_ALL=C sort -u)
-shipped=$(cd "$zipdir" && ls *.dll | tr 'A-Z' 'a-z')
+imported=$(cd "$zipdir" &&
+  find . \( -name '*.exe' -o -name '*.dll' \) -exec x86_64-w64-mingw32-objdump -p {} + |
+  sed -n 's/^\tDLL Name: //p' | tr '[:upper:]' '[:lower:]' | LC_ALL=C sort -u)
+shipped=$(find "$zipdir" -maxdepth 1 -name '*.dll' -printf '%f\n' | tr '[:upper:]' '[:lower:]')
 # api-ms-win-* and ext-ms-win-* are API sets: names that Windows' loader maps to its own DLLs.
 for dll in $imported; do
   case $dll in api-ms-win-* | ext-ms-win-*) continue ;; esac
@@ -136,8 +133,9 @@ for exe in talvex talvex-cli; do
 done
 echo "the ZIP holds the programs, exactly the DLLs they need, stripped, and the licences"
 
-. scripts/wine-prefix.sh
-stop_wine() { [ -n "${WINEPREFIX:-}" ] && "$wineserver" -k >/dev/null 2>&1 || true; }
+stop_wine() {
+  if [ -n "${WINEPREFIX:-}" ]; then "$wineserver" -k >/dev/null 2>&1 || true; fi
+}
 xvfb_pid=
 stop_all() {
   stop_wine
@@ -201,7 +199,7 @@ log_text() {
   sleep 1
   xclip -o -selection clipboard 2>/dev/null | tr -d '\r'
 }
-expected_log=$(printf 'Working on %s\n' $(cd examples && ls *.TextGrid) | LC_ALL=C sort)
+expected_log=$(for f in examples/*.TextGrid; do echo "Working on ${f##*/}"; done | LC_ALL=C sort)
 check_log() {
   local text=$1 what=$2
   [ "$(printf '%s\n' "$text" | tail -n 1)" = "All done." ] || fail "$what: the log does not end in All done."
@@ -239,17 +237,11 @@ examples_prefix() {
 echo "== the installer in a fresh prefix"
 examples_prefix "$build/prefix-install"
 cp "$installer" "$drive_c/setup.exe"
-cd "$drive_c"
-"$wine" 'C:\setup.exe' /S
-"$wineserver" -w
-cd "$root"
+install_package 'C:\setup.exe'
 programs="$drive_c/Program Files/Talvex Calculator"
 menu="$drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Talvex Calculator"
 [ -f "$programs/talvex.exe" ] || fail "the installer put no talvex.exe into Program Files"
 [ -f "$menu/Talvex Calculator.lnk" ] || fail "no Start-menu entry \"Talvex Calculator\""
-uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Talvex Calculator'
-grep -q 'Uninstall.exe' <<<"$("$wine" reg query "$uninstall_key" /v UninstallString)" ||
-  fail "no uninstaller registered in Apps & Features"
 grep -q 'Talvex Calculator' <<<"$("$wine" reg query "$uninstall_key" /v DisplayName)" ||
   fail "the uninstaller's entry has no name"
 diff <(cd "$zipdir" && find . -type f | LC_ALL=C sort) \
@@ -290,15 +282,7 @@ check_table "$drive_c/examples-cli/measures.csv" "installed talvex-cli.exe"
 [ "$(tr -d '\r' <"$scratch/cli.log" | tail -n 1)" = "All done." ] || fail "talvex-cli's log"
 
 echo "== the silent uninstall"
-"$wine" 'C:\Program Files\Talvex Calculator\Uninstall.exe' /S
-"$wineserver" -w
-[ ! -e "$programs" ] || fail "left in Program Files: $(cd "$programs" && find . | tr '\n' ' ')"
-[ ! -e "$menu" ] || fail "left in the Start menu: $(ls "$menu")"
-find "$drive_c/ProgramData/Microsoft/Windows/Start Menu" "$drive_c/users" -iname '*talvex*' |
-  grep . && fail "Start-menu entries or user files left behind"
-if "$wine" reg query "$uninstall_key" >/dev/null 2>&1; then
-  fail "the uninstaller's entry is still in Apps & Features"
-fi
+uninstall_package
 echo "uninstalled: nothing left in Program Files, the Start menu or Apps & Features"
 stop_wine
 
@@ -306,7 +290,7 @@ echo "== the ZIP in a fresh prefix"
 examples_prefix "$build/prefix-zip"
 unzip -q "$zip" -d "$drive_c"
 mv "$drive_c/$top" "$drive_c/Talvex"
-"$wine" 'C:\Talvex\talvex-cli.exe' 'C:\examples-cli\' >"$scratch/zip-cli.log"
+"$wine" 'C:\Talvex\talvex-cli.exe' "C:\\examples-cli\\" >"$scratch/zip-cli.log"
 check_table "$drive_c/examples-cli/measures.csv" "portable talvex-cli.exe"
 # Started in the examples' folder, the window runs before any Browse over "C:": drive C's
 # current folder.

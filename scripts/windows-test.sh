@@ -15,10 +15,10 @@ build=${TALVEX_WINDOWS_BUILD:-$root/build-windows}
 mkdir -p "$build"
 build=$(cd "$build" && pwd)
 
-bash scripts/install-deps.sh cmake ninja-build g++ g++-mingw-w64-x86-64-posix wine64 googletest \
-  nsis imagemagick librsvg2-bin unzip
+bash scripts/install-deps.sh --build --windows
 
-# wine, wineserver, fresh prefixes and the table check.
+# wine, wineserver, fresh prefixes, the table check, the install and uninstall checks, fail.
+# shellcheck source=scripts/wine-prefix.sh
 . scripts/wine-prefix.sh
 
 # Windows build (no window: the Qt program is not part of it).
@@ -53,10 +53,7 @@ console_test=WindowsCli.AConsoleShowsNamesOfAnyScript
 script -qec "stty rows 300 cols 200; '$wine' '$build/bin/talvex_tests.exe' --gtest_color=no \
   --gtest_filter=$console_test" "$build/console.log" </dev/null >/dev/null
 sed 's/\x1b\[[0-9;?]*[a-zA-Z]//g' "$build/console.log" | tr -d ' \r' |
-  grep -q "^\[OK\]$console_test" || {
-  echo "FAILED: $console_test did not pass in a console" >&2
-  exit 1
-}
+  grep -q "^\[OK\]$console_test" || fail "$console_test did not pass in a console"
 echo "$console_test: passed in a console"
 
 echo "== talvex-cli.exe under Wine over the examples"
@@ -67,17 +64,13 @@ cp examples/*.TextGrid "$scratch/linux/"
 cp examples/*.TextGrid "$scratch/windows/"
 status=0
 "$build/linux/bin/talvex-cli" "$scratch/linux" >"$scratch/linux.log" || status=$?
-[ "$status" -eq 0 ] || { echo "Linux talvex-cli exited with $status" >&2; exit 1; }
+[ "$status" -eq 0 ] || fail "Linux talvex-cli exited with $status"
 status=0
 # The folder text ends in "\", as a Windows user may type it.
 "$wine" "$build/bin/talvex-cli.exe" "Z:${scratch//\//\\}\\windows\\" >"$scratch/windows.log" ||
   status=$?
-[ "$status" -eq 0 ] || { echo "talvex-cli.exe exited with $status" >&2; exit 1; }
+[ "$status" -eq 0 ] || fail "talvex-cli.exe exited with $status"
 
-fail() {
-  echo "FAILED: $1" >&2
-  exit 1
-}
 [ "$(grep -c '' "$scratch/linux/measures.csv")" -eq 6 ] || fail "the examples do not give 5 rows"
 # A table of the examples: the Linux one with CR LF line ends.
 check_table() { check_windows_table "$1" "$scratch/linux/measures.csv" "$1"; }
@@ -85,8 +78,10 @@ check_table "$scratch/windows/measures.csv"
 # Every line of the log ends in CR LF, and none in a bare LF; its lines follow the system's
 # listing order, so they are compared sorted.
 log=$scratch/windows.log
-[ "$(grep -c '' "$log")" -gt 0 ] && [ "$(grep -c '' "$log")" -eq "$(grep -c $'\r$' "$log")" ] ||
+if [ "$(grep -c '' "$log")" -eq 0 ] ||
+  [ "$(grep -c '' "$log")" -ne "$(grep -c $'\r$' "$log")" ]; then
   fail "$log: not every line ends in CR LF"
+fi
 [ "$(tail -c 2 "$log" | od -An -c | tr -d ' ')" = '\r\n' ] || fail "$log: no final CR LF"
 tr -d '\r' <"$log" >"$scratch/windows.lf.log"
 LC_ALL=C sort "$scratch/linux.log" >"$scratch/linux.sorted.log"
@@ -121,21 +116,10 @@ unzip -q "$zip" -d "$drive_c/portable"
 rm -f "$WINEPREFIX/dosdevices/z:"
 unset WINEPATH
 cd "$drive_c"
-"$wine" 'C:\setup.exe' /S
-"$wineserver" -w
-programs="$drive_c/Program Files/Talvex Calculator"
-[ -f "$programs/talvex-cli.exe" ] || fail "the installer put no talvex-cli.exe into Program Files"
-uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Talvex Calculator'
-grep -q 'Uninstall.exe' <<<"$("$wine" reg query "$uninstall_key" /v UninstallString)" ||
-  fail "no uninstaller registered in Apps & Features"
+install_package 'C:\setup.exe'
 "$wine" 'C:\Program Files\Talvex Calculator\talvex-cli.exe' 'C:\examples' >/dev/null
 check_table "$drive_c/examples/measures.csv"
-"$wine" 'C:\Program Files\Talvex Calculator\Uninstall.exe' /S
-"$wineserver" -w
-[ ! -e "$programs" ] || fail "left in Program Files: $(ls "$programs")"
-find "$drive_c/ProgramData/Microsoft/Windows/Start Menu" -iname '*talvex*' | grep . &&
-  fail "left in the Start menu"
-"$wine" reg query "$uninstall_key" >/dev/null 2>&1 && fail "still in Apps & Features"
+uninstall_package
 rm "$drive_c/examples/measures.csv"
 "$wine" "C:\\portable\\$(basename "$zip" .zip)\\talvex-cli.exe" 'C:\examples' >/dev/null
 check_table "$drive_c/examples/measures.csv"

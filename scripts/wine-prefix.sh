@@ -1,6 +1,8 @@
 # SPDX-License-Identifier: MIT
+# shellcheck shell=bash
 # Sourced by the Windows scripts: Wine and a fresh Wine prefix set up as a Windows machine
-# would be for the programs, quiet, without Mono or Gecko installers.
+# would be for the programs, quiet, without Mono or Gecko installers; the checks both scripts
+# make. It sources common.sh (fail).
 #
 #   new_wine_prefix DIR   makes DIR a fresh prefix (anything there before is removed) and
 #                         exports WINEPREFIX=DIR
@@ -8,6 +10,13 @@
 #                         TABLE, written by a Windows program, is LINUX_TABLE with CR LF line
 #                         ends; its rows may come in another order (each system lists a folder
 #                         in its own). Otherwise prints "FAILED: WHAT: ..." and exits.
+#   install_package SETUP runs the installer SETUP (a Windows path, such as 'C:\setup.exe')
+#                         silently in the prefix WINEPREFIX, and checks that it put
+#                         talvex-cli.exe into Program Files and registered its uninstaller in
+#                         Apps & Features
+#   uninstall_package     runs that uninstaller silently and checks that nothing of the package
+#                         is left: in Program Files, the Start menu, the users' folders or Apps &
+#                         Features
 #
 # Fonts: Windows has Arial, and maps Helvetica to it (FontSubstitutes); Qt asks for the
 # layout's Helvetica and Arial by name and looks them up among the font families that the
@@ -21,6 +30,9 @@
 # Text is smoothed with ClearType, as Windows has it from the start: Wine's default, grey
 # smoothing, drops one-pixel stems from the glyphs Qt draws through GDI (the I of "START
 # PROCESSING" in Tahoma 8 pt is not there at all).
+# shellcheck source=scripts/common.sh
+. "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+
 wine=$(command -v wine || true)
 [ -n "$wine" ] || wine=/usr/lib/wine/wine64
 wineserver=$(command -v wineserver || true)
@@ -45,15 +57,14 @@ new_wine_prefix() {
 
 check_windows_table() {
   local table=$1 linux=$2 what=$3 lines crlf lf
-  table_failed() {
-    echo "FAILED: $what: $1" >&2
-    exit 1
-  }
+  table_failed() { fail "$what: $1"; }
   [ -f "$table" ] || table_failed "no measures.csv"
   lines=$(grep -c '' "$table")
-  crlf=$(grep -c $'\r$' "$table")
-  [ "$lines" -eq "$(grep -c '' "$linux")" ] && [ "$crlf" -eq "$lines" ] ||
+  # grep -c fails when it counts none.
+  crlf=$(grep -c $'\r$' "$table" || true)
+  if [ "$lines" -ne "$(grep -c '' "$linux")" ] || [ "$crlf" -ne "$lines" ]; then
     table_failed "not $(grep -c '' "$linux") lines ending in CR LF"
+  fi
   [ "$(tail -c 2 "$table" | od -An -c | tr -d ' ')" = '\r\n' ] || table_failed "no final CR LF"
   # Held whole: a reader that stops early (head) would leave tr writing into a closed pipe,
   # which pipefail takes for a failure.
@@ -62,4 +73,31 @@ check_windows_table() {
   diff <(sed 1d "$linux" | LC_ALL=C sort) <(sed 1d <<<"$lf" | LC_ALL=C sort) ||
     table_failed "the rows differ from Linux's"
   echo "$what: the table is Linux's with CR LF"
+}
+
+uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Talvex Calculator'
+
+install_package() {
+  local drive_c=$WINEPREFIX/drive_c
+  # Wine runs a program in the current folder: one on drive C, as the prefix may have no other.
+  (cd "$drive_c" && "$wine" "$1" /S)
+  "$wineserver" -w
+  [ -f "$drive_c/Program Files/Talvex Calculator/talvex-cli.exe" ] ||
+    fail "the installer put no talvex-cli.exe into Program Files"
+  grep -q 'Uninstall.exe' <<<"$("$wine" reg query "$uninstall_key" /v UninstallString)" ||
+    fail "no uninstaller registered in Apps & Features"
+}
+
+uninstall_package() {
+  local drive_c=$WINEPREFIX/drive_c
+  local programs="$drive_c/Program Files/Talvex Calculator" left
+  (cd "$drive_c" && "$wine" 'C:\Program Files\Talvex Calculator\Uninstall.exe' /S)
+  "$wineserver" -w
+  [ ! -e "$programs" ] || fail "left in Program Files: $(cd "$programs" && find . | tr '\n' ' ')"
+  left=$(find "$drive_c/ProgramData/Microsoft/Windows/Start Menu" "$drive_c/users" \
+    -iname '*talvex*' 2>/dev/null || true)
+  [ -z "$left" ] || fail "Start-menu entries or user files left behind: $left"
+  if "$wine" reg query "$uninstall_key" >/dev/null 2>&1; then
+    fail "the uninstaller's entry is still in Apps & Features"
+  fi
 }

@@ -3,11 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -383,6 +385,57 @@ TEST(BatchRun, ATableThatCannotBeUsedStopsTheRunBeforeAnyFileOnAnyNumberOfWorker
       EXPECT_EQ(log.text(), expected);
       EXPECT_EQ(observer.calls, "stopped:" + expected.substr(0, expected.size() - 1));
     }
+  }
+}
+
+TEST(BatchRun, AStopEndsTheRunAfterTheFileInHandWithTheRowsSoFar) {
+  // Asks the run to stop as the progress line of the file listed at `at` is shown.
+  class StoppingLog final : public MessageLog {
+   public:
+    StoppingLog(std::stop_source& source, std::string at) : source_(source), at_(std::move(at)) {}
+    void appendLine(std::string_view text) override {
+      text_.append(text).append("\n");
+      if (text == "Working on " + at_) source_.request_stop();
+    }
+    void appendPlain(std::string_view text) override { text_.append(text); }
+    const std::string& text() const { return text_; }
+
+   private:
+    std::stop_source& source_;
+    std::string at_;
+    std::string text_;
+  };
+  struct Row {
+    const char* why;
+    unsigned workers;
+    int stopAt;  // the listing index at whose progress line the stop comes; -1: before the run
+  };
+  const Row rows[] = {
+      {"one thread", 1, 2},
+      {"what four threads made ahead is dropped", 4, 2},
+      {"a stop before the run still does the first file", 4, -1},
+      {"a stop at the last file changes nothing", 4, 29},
+  };
+  TempFolder folder;
+  for (int i = 0; i < 30; ++i) folder.write(std::to_string(i) + ".TextGrid", workedExample());
+  const std::vector<std::string> names = listingOrder(folder);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.why);
+    std::stop_source source;
+    if (row.stopAt < 0) source.request_stop();
+    StoppingLog log(source, row.stopAt < 0 ? "" : names[static_cast<std::size_t>(row.stopAt)]);
+    EXPECT_EQ(startproc(folder.dir(), log, nullptr, row.workers, {}, source.get_token()),
+              RunOutcome::AllAnalysed);
+    const std::size_t done = static_cast<std::size_t>(std::max(row.stopAt, 0)) + 1;
+    std::string expectedLog;
+    std::string expectedTable = kHeadingLine;
+    for (std::size_t i = 0; i < done; ++i) {
+      expectedLog += "Working on " + names[i] + "\n";
+      expectedTable += workedRow(names[i].substr(0, names[i].size() - 9));
+    }
+    if (done == names.size()) expectedLog += "All done.";
+    EXPECT_EQ(log.text(), expectedLog);
+    EXPECT_EQ(folder.read("measures.csv"), expectedTable);
   }
 }
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "batch/number_format.h"
 
+#include "common/real_from_chars.h"
+
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -65,7 +67,7 @@ TEST(NumberFormat, RandomDoublesRoundTripWithTheShortestDigits) {
     if (!std::isfinite(value)) continue;
     const std::string text = formatReal(value);
     double back = 0.0;
-    const auto result = std::from_chars(text.data(), text.data() + text.size(), back);
+    const auto result = realFromChars(text.data(), text.data() + text.size(), back);
     ASSERT_EQ(result.ec, std::errc()) << text;
     ASSERT_EQ(result.ptr, text.data() + text.size()) << text;
     ASSERT_EQ(std::bit_cast<std::uint64_t>(back), std::bit_cast<std::uint64_t>(value)) << text;

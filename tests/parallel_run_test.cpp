@@ -281,7 +281,7 @@ TEST(ParallelRun, FilesRemovedWhileTheRunReadsThem) {
     std::shuffle(doomed.begin(), doomed.end(), random);
     doomed.resize(5);
     std::atomic<bool> go{false};
-    std::jthread remover([&] {
+    std::thread remover([&] {
       while (!go) std::this_thread::yield();
       for (const std::string& name : doomed) {
         std::error_code ignored;

@@ -245,21 +245,24 @@ class SlipFinder {
   void syllables(const std::vector<LabelledItem>& points, const MeasureDetails* details) {
     for (std::size_t i = 0; i < points.size(); ++i) {
       const LabelledItem& point = points[i];
-      const std::string item = itemText("SYLL", point, true);
       if (details != nullptr && i < details->spoken.size() && i < details->inPause.size() &&
           !details->spoken[i] && !details->inPause[i]) {
         add(SlipKind::syllableOutsideSpeech, "SYLL", point,
-            item + ": outside every sounding, filled-pause and DM stretch; the table does not "
-                   "count it as spoken.");
+            itemText("SYLL", point, true) +
+                ": outside every sounding, filled-pause and DM stretch; the table does not "
+                "count it as spoken.");
       } else if (hasOuterWhiteSpace(point.label)) {
         add(SlipKind::whiteSpace, "SYLL", point,
-            item + ": white space around the label; the table is not affected.");
+            itemText("SYLL", point, true) + ": white space around the label; the table is not "
+                                            "affected.");
       }
     }
   }
 
   void pauses(const std::vector<LabelledItem>& items) {
     for (const LabelledItem& item : items) {
+      // Most labels are a word exactly: nothing to look into.
+      if (isExactly(item.label, item.found, kPauseWords)) continue;
       const std::string_view trimmed = trimWhiteSpace(item.label);
       if (trimmed.empty()) continue;
       const std::string text = itemText("PAUS", item, false);
@@ -279,6 +282,7 @@ class SlipFinder {
 
   void disfluencies(const std::vector<LabelledItem>& items) {
     for (const LabelledItem& item : items) {
+      if (isExactly(item.label, item.found, kDisfluencyCodes)) continue;
       const std::string_view trimmed = trimWhiteSpace(item.label);
       if (trimmed.empty()) continue;
       const std::string text = itemText("DYSF", item, false);
@@ -299,6 +303,7 @@ class SlipFinder {
 
   void units(const std::vector<LabelledItem>& items) {
     for (const LabelledItem& item : items) {
+      if (item.label.empty() || usualUnitLabel(item.label)) continue;
       const std::string_view trimmed = trimWhiteSpace(item.label);
       if (trimmed.empty()) continue;
       const std::string text = itemText("ASUN", item, false);
@@ -314,7 +319,11 @@ class SlipFinder {
                           counted, {}, {}));
       } else if (!beginsWithE) {
         std::optional<std::string> meant;
-        if (trimmed[0] == '-' || trimmed[0] == '+') meant = "e" + std::string(trimmed);
+        if (trimmed[0] == '-' || trimmed[0] == '+') {
+          // Built by appending: GCC 12 warns wrongly on the one-expression form.
+          meant.emplace(1, 'e');
+          *meant += trimmed;
+        }
         add(SlipKind::unitWithoutE, "ASUN", item,
             labelSlipText(text, "does not begin with e or E", counted, meant,
                           meant ? unitCountText(unitCount(*meant)) : std::string()));
@@ -345,6 +354,14 @@ class SlipFinder {
                         const MeasureDetails& details);
 
  private:
+  /// True for a label that is one word of the list exactly, as the reader found it.
+  template <std::size_t N>
+  static bool isExactly(std::string_view label, std::uint8_t found,
+                        const std::string_view (&words)[N]) {
+    return std::has_single_bit(found) &&
+           label == words[static_cast<std::size_t>(std::countr_zero(found))];
+  }
+
   static bool hasOuterWhiteSpace(std::string_view label) {
     return !label.empty() && trimWhiteSpace(label).size() != label.size();
   }

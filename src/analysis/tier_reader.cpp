@@ -9,6 +9,7 @@
 #include "analysis/byte_scan.h"
 #include "analysis/text_decoding.h"
 #include "common/file_access.h"
+#include "common/real_from_chars.h"
 
 namespace fluency {
 
@@ -145,7 +146,7 @@ TimeError parseTime(std::string_view s, double& value) {
   // from_chars takes no "+" but a "-"; it also accepts "inf" and "nan", which the check above
   // has already turned away.
   const std::size_t from = (s[0] == '+') ? 1 : 0;
-  const auto result = std::from_chars(s.data() + from, s.data() + s.size(), value);
+  const auto result = realFromChars(s.data() + from, s.data() + s.size(), value);
   if (result.ec == std::errc() && result.ptr == s.data() + s.size()) return TimeError::none;
   if (result.ec != std::errc::result_out_of_range) return TimeError::notANumber;
 
@@ -183,7 +184,7 @@ bool readPlainTime(std::string_view rest, double& value) {
   if (i < rest.size() && rest[i] == '-') ++i;
   if (i == rest.size() || !digitOrPoint(rest[i])) return false;
   const char* const end = rest.data() + rest.size();
-  const auto [stop, error] = std::from_chars(rest.data() + start, end, value);
+  const auto [stop, error] = realFromChars(rest.data() + start, end, value);
   if (error != std::errc()) return false;
   return std::all_of(stop, end, blank);
 }

@@ -274,7 +274,7 @@ FileResult process_one_file(const std::string& fn, std::string_view fn2, bool ke
 }
 
 RunOutcome startproc(const std::string& datadir, MessageLog& log, RunObserver* observer,
-                     unsigned workers, std::string_view folderName) {
+                     unsigned workers, std::string_view folderName, std::stop_token stop) {
   RunReporter run(log, observer);
   const std::string shown = folderName.empty() ? datadir : std::string(folderName);
   try {
@@ -322,6 +322,7 @@ RunOutcome startproc(const std::string& datadir, MessageLog& log, RunObserver* o
     // progress line, exactly as one thread taking each file in its turn would write it. With
     // one thread each file's progress line is shown before it is read.
     const unsigned threads = threadsFor(names->size(), workers);
+    bool stoppedEarly = false;
     runInOrder<PreparedResult>(
         names->size(), threads, kAheadPerThread * threads,
         [&] {
@@ -335,10 +336,15 @@ RunOutcome startproc(const std::string& datadir, MessageLog& log, RunObserver* o
         },
         [&](std::size_t i, PreparedResult prepared) {
           if (threads > 1) showProgress(log, (*names)[i]);
-          return keepRow(commitFile((*names)[i], prepared, run));
+          if (!keepRow(commitFile((*names)[i], prepared, run))) return false;
+          // A stop asked for meanwhile ends the run with this file; what the other threads made
+          // ahead is dropped.
+          stoppedEarly = i + 1 < names->size() && stop.stop_requested();
+          return !stoppedEarly;
         });
     if (outcome == RunOutcome::FolderUnusable) return outcome;
     if (auto problem = table.close()) return run.stop(*problem);
+    if (stoppedEarly) return outcome;
     log.appendPlain("All done.");
     return outcome;
   } catch (const std::exception& e) {

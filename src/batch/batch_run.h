@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -100,7 +101,13 @@ FileResult process_one_file(const std::string& fn, std::string_view fn2, bool ke
 /// caller's thread in listing order, as if each file were analysed in its turn: the log, the
 /// table, the observer and the outcome are the same whatever the number of workers. The log and
 /// the observer are never touched from another thread.
+///
+/// A stop requested through `stop` (from any thread) ends the run after the file it is committing
+/// then, before the next file's progress line: the table holds the rows so far and is closed,
+/// the files analysed ahead are dropped, and the log gets no "All done."; the outcome is the one
+/// so far. A stop that comes after the last file changes nothing.
 RunOutcome startproc(const std::string& datadir, MessageLog& log, RunObserver* observer = nullptr,
-                     unsigned workers = 0, std::string_view folderName = {});
+                     unsigned workers = 0, std::string_view folderName = {},
+                     std::stop_token stop = {});
 
 }  // namespace fluency

@@ -23,6 +23,21 @@ inline unsigned threadsFor(std::size_t files, unsigned requested) {
   return threads;
 }
 
+/// A thread joined when it goes: std::jthread without the stop token. libc++ long had no
+/// std::jthread (Debian 12's libc++ 14 has none, nor the Apple libc++ of its age).
+class JoiningThread {
+ public:
+  explicit JoiningThread(std::thread thread) : thread_(std::move(thread)) {}
+  JoiningThread(JoiningThread&&) noexcept = default;
+  JoiningThread& operator=(JoiningThread&&) = delete;
+  ~JoiningThread() {
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  std::thread thread_;
+};
+
 /// Makes make(i) for every i from 0 to count - 1 on up to `threads` threads, the caller's among
 /// them, and hands each result to commit(i, result) on the caller's thread, strictly in the
 /// order of i. When commit returns false, no later result reaches it, no further i is started,
@@ -102,7 +117,7 @@ void runInOrder(std::size_t count, unsigned threads, std::size_t window, Begin&&
 
   // Declared after the shared state, so that the helpers are joined before it goes; the stop
   // below runs first, however this function is left.
-  std::vector<std::jthread> helpers;
+  std::vector<JoiningThread> helpers;
   struct StopHelpers {
     Shared& shared;
     ~StopHelpers() {
@@ -115,7 +130,7 @@ void runInOrder(std::size_t count, unsigned threads, std::size_t window, Begin&&
   } stopHelpers{shared};
   helpers.reserve(threads - 1);
   try {
-    for (unsigned t = 1; t < threads; ++t) helpers.emplace_back(helper);
+    for (unsigned t = 1; t < threads; ++t) helpers.emplace_back(std::thread(helper));
   } catch (const std::system_error&) {
     // The system gave fewer threads than asked: the run goes on with those it gave; with none,
     // the caller makes every result itself.

@@ -474,8 +474,9 @@ std::string RunReport::skippedList() const {
   if (skipped_.empty()) return {};
   std::string out = "<div class=\"notice\" id=\"skipped\"><p><b>";
   out += std::to_string(skipped_.size());
-  out += skipped_.size() == 1 ? " name was" : " names were";
-  out += " skipped by the run although they look like data:</b></p><ul>";
+  out += skipped_.size() == 1 ? " name was skipped by the run although it looks"
+                              : " names were skipped by the run although they look";
+  out += " like data:</b></p><ul>";
   for (const SkippedName& name : skipped_) {
     out += "<li><code>";
     appendHtml(out, name.name);

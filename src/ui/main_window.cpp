@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "ui/main_window.h"
 
-#include <QCoreApplication>
+#include <QCloseEvent>
 #include <QFileDialog>
 #include <QFont>
 #include <QFontMetrics>
@@ -10,13 +10,13 @@
 #include <QLineEdit>
 #include <QPalette>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QSysInfo>
 #include <QTextCursor>
 #include <QThread>
+#include <mutex>
 #include <optional>
 #include <utility>
 
@@ -29,6 +29,10 @@ namespace {
 constexpr int kWindowWidth = 600;
 constexpr int kWindowHeight = 500;
 constexpr int kInstructionWrapWidth = 400;
+constexpr QPoint kFieldLabelAt{20, 150};
+// The gap the Browse button leaves to the window's right edge.
+constexpr int kRightMargin = 10;
+constexpr int kSmallestPoints = 6;
 constexpr int kLogLines = 12;
 constexpr int kWindowsLogBorder = 2;
 
@@ -100,6 +104,26 @@ QLabel* addLabel(QWidget& window, const char* name, const QString& text, QPoint 
   return label;
 }
 
+/// Places the instruction at `at`, wrapped at kInstructionWrapWidth pixels as designed. With a
+/// font wider than the designed one (Arial's or Helvetica's widths, which Liberation Sans
+/// shares), the wrapped text would run into the field label below, at y `below`: it then
+/// takes the room to the window's right edge, and where even that is too narrow, a smaller
+/// size of its font, until it ends above the label.
+void placeInstruction(QLabel& instruction, QPoint at, int below) {
+  instruction.ensurePolished();
+  const int room = below - at.y();
+  int width = kInstructionWrapWidth;
+  if (instruction.heightForWidth(width) > room) {
+    width = kWindowWidth - kRightMargin - at.x();
+    QFont font = instruction.font();
+    while (instruction.heightForWidth(width) > room && font.pointSize() > kSmallestPoints) {
+      font.setPointSize(font.pointSize() - 1);
+      instruction.setFont(font);
+    }
+  }
+  instruction.setGeometry(QRect(at, QSize(width, instruction.heightForWidth(width))));
+}
+
 /// The width of a line edit whose text area holds `chars` average characters of its font:
 /// the style adds the frame around the text area, as it does for the edit's own size hint.
 int lineEditWidth(QLineEdit& field, int chars) {
@@ -137,52 +161,87 @@ Layout platformLayout() {
   return QSysInfo::productType() == QLatin1String("windows") ? Layout::Windows : Layout::Other;
 }
 
+namespace {
+
+/// Log texts are UTF-8 throughout the batch.
+QString utf8Text(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+}  // namespace
+
+/// The log a run writes to from its worker thread. The text waits here until the window's event
+/// thread takes it into the text area, so that the run never waits for the window.
+class RunLog final : public MessageLog {
+ public:
+  /// What the run wrote since the last take: the text, and how much of it ends with a scroll to
+  /// the end (up to its last line end).
+  struct Text {
+    QString text;
+    qsizetype scrolled = 0;
+  };
+
+  /// wake is called on the run's thread whenever text comes while none waits.
+  explicit RunLog(std::function<void()> wake) : wake_(std::move(wake)) {}
+
+  /// Adds text and a line end; safe on any thread.
+  void appendLine(std::string_view text) override;
+  /// Adds text alone; safe on any thread.
+  void appendPlain(std::string_view text) override;
+
+  /// Takes the text waiting, leaving none.
+  Text take();
+
+ private:
+  void add(std::string_view text, bool scroll);
+
+  std::mutex mutex_;
+  Text waiting_;
+  std::function<void()> wake_;
+};
+
+void RunLog::appendLine(std::string_view text) { add(text, true); }
+
+void RunLog::appendPlain(std::string_view text) { add(text, false); }
+
+void RunLog::add(std::string_view text, bool scroll) {
+  QString piece = utf8Text(text);
+  if (scroll) piece += QLatin1Char('\n');
+  bool wasEmpty = false;
+  {
+    const std::lock_guard lock(mutex_);
+    wasEmpty = waiting_.text.isEmpty();
+    waiting_.text += piece;
+    if (scroll) waiting_.scrolled = waiting_.text.size();
+  }
+  // One wake per batch: the text that comes before the window takes it joins the batch.
+  if (wasEmpty && !piece.isEmpty()) wake_();
+}
+
+RunLog::Text RunLog::take() {
+  const std::lock_guard lock(mutex_);
+  return std::exchange(waiting_, Text{});
+}
+
 LogArea::LogArea(QWidget* parent) : QPlainTextEdit(parent) {}
 
-void LogArea::appendLine(std::string_view text) { add(text, true); }
-
-void LogArea::appendPlain(std::string_view text) { add(text, false); }
-
-void LogArea::beginRun() {
-  sinceRepaint_.invalidate();
-  inRun_ = true;
+void LogArea::appendLine(std::string_view text) {
+  const QString line = utf8Text(text) + QLatin1Char('\n');
+  appendRunText(line, line.size());
 }
 
-void LogArea::endRun() {
-  flushPending();
-  inRun_ = false;
-}
+void LogArea::appendPlain(std::string_view text) { appendRunText(utf8Text(text), 0); }
 
-void LogArea::add(std::string_view text, bool scroll) {
-  // A run analyses its files on several threads but writes to the log from the caller's
-  // thread only, the window's event thread.
+void LogArea::appendRunText(const QString& text, qsizetype scrolled) {
+  // The area is the window's: only its event thread writes to it.
   Q_ASSERT(QThread::currentThread() == thread());
-  QString piece = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-  if (scroll) piece += QLatin1Char('\n');
-  if (!inRun_) {
-    insertAtCursor(piece);
-    if (scroll) scrollToEnd();
-    return;
-  }
-  // During a run nothing paints and no click can move the cursor between two repaints, so
-  // the text waits and goes in at the next repaint in one insertion: thousands of single-line
-  // insertions would cost the run more than its files do.
-  pending_ += piece;
-  if (scroll) pendingScrolled_ = pending_.size();
-  keepShowing();
-}
-
-void LogArea::flushPending() {
-  if (pending_.isEmpty()) return;
   // The part up to the last line end is followed by a scroll to the end, as each of its lines
   // was; what a plain append put after it is not.
-  if (pendingScrolled_ > 0) {
-    insertAtCursor(pending_.left(pendingScrolled_));
+  if (scrolled > 0) {
+    insertAtCursor(text.left(scrolled));
     scrollToEnd();
   }
-  if (pendingScrolled_ < pending_.size()) insertAtCursor(pending_.mid(pendingScrolled_));
-  pending_.clear();
-  pendingScrolled_ = 0;
+  if (scrolled < text.size()) insertAtCursor(text.mid(scrolled));
 }
 
 void LogArea::scrollToEnd() {
@@ -199,21 +258,15 @@ void LogArea::insertAtCursor(const QString& text) {
   cursor.insertText(text);
 }
 
-void LogArea::keepShowing() {
-  // The run holds the event thread, so the area would only repaint when the run ends. Paint
-  // now and then, but let no user input in: the window stays as blocked as before. The first
-  // line of a run always shows at once; after that, thousands of lines cost a handful of
-  // repaints per second rather than one each.
-  if (sinceRepaint_.isValid() && sinceRepaint_.elapsed() < kRepaintIntervalMs) return;
-  flushPending();
-  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-  sinceRepaint_.start();
-}
-
 MainWindow::MainWindow(Layout layout, QWidget* parent)
     : QWidget(parent),
       chooseFolder_([this] { return QFileDialog::getExistingDirectory(this); }),
-      run_([](const std::string& datadir, MessageLog& log) { startproc(datadir, log); }) {
+      run_([](const std::string& datadir, MessageLog& log, std::stop_token stop) {
+        startproc(datadir, log, nullptr, 0, {}, std::move(stop));
+      }),
+      runLog_(std::make_unique<RunLog>([this] {
+        QMetaObject::invokeMethod(this, &MainWindow::takeRunText, Qt::QueuedConnection);
+      })) {
   const LayoutValues v = valuesFor(layout);
   resize(kWindowWidth, kWindowHeight);
   setWindowTitle(QStringLiteral("Talvex Calculator"));
@@ -227,12 +280,9 @@ MainWindow::MainWindow(Layout layout, QWidget* parent)
   instruction->setObjectName(QStringLiteral("instruction"));
   if (v.instructionFont) instruction->setFont(*v.instructionFont);
   instruction->setWordWrap(true);
-  instruction->ensurePolished();
-  instruction->setGeometry(
-      QRect(v.instructionAt,
-            QSize(kInstructionWrapWidth, instruction->heightForWidth(kInstructionWrapWidth))));
+  placeInstruction(*instruction, v.instructionAt, kFieldLabelAt.y());
 
-  addLabel(*this, "fieldLabel", QStringLiteral("Data folder:"), {20, 150});
+  addLabel(*this, "fieldLabel", QStringLiteral("Data folder:"), kFieldLabelAt);
 
   folderField_ = new QLineEdit(this);
   folderField_->setObjectName(QStringLiteral("folderField"));
@@ -250,6 +300,9 @@ MainWindow::MainWindow(Layout layout, QWidget* parent)
   start->setObjectName(QStringLiteral("startButton"));
   placeAtHint(*start, {220, 220});
   connect(start, &QPushButton::clicked, this, &MainWindow::startProcessing);
+  startButton_ = start;
+  logTimer_.setSingleShot(true);
+  connect(&logTimer_, &QTimer::timeout, this, &MainWindow::insertRunText);
 
   log_ = new LogArea(this);
   log_->setObjectName(QStringLiteral("messageLog"));
@@ -281,15 +334,82 @@ void MainWindow::askdir() {
 }
 
 void MainWindow::startProcessing() {
-  // The run holds the event thread to its end; the busy cursor tells the user so.
-  QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-  const auto restoreCursor = qScopeGuard([] { QGuiApplication::restoreOverrideCursor(); });
+  // The button is disabled during a run; a call meanwhile changes nothing.
+  if (isRunning()) return;
   // Paths and log texts are UTF-8 throughout the batch; only its file layer speaks the
   // platform's own form of them.
   const std::string datadir = dirName_.toUtf8().toStdString();
-  log_->beginRun();
-  const auto endRun = qScopeGuard([this] { log_->endRun(); });
-  run_(datadir, *log_);
+  stop_ = std::stop_source();
+  sinceLogInsert_.invalidate();
+  // Disabling the focused button hands the focus on to the next element, the log. It comes back
+  // when the run ends unless the user moved it meanwhile, so that the keyboard finds the window
+  // as it left it (Tab from the button still leads into the log).
+  const bool buttonHadFocus = focusWidget() == startButton_;
+  startButton_->setEnabled(false);
+  focusTakenFromStart_ =
+      buttonHadFocus ? std::optional<QPointer<QWidget>>(focusWidget()) : std::nullopt;
+  // The window stays usable during the run: the cursor says that work goes on behind it.
+  QGuiApplication::setOverrideCursor(Qt::BusyCursor);
+  worker_ = QThread::create([run = run_, datadir, &log = *runLog_, stop = stop_.get_token()] {
+    run(datadir, log, stop);
+  });
+  // A run the window ended itself (at its closing) may still have its finish queued: only the
+  // finish of the run going now ends it.
+  const quint64 number = ++runNumber_;
+  connect(
+      worker_, &QThread::finished, this,
+      [this, number] {
+        if (isRunning() && number == runNumber_) endRun();
+      },
+      Qt::QueuedConnection);
+  worker_->start();
 }
+
+void MainWindow::takeRunText() {
+  // Thousands of one-line insertions would cost more than the run's files: a run's text goes
+  // into the log at most every kLogIntervalMs, in one insertion, its first line at once.
+  if (logTimer_.isActive()) return;
+  const qint64 since = sinceLogInsert_.isValid() ? sinceLogInsert_.elapsed() : kLogIntervalMs;
+  if (since >= kLogIntervalMs) {
+    insertRunText();
+  } else {
+    logTimer_.start(static_cast<int>(kLogIntervalMs - since));
+  }
+}
+
+void MainWindow::insertRunText() {
+  const RunLog::Text text = runLog_->take();
+  if (text.text.isEmpty()) return;
+  log_->appendRunText(text.text, text.scrolled);
+  sinceLogInsert_.start();
+}
+
+void MainWindow::endRun() {
+  worker_->wait();
+  delete worker_;
+  worker_ = nullptr;
+  logTimer_.stop();
+  insertRunText();
+  QGuiApplication::restoreOverrideCursor();
+  startButton_->setEnabled(true);
+  if (focusTakenFromStart_ && focusWidget() == *focusTakenFromStart_) startButton_->setFocus();
+  focusTakenFromStart_.reset();
+  emit runFinished();
+}
+
+void MainWindow::stopRun() {
+  if (!isRunning()) return;
+  // The run ends after the file in hand and closes the table; waiting for it here means the
+  // rows so far are in the table when the window is gone, and nothing of the run outlives it.
+  stop_.request_stop();
+  endRun();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  stopRun();
+  QWidget::closeEvent(event);
+}
+
+MainWindow::~MainWindow() { stopRun(); }
 
 }  // namespace fluency

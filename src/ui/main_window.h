@@ -3,17 +3,27 @@
 
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 #include <functional>
+#include <memory>
+#include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
 #include "common/message_log.h"
 
+class QCloseEvent;
 class QLineEdit;
+class QPushButton;
+class QThread;
 
 namespace fluency {
+
+class RunLog;
 
 /// The two arrangements of the window; they differ in texts, fonts and a few positions.
 enum class Layout { Windows, Other };
@@ -36,27 +46,13 @@ class LogArea final : public QPlainTextEdit, public MessageLog {
   /// Inserts text alone at the insertion cursor, without scrolling.
   void appendPlain(std::string_view text) override;
 
-  /// Starts a run: the next line shows at once, later ones at most every kRepaintIntervalMs.
-  /// Until endRun the text is handed to the area in batches, at each repaint.
-  void beginRun();
-
-  /// Ends a run: whatever text is still waiting goes into the area.
-  void endRun();
-
-  /// The least time between two repaints while a run holds the event thread.
-  static constexpr qint64 kRepaintIntervalMs = 50;
+  /// Inserts a run's text at the insertion cursor and scrolls to the end after its first
+  /// `scrolled` characters (up to its last line end), as each of its lines would have.
+  void appendRunText(const QString& text, qsizetype scrolled);
 
  private:
   void insertAtCursor(const QString& text);
   void scrollToEnd();
-  void add(std::string_view text, bool scroll);
-  void flushPending();
-  void keepShowing();
-
-  QElapsedTimer sinceRepaint_;
-  bool inRun_ = false;
-  QString pending_;                // text of the run not yet in the area
-  qsizetype pendingScrolled_ = 0;  // how much of it ends with a scroll to the end
 };
 
 /// The program's only window: headings, the data folder field with Browse, the start button
@@ -67,11 +63,15 @@ class MainWindow : public QWidget {
  public:
   /// Answers the folder question: the chosen path, or the empty text when cancelled.
   using FolderChooser = std::function<QString()>;
-  /// Runs the batch over a folder text, reporting into the log.
-  using Runner = std::function<void(const std::string& datadir, MessageLog& log)>;
+  /// Runs the batch over a folder text, reporting into the log, until it ends or is asked to
+  /// stop. It is called on the run's worker thread.
+  using Runner =
+      std::function<void(const std::string& datadir, MessageLog& log, std::stop_token stop)>;
 
   /// Builds the window in the given layout; dirName starts as "C:" on Windows, empty elsewhere.
   explicit MainWindow(Layout layout, QWidget* parent = nullptr);
+  /// Stops a run that is still going, as closing the window does.
+  ~MainWindow() override;
 
   /// The current data folder: set when the window is built and afterwards only by askdir.
   const QString& dirName() const { return dirName_; }
@@ -79,26 +79,56 @@ class MainWindow : public QWidget {
   /// The log on the text area, which outlives every run.
   MessageLog& messageLog() { return *log_; }
 
+  /// Whether a run is going: from the start button's click until runFinished.
+  bool isRunning() const { return worker_ != nullptr; }
+
   /// Replaces the platform's folder chooser (tests answer it themselves).
   void setFolderChooser(FolderChooser chooser);
 
   /// Replaces startproc as what the start button runs (tests observe the run through it).
   void setRunner(Runner runner);
 
+  /// The least time between two insertions of a run's text into the log; the first line of a
+  /// run goes in at once.
+  static constexpr qint64 kLogIntervalMs = 50;
+
  public slots:
   /// The Browse handler: asks for a folder and shows it, with a trailing "/" added when the
   /// path ends in neither "/" nor "\". A cancelled chooser changes nothing.
   void askdir();
 
-  /// The start button's handler: runs the batch over dirName to its end.
+  /// The start button's handler: starts the batch over dirName on a worker thread and returns.
+  /// The start button stays disabled until the run ends.
   void startProcessing();
 
+ signals:
+  /// A run has ended (or stopped, when the window closed) and all its text is in the log.
+  void runFinished();
+
+ protected:
+  /// Closing the window during a run stops the run after the file in hand and waits for it.
+  void closeEvent(QCloseEvent* event) override;
+
  private:
+  void takeRunText();
+  void insertRunText();
+  void endRun();
+  void stopRun();
+
   QString dirName_;
   QLineEdit* folderField_ = nullptr;
+  QPushButton* startButton_ = nullptr;
   LogArea* log_ = nullptr;
   FolderChooser chooseFolder_;
   Runner run_;
+  std::unique_ptr<RunLog> runLog_;  // where the run writes; the event thread takes it from there
+  QThread* worker_ = nullptr;
+  quint64 runNumber_ = 0;
+  std::stop_source stop_;
+  QTimer logTimer_;
+  QElapsedTimer sinceLogInsert_;
+  // Where the focus went when the run disabled the focused start button; empty otherwise.
+  std::optional<QPointer<QWidget>> focusTakenFromStart_;
 };
 
 }  // namespace fluency

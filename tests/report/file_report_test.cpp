@@ -237,7 +237,7 @@ TEST(FileReport, ShowsExactlyWhatTheRowCounts) {
                                                         {Measure::ST_count, DisfluencyCode::ST}};
     for (const auto& [which, code] : codes) {
       expect(which, countOf(file.disfluencies,
-                            [code](auto& d) { return (d.codes & codeBit(code)) != 0; }));
+                            [code = code](auto& d) { return (d.codes & codeBit(code)) != 0; }));
     }
     const std::size_t spoken = countOf(file.syllables, [](auto& y) { return y.spoken; });
     const std::size_t disfluent = countOf(file.syllables, [](auto& y) { return y.disfluent; });

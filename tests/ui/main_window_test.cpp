@@ -7,6 +7,8 @@
 #include <QCursor>
 #include <QDir>
 #include <QFile>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,18 +16,27 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <initializer_list>
+#include <iostream>
 #include <memory>
+#include <mutex>
+#include <semaphore>
 #include <sstream>
 #include <stdexcept>
+#include <stop_token>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "batch/batch_run.h"
@@ -77,6 +88,9 @@ class DataFolder {
   QTemporaryDir dir_;
 };
 
+/// Long enough for any run of these tests on a loaded machine.
+constexpr int kRunTimeoutMs = 60000;
+
 /// The real window, shown (offscreen) so that its widgets have their final geometry.
 class Window {
  public:
@@ -108,7 +122,13 @@ class Window {
     field().selectAll();
     QTest::keyClicks(&field(), text);
   }
-  void start() { QTest::mouseClick(&child<QPushButton>("startButton"), Qt::LeftButton); }
+  QPushButton& startButton() { return child<QPushButton>("startButton"); }
+  /// Clicks the start button and waits for the run to end, as a user waits for "All done.".
+  void start() {
+    QSignalSpy finished(window_.get(), &MainWindow::runFinished);
+    QTest::mouseClick(&startButton(), Qt::LeftButton);
+    EXPECT_TRUE(finished.wait(kRunTimeoutMs)) << "the run did not end";
+  }
 
  private:
   std::unique_ptr<MainWindow> window_;
@@ -179,6 +199,8 @@ TEST(MainWindow, PlacesEachLabelAndButtonWithItsTextAndFont) {
   }
 }
 
+// Where the wrapped text ends above the field label, as with the designed fonts (Arial's
+// widths, which Liberation Sans shares; and Windows' default font).
 TEST(MainWindow, WrapsTheInstructionAtFourHundredPixels) {
   struct Row {
     Layout layout;
@@ -201,6 +223,15 @@ TEST(MainWindow, WrapsTheInstructionAtFourHundredPixels) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(layoutName(row.layout));
+    QLabel probe(QString::fromUtf8(row.text));
+    if (row.family != nullptr) probe.setFont(QFont(QString::fromUtf8(row.family), row.points));
+    probe.setWordWrap(true);
+    if (probe.heightForWidth(400) > 150 - row.at.y()) {
+      // InstructionEndsAboveTheFieldLabelWhateverTheFont covers this font.
+      std::cout << "the instruction's font here, " << QFontInfo(probe.font()).family().toStdString()
+                << ", is wider than the designed one\n";
+      continue;
+    }
     Window w(row.layout);
     QLabel& message = w.child<QLabel>("instruction");
     EXPECT_EQ(message.text(), QString::fromUtf8(row.text));
@@ -212,6 +243,38 @@ TEST(MainWindow, WrapsTheInstructionAtFourHundredPixels) {
       EXPECT_EQ(message.font(), QApplication::font(&message));
     }
     EXPECT_EQ(message.geometry(), QRect(row.at, QSize(400, message.heightForWidth(400))));
+  }
+}
+
+// With fonts wider than the designed ones the instruction still ends above the field label
+// and inside the window, at its place; it keeps its text and wrapping.
+TEST(MainWindow, InstructionEndsAboveTheFieldLabelWhateverTheFont) {
+  const QString wide = QStringLiteral("DejaVu Sans");
+  if (!QFontDatabase::hasFamily(wide)) GTEST_SKIP() << "DejaVu Sans is not installed";
+  for (const char* family : {"Arial", "Helvetica"}) {
+    QFont::insertSubstitution(QString::fromUtf8(family), wide);
+  }
+  const QFont defaultFont = QApplication::font();
+  const auto restore = qScopeGuard([&] {
+    QFont::removeSubstitutions(QStringLiteral("Arial"));
+    QFont::removeSubstitutions(QStringLiteral("Helvetica"));
+    QApplication::setFont(defaultFont);
+  });
+  for (const int points : {9, 12, 16, 24}) {
+    QApplication::setFont(QFont(wide, points));
+    for (const Layout layout : {Layout::Windows, Layout::Other}) {
+      SCOPED_TRACE(std::string(layoutName(layout)) + ", " + std::to_string(points) + " points");
+      Window w(layout);
+      const QLabel& message = w.child<QLabel>("instruction");
+      EXPECT_EQ(QFontInfo(message.font()).family(), wide);
+      EXPECT_EQ(message.geometry().topLeft(),
+                layout == Layout::Windows ? QPoint(80, 120) : QPoint(125, 120));
+      EXPECT_TRUE(message.wordWrap());
+      EXPECT_GE(message.width(), 400);
+      EXPECT_EQ(message.height(), message.heightForWidth(message.width()));
+      EXPECT_LT(message.geometry().bottom(), w.child<QLabel>("fieldLabel").geometry().top());
+      EXPECT_LE(message.geometry().right(), 590);
+    }
   }
 }
 
@@ -351,7 +414,9 @@ TEST(MainWindow, StartPassesDirNameAsItIsAtTheClick) {
     SCOPED_TRACE(row.why);
     Window w(row.layout);
     std::vector<std::string> runs;
-    w->setRunner([&runs](const std::string& datadir, MessageLog&) { runs.push_back(datadir); });
+    w->setRunner([&runs](const std::string& datadir, MessageLog&, std::stop_token) {
+      runs.push_back(datadir);
+    });
     if (row.chosen != nullptr) w.browse(QString::fromUtf8(row.chosen));
     if (row.typed != nullptr) w.typeIntoField(QString::fromUtf8(row.typed));
     w.start();
@@ -557,7 +622,7 @@ class PaintCounter : public QObject {
   }
 };
 
-TEST(MainWindow, RunShowsBusyCursorAndPaintsItsFirstLineAtOnce) {
+TEST(MainWindow, ARunGoesOnBehindAWindowThatPaintsAndAnswers) {
   Window w(Layout::Other);
   // A line just before the run: the run's own first line must still show at once.
   w->messageLog().appendLine("Working on a.TextGrid");
@@ -565,22 +630,149 @@ TEST(MainWindow, RunShowsBusyCursorAndPaintsItsFirstLineAtOnce) {
   PaintCounter counter;
   w.log().viewport()->installEventFilter(&counter);
 
-  int paintsAfterLine = -1;
-  Qt::CursorShape shapeDuringRun = Qt::ArrowCursor;
-  bool overridden = false;
-  w->setRunner([&](const std::string&, MessageLog& log) {
-    overridden = QGuiApplication::overrideCursor() != nullptr;
-    if (overridden) shapeDuringRun = QGuiApplication::overrideCursor()->shape();
-    counter.paints = 0;
+  // The run writes one line, then waits until the test lets it end.
+  std::counting_semaphore<> release{0};
+  std::atomic<int> runs = 0;
+  w->setRunner([&](const std::string&, MessageLog& log, std::stop_token) {
+    ++runs;
     log.appendLine("Working on b.TextGrid");
-    paintsAfterLine = counter.paints;
+    release.acquire();
+    log.appendPlain("All done.");
   });
-  w.start();
+  // Should a check below give up early, the run still ends before the window goes.
+  const auto endRun = qScopeGuard([&] {
+    release.release();
+    w->close();
+  });
+  QSignalSpy finished(&*w, &MainWindow::runFinished);
+  QTest::mouseClick(&w.startButton(), Qt::LeftButton);
 
-  EXPECT_TRUE(overridden);
-  EXPECT_EQ(shapeDuringRun, Qt::WaitCursor);
-  EXPECT_GT(paintsAfterLine, 0);
+  // While the run goes on, its first line shows and is painted, and the window takes input.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return w.logText().endsWith(QLatin1String("b.TextGrid\n")); }));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return counter.paints > 0; }));
+  EXPECT_TRUE(w->isRunning());
+  ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::BusyCursor);
+  EXPECT_FALSE(w.startButton().isEnabled()) << "one run at a time";
+  QTest::mouseClick(&w.startButton(), Qt::LeftButton);
+  w->startProcessing();
+  w.browse(QStringLiteral("/during/the/run"));
+  EXPECT_EQ(w.field().text(), QStringLiteral("/during/the/run/"));
+
+  release.release();
+  EXPECT_TRUE(finished.wait(kRunTimeoutMs));
+  EXPECT_EQ(runs, 1);
+  EXPECT_EQ(w.logText(), QStringLiteral("Working on a.TextGrid\nWorking on b.TextGrid\nAll done."));
+  EXPECT_FALSE(w->isRunning());
+  EXPECT_TRUE(w.startButton().isEnabled());
   EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+TEST(MainWindow, TheStartButtonGetsTheFocusBackThatItsDisablingGaveAway) {
+  struct Row {
+    const char* why;
+    bool focusBrowseDuringRun;
+    const char* focusedAfter;
+  };
+  const Row rows[] = {
+      {"the run's end gives the focus back", false, "startButton"},
+      {"a focus the user moved stays where it went", true, "browseButton"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.why);
+    Window w(Layout::Other);
+    std::counting_semaphore<> release{0};
+    w->setRunner([&](const std::string&, MessageLog&, std::stop_token) { release.acquire(); });
+    const auto endRun = qScopeGuard([&] {
+      release.release();
+      w->close();
+    });
+    w.startButton().setFocus();
+    QSignalSpy finished(&*w, &MainWindow::runFinished);
+    QTest::keyClick(&w.startButton(), Qt::Key_Space);
+    ASSERT_TRUE(w->isRunning());
+    EXPECT_EQ(w->focusWidget(), &w.log()) << "a disabled button holds no focus";
+    if (row.focusBrowseDuringRun) w.child<QPushButton>("browseButton").setFocus();
+    release.release();
+    EXPECT_TRUE(finished.wait(kRunTimeoutMs));
+    EXPECT_EQ(w->focusWidget(), &w.child<QWidget>(row.focusedAfter));
+  }
+}
+
+/// Forwards a run's log and, at the progress line of the file listed at `holdAt`, holds the run
+/// until a stop is asked for, so that a close surely comes while the run goes on.
+class HoldingLog final : public MessageLog {
+ public:
+  HoldingLog(MessageLog& log, std::string holdAt, std::stop_token stop)
+      : log_(log), holdAt_(std::move(holdAt)), stop_(std::move(stop)) {}
+  void appendLine(std::string_view text) override {
+    log_.appendLine(text);
+    if (text != "Working on " + holdAt_) return;
+    std::mutex mutex;
+    std::unique_lock lock(mutex);
+    std::condition_variable_any().wait_for(lock, stop_, std::chrono::seconds(60),
+                                           [] { return false; });
+  }
+  void appendPlain(std::string_view text) override { log_.appendPlain(text); }
+
+ private:
+  MessageLog& log_;
+  std::string holdAt_;
+  std::stop_token stop_;
+};
+
+TEST(MainWindow, ClosingTheWindowStopsTheRunWithTheRowsSoFarInTheTable) {
+  DataFolder data;
+  for (int i = 0; i < 400; ++i) {
+    const std::string name = std::string("f").append(std::to_string(i)).append(".TextGrid");
+    data.write(name.c_str(), soundGrid());
+  }
+  fluency::testing::RecordingLog oneThread;
+  ASSERT_EQ(startproc(data.path().toStdString(), oneThread, nullptr, 1), RunOutcome::AllAnalysed);
+  const QStringList logOfOneThread = QString::fromStdString(oneThread.text()).split('\n');
+  const QStringList tableOfOneThread = data.lines("measures.csv");
+  ASSERT_EQ(tableOfOneThread.size(), 402);
+
+  struct Row {
+    const char* why;
+    int holdAt;  // the listing index at whose progress line the run waits for the close; -1: none
+  };
+  const Row rows[] = {
+      {"a close while the run waits at its fifth file", 4},
+      {"a close as soon as the first progress line shows", -1},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.why);
+    QFile::remove(data.path() + QStringLiteral("measures.csv"));
+    auto w = std::make_unique<Window>(Layout::Other);
+    QString waitFor;  // the log's text that the close waits for
+    if (row.holdAt >= 0) {
+      waitFor = logOfOneThread[row.holdAt];
+      const std::string holdAt = waitFor.mid(11).toStdString();
+      (*w)->setRunner([holdAt](const std::string& datadir, MessageLog& log, std::stop_token stop) {
+        HoldingLog holding(log, holdAt, stop);
+        startproc(datadir, holding, nullptr, 0, {}, stop);
+      });
+    }
+    w->browse(data.path());
+    QTest::mouseClick(&w->startButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !w->logText().isEmpty() && w->logText().contains(waitFor); }, kRunTimeoutMs));
+    EXPECT_TRUE((*w)->close());
+    EXPECT_FALSE((*w)->isRunning());
+
+    // The log holds the progress lines of the files done, and the table their rows.
+    const QString log = w->logText();
+    const QStringList lines = log.split('\n');
+    const qsizetype done = lines.size() - 1;
+    if (row.holdAt >= 0) {
+      EXPECT_EQ(done, row.holdAt + 1) << "the run ends with the file in hand";
+    }
+    const bool allDone = lines.last() == QStringLiteral("All done.");
+    EXPECT_TRUE(allDone || lines.last().isEmpty()) << "a stopped run writes no All done.";
+    EXPECT_EQ(lines.mid(0, done), logOfOneThread.mid(0, done));
+    EXPECT_EQ(data.lines("measures.csv"), tableOfOneThread.mid(0, done + 1) + QStringList{""});
+  }
 }
 
 }  // namespace

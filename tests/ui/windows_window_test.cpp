@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cstdlib>
@@ -50,8 +51,11 @@ QString logText(MainWindow& window) {
   return child<QPlainTextEdit>(window, "messageLog").toPlainText();
 }
 
+/// Clicks the start button and waits for the run, which goes on a worker thread, to end.
 void start(MainWindow& window) {
+  QSignalSpy finished(&window, &MainWindow::runFinished);
   QTest::mouseClick(&child<QPushButton>(window, "startButton"), Qt::LeftButton);
+  EXPECT_TRUE(finished.wait(60000)) << "the run did not end";
 }
 
 /// A file's bytes, or "(missing)".
