@@ -32,6 +32,8 @@ const std::string_view kAgreementHelp =
     "absolute difference, Pearson r, ICC(A,1) with its 95% confidence interval); the file\n"
     "beside it named like FILE with -tiers before its extension receives the agreement on\n"
     "the tiers, per file and pooled. Standard output gets a short summary.\n"
+    "  --agreement FILE  compare DIR_A with DIR_B instead of a run; FILE takes the\n"
+    "                 agreement on the measures\n"
     "  --tolerance S  seconds within which points and boundaries match (default 0.05)\n"
     "  --step S       seconds between the samples that compare PAUS and DYSF (default 0.01)\n"
     "  --report PAGE  also write PAGE: one self-contained HTML page with both tables, a\n"
