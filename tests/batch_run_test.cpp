@@ -533,7 +533,9 @@ TEST(Cli, WritesTheLogAndExitsWithTheRunsOutcome) {
 TEST(Cli, UsageErrorsSayWhatToGiveOnStandardError) {
   TempFolder good;
   good.write("s01.TextGrid", workedExample());
-  const std::string usage = "usage: talvex-cli [--report FILE] [--jobs N] DIR\n";
+  const std::string usage =
+      "usage: talvex-cli [--report FILE] [--jobs N] DIR\n"
+      "       talvex-cli --check [--jobs N] DIR\n";
   const std::string name = "name the folder that holds the TextGrid files";
   struct Row {
     const char* why;
@@ -559,7 +561,9 @@ TEST(Cli, UsageErrorsSayWhatToGiveOnStandardError) {
 }
 
 TEST(Cli, HelpAndVersionInShortAndLongForm) {
-  const std::string usage = "usage: talvex-cli [--report FILE] [--jobs N] DIR\n";
+  const std::string usage =
+      "usage: talvex-cli [--report FILE] [--jobs N] DIR\n"
+      "       talvex-cli --check [--jobs N] DIR\n";
   for (const char* option : {"--help", "-h"}) {
     SCOPED_TRACE(option);
     const CliResult help = runCli(option);

@@ -168,16 +168,21 @@ def main():
             faults.append("%s: OPTIONS has an entry %r that the help lacks" % (a.man, tag))
 
     quoted = usage[0]
-    # The program's usage lines as quoted: "usage: talvex-cli ..." is not one of talvex's.
+    # The program's usage lines as quoted: "usage: talvex-cli ..." is not one of talvex's. A
+    # quote is the first usage line, or the lines a usage error shows (all but the help's own
+    # -h/-V line), which a page may run together.
     quoted_usage = r"usage: (" + re.escape(quoted.split()[0]) + r"(?![\w-])[^\n`]*)"
+    error_usage = [line for line in usage if "--help" not in line]
+    def is_usage(found):
+        return found.strip() == quoted or found.split() == " ".join(error_usage).split()
     man_text = "\n".join(line for lines in sections.values() for line in lines)
     for found in re.findall(quoted_usage, man_text):
-        if found.strip() != quoted:
+        if not is_usage(found):
             faults.append("%s quotes the usage line %r, the help's is %r" % (a.man, found, quoted))
 
     guide = open(a.guide, encoding="utf-8").read()
     for found in re.findall(quoted_usage, guide):
-        if found.strip() != quoted:
+        if not is_usage(found):
             faults.append("%s quotes the usage line %r, the help's is %r" % (a.guide, found,
                                                                                quoted))
     for option in options:

@@ -260,45 +260,13 @@ class SlipFinder {
   }
 
   void pauses(const std::vector<LabelledItem>& items) {
-    for (const LabelledItem& item : items) {
-      // Most labels are a word exactly: nothing to look into.
-      if (isExactly(item.label, item.found, kPauseWords)) continue;
-      const std::string_view trimmed = trimWhiteSpace(item.label);
-      if (trimmed.empty()) continue;
-      const std::string text = itemText("PAUS", item, false);
-      const std::string counted = pauseCount(item.found);
-      std::string why;
-      if (auto meant = nearMiss(trimmed, item.found, kPauseWords, false, why)) {
-        add(SlipKind::pauseWord, "PAUS", item,
-            labelSlipText(text, why, counted, meant, pauseCount(wordsIn(*meant, kPauseWords))));
-      } else if (item.found == 0) {
-        add(SlipKind::pauseLabel, "PAUS", item,
-            labelSlipText(text, "none of sounding, silent, fp, dm", counted, {}, {}));
-      } else if (trimmed.size() != item.label.size()) {
-        whiteSpace("PAUS", item, text, counted, pauseCount(wordsIn(trimmed, kPauseWords)));
-      }
-    }
+    wordLabels(items, "PAUS", kPauseWords, false, SlipKind::pauseWord, SlipKind::pauseLabel,
+               pauseCount);
   }
 
   void disfluencies(const std::vector<LabelledItem>& items) {
-    for (const LabelledItem& item : items) {
-      if (isExactly(item.label, item.found, kDisfluencyCodes)) continue;
-      const std::string_view trimmed = trimWhiteSpace(item.label);
-      if (trimmed.empty()) continue;
-      const std::string text = itemText("DYSF", item, false);
-      const std::string counted = codeCount(item.found);
-      std::string why;
-      if (auto meant = nearMiss(trimmed, item.found, kDisfluencyCodes, true, why)) {
-        add(SlipKind::disfluencyCode, "DYSF", item,
-            labelSlipText(text, why, counted, meant,
-                          codeCount(wordsIn(*meant, kDisfluencyCodes))));
-      } else if (item.found == 0) {
-        add(SlipKind::disfluencyLabel, "DYSF", item,
-            labelSlipText(text, "none of SC, RP, RF, ST", counted, {}, {}));
-      } else if (trimmed.size() != item.label.size()) {
-        whiteSpace("DYSF", item, text, counted, codeCount(wordsIn(trimmed, kDisfluencyCodes)));
-      }
-    }
+    wordLabels(items, "DYSF", kDisfluencyCodes, true, SlipKind::disfluencyCode,
+               SlipKind::disfluencyLabel, codeCount);
   }
 
   void units(const std::vector<LabelledItem>& items) {
@@ -354,6 +322,33 @@ class SlipFinder {
                         const MeasureDetails& details);
 
  private:
+  /// The slips of a tier whose labels the reader tests for words (PAUS) or codes (DYSF): a
+  /// near miss of a word (upper: the words are in capitals), a label with none, white space.
+  template <std::size_t N>
+  void wordLabels(const std::vector<LabelledItem>& items, std::string_view tier,
+                  const std::string_view (&words)[N], bool upper, SlipKind nearKind,
+                  SlipKind unknownKind, std::string (*count)(std::uint8_t)) {
+    std::string noneOf = "none of";
+    for (std::size_t i = 0; i < N; ++i) noneOf.append(i == 0 ? " " : ", ").append(words[i]);
+    for (const LabelledItem& item : items) {
+      // Most labels are a word exactly: nothing to look into.
+      if (isExactly(item.label, item.found, words)) continue;
+      const std::string_view trimmed = trimWhiteSpace(item.label);
+      if (trimmed.empty()) continue;
+      const std::string text = itemText(tier, item, false);
+      const std::string counted = count(item.found);
+      std::string why;
+      if (auto meant = nearMiss(trimmed, item.found, words, upper, why)) {
+        add(nearKind, tier, item,
+            labelSlipText(text, why, counted, meant, count(wordsIn(*meant, words))));
+      } else if (item.found == 0) {
+        add(unknownKind, tier, item, labelSlipText(text, noneOf, counted, {}, {}));
+      } else if (trimmed.size() != item.label.size()) {
+        whiteSpace(tier, item, text, counted, count(wordsIn(trimmed, words)));
+      }
+    }
+  }
+
   /// True for a label that is one word of the list exactly, as the reader found it.
   template <std::size_t N>
   static bool isExactly(std::string_view label, std::uint8_t found,
