@@ -86,17 +86,21 @@ struct PairOutcome {
 
 /// One side of a pair: its items and measures, or why the file could not be analysed.
 struct SideAnalysis {
-  TierItems items;
   std::optional<Measures> measures;
   std::optional<Diagnostic> failure;
 };
 
 /// The run's reader and measures over one data file, as the run's per-file step takes them,
-/// without the table row and the placement details that only the run and its report use.
-SideAnalysis analyseSide(const std::string& path, const std::string& name) {
+/// without the table row and the placement details that only the run and its report use. The
+/// items go into items, which is emptied first but keeps its room.
+SideAnalysis analyseSide(const std::string& path, const std::string& name, TierItems& items) {
+  for (auto* tier : {&items.SYLL, &items.PAUS, &items.ASUN, &items.DYSF, &items.SENT}) {
+    tier->clear();
+  }
+  items.names.clear();
   SideAnalysis side;
   try {
-    Result<TierContents> tiers = readTiers(path, &side.items);
+    Result<TierContents> tiers = readTiers(path, &items);
     if (!tiers) {
       side.failure = tiers.failure();
       return side;
@@ -135,8 +139,12 @@ PairOutcome viewPair(const AgreementFolders& folders, const std::string& name, s
 
 PairOutcome analysePair(const AgreementFolders& folders, const std::string& name,
                         const AgreementSettings& settings) {
-  SideAnalysis a = analyseSide(folders.folderA + name, name);
-  SideAnalysis b = analyseSide(folders.folderB + name, name);
+  // Each thread keeps both sides' item lists from pair to pair: emptied, not freed, so that
+  // they grow once per thread rather than for every file.
+  thread_local TierItems itemsA;
+  thread_local TierItems itemsB;
+  SideAnalysis a = analyseSide(folders.folderA + name, name, itemsA);
+  SideAnalysis b = analyseSide(folders.folderB + name, name, itemsB);
   PairOutcome outcome;
   if (a.failure) outcome.why = "A:" + diagnosticLine(*a.failure);
   if (b.failure) {
@@ -144,7 +152,7 @@ PairOutcome analysePair(const AgreementFolders& folders, const std::string& name
     outcome.why += "B:" + diagnosticLine(*b.failure);
   }
   if (!outcome.why.empty()) return outcome;
-  outcome.tiers = compareTiers(a.items, b.items, settings);
+  outcome.tiers = compareTiers(itemsA, itemsB, settings);
   outcome.a = numbersOf(*a.measures);
   outcome.b = numbersOf(*b.measures);
   return outcome;
