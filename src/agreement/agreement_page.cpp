@@ -20,10 +20,6 @@ using report::appendHtml;
 using report::appendJsonString;
 using report::appendNumber;
 
-std::string figureText(const Figure& figure) {
-  return figure ? formatReal(*figure) : std::string("N/A");
-}
-
 /// A table cell holding a value's exact text; the page's script shows it rounded.
 void appendValueCell(std::string& out, const std::string& text) {
   out += "<td class=\"v\">";
@@ -31,64 +27,32 @@ void appendValueCell(std::string& out, const std::string& text) {
   out += "</td>";
 }
 
+/// Appends a table row: its heading cell (already HTML), then a value cell per text.
+void appendRow(std::string& out, const std::string& heading,
+               const std::vector<std::string>& texts) {
+  out += "<tr>" + heading;
+  for (const std::string& text : texts) appendValueCell(out, text);
+  out += "</tr>\n";
+}
+
 std::string measureRows(const FolderAgreement& agreement) {
   std::string out;
   for (std::size_t m = 0; m < kMeasureCount; ++m) {
-    const MeasureAgreement& measure = agreement.measures[m];
-    const PairedAgreement& f = measure.figures;
-    out += "<tr><th scope=\"row\">";
-    appendHtml(out, kMeasureTable[m].title);
-    out += "</th><td>" + std::to_string(f.count) + "</td><td>" +
-           std::to_string(measure.notAvailable) + "</td>";
-    for (const Figure* figure :
-         {&f.meanA, &f.meanB, &f.meanDifference, &f.lowerLimit, &f.upperLimit,
-          &f.meanAbsoluteDifference, &f.pearson, &f.icc.value, &f.icc.lower, &f.icc.upper}) {
-      appendValueCell(out, figureText(*figure));
-    }
-    out += "</tr>\n";
+    appendRow(out, "<th scope=\"row\">" + report::html(kMeasureTable[m].title) + "</th>",
+              measureFigureTexts(agreement.measures[m]));
   }
   return out;
-}
-
-void appendTierCells(std::string& out, const TierAgreement& tiers) {
-  const auto count = [&](std::size_t n) { out += "<td>" + std::to_string(n) + "</td>"; };
-  const auto value = [&](const Figure& figure) { appendValueCell(out, figureText(figure)); };
-  const auto percent = [](std::size_t part, std::size_t whole) -> Figure {
-    if (whole == 0) return std::nullopt;
-    return static_cast<double>(part) / static_cast<double>(whole) * 100.0;
-  };
-  count(tiers.syllables.matched);
-  count(tiers.syllables.onlyA);
-  count(tiers.syllables.onlyB);
-  value(tiers.syllables.f1());
-  value(tiers.syllables.meanOffset());
-  count(tiers.pauses.total());
-  value(percentAgreement(tiers.pauses));
-  value(cohenKappa(tiers.pauses));
-  value(tiers.pauseBoundaries.f1());
-  value(tiers.unitBoundaries.f1());
-  count(tiers.unitsMatched);
-  value(percentAgreement(tiers.unitErrors));
-  value(cohenKappa(tiers.unitErrors));
-  value(percent(tiers.clausesSame, tiers.unitsMatched));
-  count(tiers.disfluencies.total());
-  value(percentAgreement(tiers.disfluencies));
-  value(cohenKappa(tiers.disfluencies));
-  value(tiers.sentenceBoundaries.f1());
 }
 
 std::string tierRows(const FolderAgreement& agreement) {
   std::string out;
   for (std::size_t p = 0; p < agreement.pairs.size(); ++p) {
-    out += "<tr><th scope=\"row\"><a href=\"#pair" + std::to_string(p + 1) + "\">";
-    appendHtml(out, agreement.pairs[p].name);
-    out += "</a></th>";
-    appendTierCells(out, agreement.pairs[p].tiers);
-    out += "</tr>\n";
+    appendRow(out,
+              "<th scope=\"row\"><a href=\"#pair" + std::to_string(p + 1) + "\">" +
+                  report::html(report::validUtf8(agreement.pairs[p].name)) + "</a></th>",
+              tierFigureTexts(agreement.pairs[p].tiers));
   }
-  out += "<tr class=\"pooled\"><th scope=\"row\">all pairs</th>";
-  appendTierCells(out, agreement.pooled);
-  out += "</tr>\n";
+  appendRow(out, "<th scope=\"row\">all pairs</th>", tierFigureTexts(agreement.pooled));
   return out;
 }
 

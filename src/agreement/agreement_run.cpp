@@ -158,8 +158,6 @@ PairOutcome analysePair(const AgreementFolders& folders, const std::string& name
   return outcome;
 }
 
-std::string cell(const Figure& figure) { return figure ? formatReal(*figure) : std::string("N/A"); }
-
 /// A share of count in total, in percent; nullopt when total is 0.
 Figure percent(std::size_t count, std::size_t total) {
   if (total == 0) return std::nullopt;
@@ -173,27 +171,6 @@ void appendRow(std::string& table, std::string_view first, const std::vector<std
     table += text;
   }
   table += kLineEnd;
-}
-
-std::vector<std::string> tierCells(const TierAgreement& tiers) {
-  return {std::to_string(tiers.syllables.matched),
-          std::to_string(tiers.syllables.onlyA),
-          std::to_string(tiers.syllables.onlyB),
-          cell(tiers.syllables.f1()),
-          cell(tiers.syllables.meanOffset()),
-          std::to_string(tiers.pauses.total()),
-          cell(percentAgreement(tiers.pauses)),
-          cell(cohenKappa(tiers.pauses)),
-          cell(tiers.pauseBoundaries.f1()),
-          cell(tiers.unitBoundaries.f1()),
-          std::to_string(tiers.unitsMatched),
-          cell(percentAgreement(tiers.unitErrors)),
-          cell(cohenKappa(tiers.unitErrors)),
-          cell(percent(tiers.clausesSame, tiers.unitsMatched)),
-          std::to_string(tiers.disfluencies.total()),
-          cell(percentAgreement(tiers.disfluencies)),
-          cell(cohenKappa(tiers.disfluencies)),
-          cell(tiers.sentenceBoundaries.f1())};
 }
 
 }  // namespace
@@ -263,6 +240,41 @@ Result<FolderAgreement> compareFolders(const AgreementFolders& folders,
   }
 }
 
+std::string figureText(const Figure& figure) {
+  return figure ? formatReal(*figure) : std::string("N/A");
+}
+
+std::vector<std::string> measureFigureTexts(const MeasureAgreement& measure) {
+  const PairedAgreement& f = measure.figures;
+  return {std::to_string(f.count),      std::to_string(measure.notAvailable),
+          figureText(f.meanA),          figureText(f.meanB),
+          figureText(f.meanDifference), figureText(f.lowerLimit),
+          figureText(f.upperLimit),     figureText(f.meanAbsoluteDifference),
+          figureText(f.pearson),        figureText(f.icc.value),
+          figureText(f.icc.lower),      figureText(f.icc.upper)};
+}
+
+std::vector<std::string> tierFigureTexts(const TierAgreement& tiers) {
+  return {std::to_string(tiers.syllables.matched),
+          std::to_string(tiers.syllables.onlyA),
+          std::to_string(tiers.syllables.onlyB),
+          figureText(tiers.syllables.f1()),
+          figureText(tiers.syllables.meanOffset()),
+          std::to_string(tiers.pauses.total()),
+          figureText(percentAgreement(tiers.pauses)),
+          figureText(cohenKappa(tiers.pauses)),
+          figureText(tiers.pauseBoundaries.f1()),
+          figureText(tiers.unitBoundaries.f1()),
+          std::to_string(tiers.unitsMatched),
+          figureText(percentAgreement(tiers.unitErrors)),
+          figureText(cohenKappa(tiers.unitErrors)),
+          figureText(percent(tiers.clausesSame, tiers.unitsMatched)),
+          std::to_string(tiers.disfluencies.total()),
+          figureText(percentAgreement(tiers.disfluencies)),
+          figureText(cohenKappa(tiers.disfluencies)),
+          figureText(tiers.sentenceBoundaries.f1())};
+}
+
 std::string_view measureAgreementHeading() { return kMeasureHeading; }
 
 std::string_view tierAgreementHeading() { return kTierHeading; }
@@ -271,14 +283,7 @@ std::string measureAgreementTable(const FolderAgreement& agreement) {
   std::string table(kMeasureHeading);
   table += kLineEnd;
   for (std::size_t m = 0; m < kMeasureCount; ++m) {
-    const MeasureAgreement& measure = agreement.measures[m];
-    const PairedAgreement& figures = measure.figures;
-    appendRow(
-        table, kMeasureTable[m].title,
-        {std::to_string(figures.count), std::to_string(measure.notAvailable), cell(figures.meanA),
-         cell(figures.meanB), cell(figures.meanDifference), cell(figures.lowerLimit),
-         cell(figures.upperLimit), cell(figures.meanAbsoluteDifference), cell(figures.pearson),
-         cell(figures.icc.value), cell(figures.icc.lower), cell(figures.icc.upper)});
+    appendRow(table, kMeasureTable[m].title, measureFigureTexts(agreement.measures[m]));
   }
   return table;
 }
@@ -287,9 +292,9 @@ std::string tierAgreementTable(const FolderAgreement& agreement) {
   std::string table(kTierHeading);
   table += kLineEnd;
   for (const ComparedPair& pair : agreement.pairs) {
-    appendRow(table, getID(pair.name), tierCells(pair.tiers));
+    appendRow(table, getID(pair.name), tierFigureTexts(pair.tiers));
   }
-  appendRow(table, "all pairs", tierCells(agreement.pooled));
+  appendRow(table, "all pairs", tierFigureTexts(agreement.pooled));
   return table;
 }
 

@@ -93,10 +93,6 @@ std::string writeTable(const std::string& path, const std::string& text) {
   return {};
 }
 
-std::string figureText(const Figure& figure) {
-  return figure ? formatReal(*figure) : std::string("N/A");
-}
-
 /// The summary on standard output.
 std::string summaryOf(const FolderAgreement& agreement, const std::string& file,
                       const std::string& tierFile) {
