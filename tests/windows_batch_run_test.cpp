@@ -99,7 +99,7 @@ TEST(WindowsBatchRun, FolderTextsInTheWindowsForms) {
                                           forward + "\\"};
   for (const std::string& text : texts) {
     SCOPED_TRACE(text);
-    writeWide(folder.path() / L"measures.csv", "an earlier table");
+    writeWide(folder.path() / L"measures.csv", kHeadingLine + workedRow("earlier"));
     RecordingLog log;
     EXPECT_EQ(startproc(text, log), RunOutcome::AllAnalysed);
     EXPECT_EQ(log.text(), "Working on s01.TextGrid\nAll done.");
