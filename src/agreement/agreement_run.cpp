@@ -44,8 +44,9 @@ Result<std::vector<std::string>> sortedDataFiles(const std::string& folder,
                                                  const std::string& shown) {
   std::vector<std::string> names;
   const std::string error = listFolder(folder, names);
-  if (!error.empty())
+  if (!error.empty()) {
     return Diagnostic{{}, 0, "Cannot list the data folder " + shown + ": " + error};
+  }
   std::erase_if(names, [](const std::string& name) { return !isDataFileName(name); });
   std::sort(names.begin(), names.end());
   return names;
