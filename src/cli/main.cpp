@@ -197,9 +197,9 @@ int main(int argc, char** argv) {
     argv = argumentTexts.data();
   }
 #endif
-  if (const std::vector<std::string> arguments(argv + 1, argv + argc);
-      fluency::asksForAgreement(arguments)) {
-    return fluency::runAgreementCommand(arguments);
+  if (const std::vector<std::string> given(argv + 1, argv + argc);
+      fluency::asksForAgreement(given)) {
+    return fluency::runAgreementCommand(given);
   }
   const std::variant<Options, int> parsed = parseArguments(argc, argv);
   if (const int* status = std::get_if<int>(&parsed)) return *status;
