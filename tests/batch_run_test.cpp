@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -392,16 +391,16 @@ TEST(BatchRun, AStopEndsTheRunAfterTheFileInHandWithTheRowsSoFar) {
   // Asks the run to stop as the progress line of the file listed at `at` is shown.
   class StoppingLog final : public MessageLog {
    public:
-    StoppingLog(std::stop_source& source, std::string at) : source_(source), at_(std::move(at)) {}
+    StoppingLog(StopRequest& source, std::string at) : source_(source), at_(std::move(at)) {}
     void appendLine(std::string_view text) override {
       text_.append(text).append("\n");
-      if (text == "Working on " + at_) source_.request_stop();
+      if (text == "Working on " + at_) source_.request();
     }
     void appendPlain(std::string_view text) override { text_.append(text); }
     const std::string& text() const { return text_; }
 
    private:
-    std::stop_source& source_;
+    StopRequest& source_;
     std::string at_;
     std::string text_;
   };
@@ -421,10 +420,10 @@ TEST(BatchRun, AStopEndsTheRunAfterTheFileInHandWithTheRowsSoFar) {
   const std::vector<std::string> names = listingOrder(folder);
   for (const Row& row : rows) {
     SCOPED_TRACE(row.why);
-    std::stop_source source;
-    if (row.stopAt < 0) source.request_stop();
+    StopRequest source;
+    if (row.stopAt < 0) source.request();
     StoppingLog log(source, row.stopAt < 0 ? "" : names[static_cast<std::size_t>(row.stopAt)]);
-    EXPECT_EQ(startproc(folder.dir(), log, nullptr, row.workers, {}, source.get_token()),
+    EXPECT_EQ(startproc(folder.dir(), log, nullptr, row.workers, {}, &source),
               RunOutcome::AllAnalysed);
     const std::size_t done = static_cast<std::size_t>(std::max(row.stopAt, 0)) + 1;
     std::string expectedLog;

@@ -274,7 +274,7 @@ FileResult process_one_file(const std::string& fn, std::string_view fn2, bool ke
 }
 
 RunOutcome startproc(const std::string& datadir, MessageLog& log, RunObserver* observer,
-                     unsigned workers, std::string_view folderName, std::stop_token stop) {
+                     unsigned workers, std::string_view folderName, const StopRequest* stop) {
   RunReporter run(log, observer);
   const std::string shown = folderName.empty() ? datadir : std::string(folderName);
   try {
@@ -339,7 +339,7 @@ RunOutcome startproc(const std::string& datadir, MessageLog& log, RunObserver* o
           if (!keepRow(commitFile((*names)[i], prepared, run))) return false;
           // A stop asked for meanwhile ends the run with this file; what the other threads made
           // ahead is dropped.
-          stoppedEarly = i + 1 < names->size() && stop.stop_requested();
+          stoppedEarly = i + 1 < names->size() && stop != nullptr && stop->requested();
           return !stoppedEarly;
         });
     if (outcome == RunOutcome::FolderUnusable) return outcome;

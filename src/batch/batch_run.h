@@ -3,7 +3,7 @@
 
 #include <memory>
 #include <optional>
-#include <stop_token>
+#include <atomic>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -79,6 +79,18 @@ bool isDataFileName(std::string_view name);
 Result<std::vector<std::string>> listDataFiles(const std::string& datadir,
                                                const std::string& shown);
 
+/// A request to stop a run: made from any thread, seen by the run after each file it commits.
+class StopRequest {
+ public:
+  void request() { requested_.store(true); }
+  /// Takes the request back, for the next run.
+  void clear() { requested_.store(false); }
+  bool requested() const { return requested_.load(); }
+
+ private:
+  std::atomic<bool> requested_{false};
+};
+
 /// The heading line of "measures.csv", without a line end.
 std::string measuresHeading();
 
@@ -108,6 +120,6 @@ FileResult process_one_file(const std::string& fn, std::string_view fn2, bool ke
 /// so far. A stop that comes after the last file changes nothing.
 RunOutcome startproc(const std::string& datadir, MessageLog& log, RunObserver* observer = nullptr,
                      unsigned workers = 0, std::string_view folderName = {},
-                     std::stop_token stop = {});
+                     const StopRequest* stop = nullptr);
 
 }  // namespace fluency

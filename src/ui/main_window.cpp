@@ -261,8 +261,8 @@ void LogArea::insertAtCursor(const QString& text) {
 MainWindow::MainWindow(Layout layout, QWidget* parent)
     : QWidget(parent),
       chooseFolder_([this] { return QFileDialog::getExistingDirectory(this); }),
-      run_([](const std::string& datadir, MessageLog& log, std::stop_token stop) {
-        startproc(datadir, log, nullptr, 0, {}, std::move(stop));
+      run_([](const std::string& datadir, MessageLog& log, const StopRequest& stop) {
+        startproc(datadir, log, nullptr, 0, {}, &stop);
       }),
       runLog_(std::make_unique<RunLog>([this] {
         QMetaObject::invokeMethod(this, &MainWindow::takeRunText, Qt::QueuedConnection);
@@ -339,7 +339,7 @@ void MainWindow::startProcessing() {
   // Paths and log texts are UTF-8 throughout the batch; only its file layer speaks the
   // platform's own form of them.
   const std::string datadir = dirName_.toUtf8().toStdString();
-  stop_ = std::stop_source();
+  stop_.clear();
   sinceLogInsert_.invalidate();
   // Disabling the focused button hands the focus on to the next element, the log. It comes back
   // when the run ends unless the user moved it meanwhile, so that the keyboard finds the window
@@ -350,7 +350,7 @@ void MainWindow::startProcessing() {
       buttonHadFocus ? std::optional<QPointer<QWidget>>(focusWidget()) : std::nullopt;
   // The window stays usable during the run: the cursor says that work goes on behind it.
   QGuiApplication::setOverrideCursor(Qt::BusyCursor);
-  worker_ = QThread::create([run = run_, datadir, &log = *runLog_, stop = stop_.get_token()] {
+  worker_ = QThread::create([run = run_, datadir, &log = *runLog_, &stop = stop_] {
     run(datadir, log, stop);
   });
   // A run the window ended itself (at its closing) may still have its finish queued: only the
@@ -401,7 +401,7 @@ void MainWindow::stopRun() {
   if (!isRunning()) return;
   // The run ends after the file in hand and closes the table; waiting for it here means the
   // rows so far are in the table when the window is gone, and nothing of the run outlives it.
-  stop_.request_stop();
+  stop_.request();
   endRun();
 }
 

@@ -10,10 +10,10 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <stop_token>
 #include <string>
 #include <string_view>
 
+#include "batch/batch_run.h"
 #include "common/message_log.h"
 
 class QCloseEvent;
@@ -66,7 +66,7 @@ class MainWindow : public QWidget {
   /// Runs the batch over a folder text, reporting into the log, until it ends or is asked to
   /// stop. It is called on the run's worker thread.
   using Runner =
-      std::function<void(const std::string& datadir, MessageLog& log, std::stop_token stop)>;
+      std::function<void(const std::string& datadir, MessageLog& log, const StopRequest& stop)>;
 
   /// Builds the window in the given layout; dirName starts as "C:" on Windows, empty elsewhere.
   explicit MainWindow(Layout layout, QWidget* parent = nullptr);
@@ -124,7 +124,7 @@ class MainWindow : public QWidget {
   std::unique_ptr<RunLog> runLog_;  // where the run writes; the event thread takes it from there
   QThread* worker_ = nullptr;
   quint64 runNumber_ = 0;
-  std::stop_source stop_;
+  StopRequest stop_;
   QTimer logTimer_;
   QElapsedTimer sinceLogInsert_;
   // Where the focus went when the run disabled the focused start button; empty otherwise.

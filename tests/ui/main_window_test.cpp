@@ -25,16 +25,15 @@
 #include <QTextCursor>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <filesystem>
 #include <initializer_list>
 #include <iostream>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <semaphore>
 #include <sstream>
 #include <stdexcept>
-#include <stop_token>
 #include <string>
 #include <utility>
 #include <vector>
@@ -414,7 +413,7 @@ TEST(MainWindow, StartPassesDirNameAsItIsAtTheClick) {
     SCOPED_TRACE(row.why);
     Window w(row.layout);
     std::vector<std::string> runs;
-    w->setRunner([&runs](const std::string& datadir, MessageLog&, std::stop_token) {
+    w->setRunner([&runs](const std::string& datadir, MessageLog&, const StopRequest&) {
       runs.push_back(datadir);
     });
     if (row.chosen != nullptr) w.browse(QString::fromUtf8(row.chosen));
@@ -633,7 +632,7 @@ TEST(MainWindow, ARunGoesOnBehindAWindowThatPaintsAndAnswers) {
   // The run writes one line, then waits until the test lets it end.
   std::counting_semaphore<> release{0};
   std::atomic<int> runs = 0;
-  w->setRunner([&](const std::string&, MessageLog& log, std::stop_token) {
+  w->setRunner([&](const std::string&, MessageLog& log, const StopRequest&) {
     ++runs;
     log.appendLine("Working on b.TextGrid");
     release.acquire();
@@ -682,7 +681,7 @@ TEST(MainWindow, TheStartButtonGetsTheFocusBackThatItsDisablingGaveAway) {
     SCOPED_TRACE(row.why);
     Window w(Layout::Other);
     std::counting_semaphore<> release{0};
-    w->setRunner([&](const std::string&, MessageLog&, std::stop_token) { release.acquire(); });
+    w->setRunner([&](const std::string&, MessageLog&, const StopRequest&) { release.acquire(); });
     const auto endRun = qScopeGuard([&] {
       release.release();
       w->close();
@@ -703,22 +702,22 @@ TEST(MainWindow, TheStartButtonGetsTheFocusBackThatItsDisablingGaveAway) {
 /// until a stop is asked for, so that a close surely comes while the run goes on.
 class HoldingLog final : public MessageLog {
  public:
-  HoldingLog(MessageLog& log, std::string holdAt, std::stop_token stop)
-      : log_(log), holdAt_(std::move(holdAt)), stop_(std::move(stop)) {}
+  HoldingLog(MessageLog& log, std::string holdAt, const StopRequest& stop)
+      : log_(log), holdAt_(std::move(holdAt)), stop_(stop) {}
   void appendLine(std::string_view text) override {
     log_.appendLine(text);
     if (text != "Working on " + holdAt_) return;
-    std::mutex mutex;
-    std::unique_lock lock(mutex);
-    std::condition_variable_any().wait_for(lock, stop_, std::chrono::seconds(60),
-                                           [] { return false; });
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!stop_.requested() && std::chrono::steady_clock::now() < until) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
   }
   void appendPlain(std::string_view text) override { log_.appendPlain(text); }
 
  private:
   MessageLog& log_;
   std::string holdAt_;
-  std::stop_token stop_;
+  const StopRequest& stop_;
 };
 
 TEST(MainWindow, ClosingTheWindowStopsTheRunWithTheRowsSoFarInTheTable) {
@@ -749,9 +748,9 @@ TEST(MainWindow, ClosingTheWindowStopsTheRunWithTheRowsSoFarInTheTable) {
     if (row.holdAt >= 0) {
       waitFor = logOfOneThread[row.holdAt];
       const std::string holdAt = waitFor.mid(11).toStdString();
-      (*w)->setRunner([holdAt](const std::string& datadir, MessageLog& log, std::stop_token stop) {
+      (*w)->setRunner([holdAt](const std::string& datadir, MessageLog& log, const StopRequest& stop) {
         HoldingLog holding(log, holdAt, stop);
-        startproc(datadir, holding, nullptr, 0, {}, stop);
+        startproc(datadir, holding, nullptr, 0, {}, &stop);
       });
     }
     w->browse(data.path());
