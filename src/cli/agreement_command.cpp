@@ -15,6 +15,7 @@
 #include "batch/output_guard.h"
 #include "cli/console_text.h"
 #include "common/file_access.h"
+#include "common/real_from_chars.h"
 #include "report/run_report.h"
 
 namespace fluency {
@@ -74,7 +75,7 @@ std::string tierTablePath(const std::string& file) {
 /// A number of seconds from an option's text, within [low, high].
 std::optional<double> secondsOf(std::string_view text, double low, double high) {
   double value = 0.0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  const auto [end, error] = realFromChars(text.data(), text.data() + text.size(), value);
   if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value) ||
       value < low || value > high) {
     return std::nullopt;

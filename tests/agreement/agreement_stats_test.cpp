@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/real_from_chars.h"
 #include "test_support.h"
 
 namespace fluency {
@@ -29,8 +30,8 @@ std::map<std::string, std::vector<std::pair<double, double>>> readSets(const std
     const std::size_t second = line.find(',', first + 1);
     double x = 0.0;
     double y = 0.0;
-    std::from_chars(line.data() + first + 1, line.data() + second, x);
-    std::from_chars(line.data() + second + 1, line.data() + line.size(), y);
+    realFromChars(line.data() + first + 1, line.data() + second, x);
+    realFromChars(line.data() + second + 1, line.data() + line.size(), y);
     sets[line.substr(0, first)].emplace_back(x, y);
   }
   return sets;
@@ -46,7 +47,7 @@ std::map<std::string, double> readFigures(const std::string& text) {
     at = end == std::string::npos ? text.size() : end + 1;
     const std::size_t last = line.rfind(',');
     double value = 0.0;
-    std::from_chars(line.data() + last + 1, line.data() + line.size(), value);
+    realFromChars(line.data() + last + 1, line.data() + line.size(), value);
     figures[line.substr(0, last)] = value;
   }
   return figures;
