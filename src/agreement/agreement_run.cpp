@@ -18,12 +18,6 @@ namespace fluency {
 
 namespace {
 
-#ifdef _WIN32
-constexpr std::string_view kLineEnd = "\r\n";
-#else
-constexpr std::string_view kLineEnd = "\n";
-#endif
-
 constexpr std::string_view kMeasureHeading =
     "measure,N,pairs left out (N/A),mean A,mean B,mean difference (B - A),"
     "lower limit of agreement,upper limit of agreement,mean absolute difference,Pearson r,"
@@ -113,9 +107,20 @@ SideAnalysis analyseSide(const std::string& path, const std::string& name, TierI
     }
     side.measures = *measures;
   } catch (const std::exception& e) {
-    side.failure = Diagnostic{name, 0, std::string("could not be analysed (") + e.what() + ")"};
+    side.failure = notAnalysed(name, e);
   }
   return side;
+}
+
+/// Why a pair is left out: the diagnostic of each side that failed; empty when neither did.
+std::string whyLeftOut(const std::optional<Diagnostic>& a, const std::optional<Diagnostic>& b) {
+  std::string why;
+  if (a) why = "A:" + diagnosticLine(*a);
+  if (b) {
+    if (!why.empty()) why += "; ";
+    why += "B:" + diagnosticLine(*b);
+  }
+  return why;
 }
 
 /// A pair for a page: both sides as the run's report takes them, and the view made of them.
@@ -124,11 +129,7 @@ PairOutcome viewPair(const AgreementFolders& folders, const std::string& name, s
   FileResult a = process_one_file(folders.folderA + name, name, true);
   FileResult b = process_one_file(folders.folderB + name, name, true);
   PairOutcome outcome;
-  if (a.failure) outcome.why = "A:" + diagnosticLine(*a.failure);
-  if (b.failure) {
-    if (!outcome.why.empty()) outcome.why += "; ";
-    outcome.why += "B:" + diagnosticLine(*b.failure);
-  }
+  outcome.why = whyLeftOut(a.failure, b.failure);
   if (!outcome.why.empty()) return outcome;
   std::vector<Disagreement> disagreements;
   outcome.tiers = compareTiers(a.analysis->items, b.analysis->items, settings, &disagreements);
@@ -147,11 +148,7 @@ PairOutcome analysePair(const AgreementFolders& folders, const std::string& name
   SideAnalysis a = analyseSide(folders.folderA + name, name, itemsA);
   SideAnalysis b = analyseSide(folders.folderB + name, name, itemsB);
   PairOutcome outcome;
-  if (a.failure) outcome.why = "A:" + diagnosticLine(*a.failure);
-  if (b.failure) {
-    if (!outcome.why.empty()) outcome.why += "; ";
-    outcome.why += "B:" + diagnosticLine(*b.failure);
-  }
+  outcome.why = whyLeftOut(a.failure, b.failure);
   if (!outcome.why.empty()) return outcome;
   outcome.tiers = compareTiers(itemsA, itemsB, settings);
   outcome.a = numbersOf(*a.measures);
@@ -171,7 +168,7 @@ void appendRow(std::string& table, std::string_view first, const std::vector<std
     table += ',';
     table += text;
   }
-  table += kLineEnd;
+  table += kTableLineEnd;
 }
 
 }  // namespace
@@ -282,7 +279,7 @@ std::string_view tierAgreementHeading() { return kTierHeading; }
 
 std::string measureAgreementTable(const FolderAgreement& agreement) {
   std::string table(kMeasureHeading);
-  table += kLineEnd;
+  table += kTableLineEnd;
   for (std::size_t m = 0; m < kMeasureCount; ++m) {
     appendRow(table, kMeasureTable[m].title, measureFigureTexts(agreement.measures[m]));
   }
@@ -291,7 +288,7 @@ std::string measureAgreementTable(const FolderAgreement& agreement) {
 
 std::string tierAgreementTable(const FolderAgreement& agreement) {
   std::string table(kTierHeading);
-  table += kLineEnd;
+  table += kTableLineEnd;
   for (const ComparedPair& pair : agreement.pairs) {
     appendRow(table, getID(pair.name), tierFigureTexts(pair.tiers));
   }

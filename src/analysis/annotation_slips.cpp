@@ -144,22 +144,6 @@ std::string labelSlipText(std::string_view item, std::string_view wrong, const s
 
 // ---- near misses
 
-std::string asciiLower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
-std::string asciiUpper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
-}
-
 /// True when a becomes b by one changed, added or removed letter, or two neighbours swapped.
 bool oneEditApart(std::string_view a, std::string_view b) {
   if (a == b) return false;

@@ -37,4 +37,9 @@ std::string_view trimWhiteSpace(std::string_view text);
 /// trimWhiteSpace one code point at a time, without the fast path for ASCII ends.
 std::string_view trimWhiteSpacePlain(std::string_view text);
 
+/// text with its ASCII letters in lower case (asciiLower) or upper case (asciiUpper); every
+/// other byte unchanged.
+std::string asciiLower(std::string_view text);
+std::string asciiUpper(std::string_view text);
+
 }  // namespace fluency

@@ -19,12 +19,6 @@ namespace fluency {
 
 namespace {
 
-#ifdef _WIN32
-constexpr std::string_view kLineEnd = "\r\n";
-#else
-constexpr std::string_view kLineEnd = "\n";
-#endif
-
 constexpr std::string_view kDataSuffix = ".TextGrid";
 
 /// The diagnostic "what path: why" about the folder or the table.
@@ -87,7 +81,7 @@ class ResultsTable {
 
   std::optional<Diagnostic> writeLine(std::string_view line) {
     std::string text(line);
-    text += kLineEnd;
+    text += kTableLineEnd;
     errno = 0;
     if (std::fwrite(text.data(), 1, text.size(), file_) != text.size() || std::fflush(file_) != 0) {
       return writeFailure();
@@ -143,11 +137,6 @@ std::optional<Diagnostic> foreignTable(const std::string& path) {
                        "is not the table's heading); move or rename it, then run again");
 }
 
-/// The diagnostic of a file whose analysis ended in a standard-library exception.
-Diagnostic notAnalysed(std::string_view name, const std::exception& e) {
-  return {std::string(name), 0, std::string("could not be analysed (") + e.what() + ")"};
-}
-
 /// A file's result with what the observer prepared of it, made on any thread; the run's thread
 /// commits it in listing order.
 struct PreparedResult {
@@ -194,6 +183,10 @@ std::string commitFile(std::string_view name, PreparedResult& prepared, RunRepor
 constexpr std::size_t kAheadPerThread = 16;
 
 }  // namespace
+
+Diagnostic notAnalysed(std::string_view name, const std::exception& e) {
+  return {std::string(name), 0, std::string("could not be analysed (") + e.what() + ")"};
+}
 
 bool isDataFileName(std::string_view name) {
   return name.size() >= kDataSuffix.size() &&

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <exception>
 #include <memory>
 #include <optional>
 #include <atomic>
@@ -67,6 +68,16 @@ struct FileResult {
   std::optional<Diagnostic> failure;     ///< why the file failed: set exactly when row is ERRSTR
   std::optional<FileAnalysis> analysis;  ///< what the analysis saw, when asked for and it succeeded
 };
+
+/// The line end of the tables this program writes: Windows programs expect CR LF.
+#ifdef _WIN32
+inline constexpr std::string_view kTableLineEnd = "\r\n";
+#else
+inline constexpr std::string_view kTableLineEnd = "\n";
+#endif
+
+/// The diagnostic of a data file whose analysis ended in a standard-library exception.
+Diagnostic notAnalysed(std::string_view name, const std::exception& e);
 
 /// The name of the results table in the data folder.
 inline constexpr std::string_view kTableName = "measures.csv";

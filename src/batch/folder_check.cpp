@@ -17,14 +17,6 @@ namespace {
 
 constexpr std::string_view kLowerSuffix = ".textgrid";
 
-std::string asciiLower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
 bool looksLikeTextGrid(std::string_view name) {
   return name.size() > kLowerSuffix.size() && name[0] != '.' &&
          asciiLower(name).ends_with(kLowerSuffix);
