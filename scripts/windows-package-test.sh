@@ -191,13 +191,27 @@ keys() {
   sleep 0.3
   xdotool key --delay 150 "$@"
 }
-# The text of the window's log: the focus goes from the start button to the log, whose text
-# is copied to the clipboard that Wine shares with X.
+# The text of the window's log: a click puts the focus into the log wherever it was, and its
+# text is copied to the clipboard that Wine shares with X. The clipboard is emptied first, so
+# that a copy not yet handed over reads as nothing rather than as an earlier text.
 log_text() {
   local id=$1
-  keys "$id" Tab ctrl+a ctrl+c
+  xclip -selection clipboard -i /dev/null
+  xdotool mousemove --window "$id" 60 280 click 1
+  keys "$id" ctrl+a ctrl+c
   sleep 1
   xclip -o -selection clipboard 2>/dev/null | tr -d '\r'
+}
+# The log once the run has written its last line: the run's end reaches the log after the
+# table is closed, later still on a loaded machine (a minute at most).
+finished_log_text() {
+  local id=$1 text=
+  for _ in $(seq 30); do
+    text=$(log_text "$id")
+    [ "$(printf '%s\n' "$text" | tail -n 1)" != "All done." ] || break
+    sleep 1
+  done
+  printf '%s\n' "$text"
 }
 expected_log=$(for f in examples/*.TextGrid; do echo "Working on ${f##*/}"; done | LC_ALL=C sort)
 check_log() {
@@ -214,7 +228,7 @@ check_window_run() {
   local id=$1 table=$2 what=$3
   wait_table "$table"
   check_table "$table" "$what"
-  check_log "$(log_text "$id")" "$what"
+  check_log "$(finished_log_text "$id")" "$what"
 }
 # Closes the window and ends everything Wine runs in the prefix.
 close_window() {
