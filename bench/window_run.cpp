@@ -20,7 +20,7 @@ int main(int argc, char* argv[]) {
   window.show();
   const QString folder = QString::fromLocal8Bit(argv[1]);
   window.setFolderChooser([folder] { return folder; });
-  window.askdir();
+  window.browseForFolder();
   QObject::connect(&window, &fluency::MainWindow::runFinished, &app, &QCoreApplication::quit);
   window.findChild<QPushButton*>(QStringLiteral("startButton"))->click();
   return QCoreApplication::exec();

@@ -38,7 +38,7 @@ std::vector<Slip> slipsOf(const std::vector<Tier>& tiers, std::string& text) {
 
 struct Expected {
   SlipKind kind;
-  double minv;
+  double start;
   std::string label;
   std::string text;  // the whole sentence; empty: not compared
 };
@@ -146,7 +146,7 @@ TEST(AnnotationSlips, EachKindWithItsLineAndSentence) {
       SCOPED_TRACE(i);
       const Slip& got = slips[i];
       EXPECT_EQ(got.kind, c.slips[i].kind);
-      EXPECT_EQ(got.minv, c.slips[i].minv);
+      EXPECT_EQ(got.start, c.slips[i].start);
       EXPECT_EQ(got.label, c.slips[i].label);
       if (!c.slips[i].text.empty()) {
         EXPECT_EQ(got.text, c.slips[i].text);

@@ -80,7 +80,7 @@ TEST(BatchRun, KeepsATableThatItDidNotWrite) {
     folder.write("a.TextGrid", workedExample());
     folder.write("measures.csv", row.table);
     RecordingLog log;
-    const RunOutcome outcome = startproc(folder.dir(), log);
+    const RunOutcome outcome = runFolder(folder.dir(), log);
     if (row.replaced) {
       EXPECT_EQ(outcome, RunOutcome::AllAnalysed);
       EXPECT_EQ(folder.read("measures.csv"), kHeadingLine + workedRow("a"));
@@ -118,7 +118,7 @@ TEST(BatchRun, IdentifierCell) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.why);
-    EXPECT_EQ(getID(row.name), row.cell);
+    EXPECT_EQ(identifierCell(row.name), row.cell);
   }
 }
 
@@ -132,7 +132,7 @@ TEST(BatchRun, AnalysesTheDataFilesInListingOrderAndReplacesTheTable) {
   folder.write(".TextGrid", "junk");
   folder.write("measures.csv", kHeadingLine + workedRow("earlier") + workedRow("table"));
   RecordingLog log;
-  EXPECT_EQ(startproc(folder.dir(), log), RunOutcome::AllAnalysed);
+  EXPECT_EQ(runFolder(folder.dir(), log), RunOutcome::AllAnalysed);
 
   std::string expectedLog;
   std::string expectedTable = kHeadingLine;
@@ -151,7 +151,7 @@ TEST(BatchRun, StopsAtTheFirstFileThatFails) {
   folder.write("b.TextGrid", withoutSent());
   folder.write("c.TextGrid", workedExample());
   RecordingLog log;
-  EXPECT_EQ(startproc(folder.dir(), log), RunOutcome::FileFailed);
+  EXPECT_EQ(runFolder(folder.dir(), log), RunOutcome::FileFailed);
 
   std::string expectedLog;
   std::string expectedTable = kHeadingLine;
@@ -172,7 +172,7 @@ TEST(BatchRun, AFolderWithoutDataFilesGetsTheHeadingAlone) {
   folder.write("a.TextGrid.txt", workedExample());
   folder.write("measures.csv", kHeadingLine + workedRow("old"));
   RecordingLog log;
-  EXPECT_EQ(startproc(folder.dir(), log), RunOutcome::NoDataFile);
+  EXPECT_EQ(runFolder(folder.dir(), log), RunOutcome::NoDataFile);
   EXPECT_EQ(log.text(), "No data file found. They must end with .TextGrid");
   EXPECT_EQ(folder.read("measures.csv"), kHeadingLine);
 }
@@ -207,7 +207,7 @@ TEST(BatchRun, FilesThatCannotBeReadFailWithOneDiagnostic) {
       folder.write("x.TextGrid", row.bytes);
     }
     RecordingLog log;
-    EXPECT_EQ(startproc(folder.dir(), log), RunOutcome::FileFailed);
+    EXPECT_EQ(runFolder(folder.dir(), log), RunOutcome::FileFailed);
     EXPECT_EQ(log.text(), "Working on x.TextGrid\n" + row.diagnostic + "All done.");
     EXPECT_EQ(folder.read("measures.csv"), kHeadingLine);
   }
@@ -241,20 +241,20 @@ TEST(BatchRun, TheObserverGetsEachFileAndTheReasonOfAFailure) {
   folder.write("a.TextGrid", workedExample());
   RecordingLog log;
   RecordingObserver observer;
-  EXPECT_EQ(startproc(folder.dir(), log, &observer), RunOutcome::AllAnalysed);
+  EXPECT_EQ(runFolder(folder.dir(), log, &observer), RunOutcome::AllAnalysed);
   EXPECT_EQ(observer.calls, "analysed a.TextGrid 64\n");
 
   folder.write("a.TextGrid", withoutSent());
   RecordingLog failedLog;
   RecordingObserver failedObserver;
-  EXPECT_EQ(startproc(folder.dir(), failedLog, &failedObserver), RunOutcome::FileFailed);
+  EXPECT_EQ(runFolder(folder.dir(), failedLog, &failedObserver), RunOutcome::FileFailed);
   EXPECT_EQ(failedObserver.calls, "failed a.TextGrid: SENT tier not found\n");
   // The log holds the diagnostic once, as without an observer.
   EXPECT_EQ(failedLog.text(), "Working on a.TextGrid\n SENT tier not found\nAll done.");
 
   RecordingLog noneLog;
   RecordingObserver noneObserver;
-  EXPECT_EQ(startproc("", noneLog, &noneObserver), RunOutcome::FolderUnusable);
+  EXPECT_EQ(runFolder("", noneLog, &noneObserver), RunOutcome::FolderUnusable);
   EXPECT_EQ(noneObserver.calls,
             "stopped: No data folder chosen: choose your data folder with Browse first.\n");
 }
@@ -263,21 +263,21 @@ TEST(BatchRun, ThePerFileStepReturnsTheRowOrTheFailureAndWritesNoLog) {
   TempFolder folder;
   folder.write("a.TextGrid", workedExample());
   folder.write("b.TextGrid", withoutSent());
-  const FileResult plain = process_one_file(folder.dir() + "a.TextGrid", "a.TextGrid");
+  const FileResult plain = analyseDataFile(folder.dir() + "a.TextGrid", "a.TextGrid");
   EXPECT_EQ(plain.row + kTableLineEnd, workedRow("a"));
   EXPECT_FALSE(plain.failure);
   EXPECT_FALSE(plain.analysis);
-  const FileResult kept = process_one_file(folder.dir() + "a.TextGrid", "a.TextGrid", true);
+  const FileResult kept = analyseDataFile(folder.dir() + "a.TextGrid", "a.TextGrid", true);
   EXPECT_EQ(kept.row, plain.row);
   ASSERT_TRUE(kept.analysis);
   EXPECT_EQ(kept.analysis->name, "a.TextGrid");
   EXPECT_EQ(kept.analysis->tiers.SYLL.size(), 9u);
-  const FileResult failed = process_one_file(folder.dir() + "b.TextGrid", "b.TextGrid", true);
+  const FileResult failed = analyseDataFile(folder.dir() + "b.TextGrid", "b.TextGrid", true);
   EXPECT_EQ(failed.row, ERRSTR);
   ASSERT_TRUE(failed.failure);
   EXPECT_EQ(*failed.failure, (Diagnostic{"", 0, "SENT tier not found"}));
   EXPECT_FALSE(failed.analysis);
-  const FileResult missing = process_one_file(folder.dir() + "c.TextGrid", "c.TextGrid");
+  const FileResult missing = analyseDataFile(folder.dir() + "c.TextGrid", "c.TextGrid");
   EXPECT_EQ(missing.row, ERRSTR);
   ASSERT_TRUE(missing.failure);
   EXPECT_EQ(missing.failure->file, "c.TextGrid");
@@ -286,12 +286,12 @@ TEST(BatchRun, ThePerFileStepReturnsTheRowOrTheFailureAndWritesNoLog) {
 TEST(BatchRun, AFolderOrTableThatCannotBeUsedEndsWithoutAllDone) {
   TempFolder folder;
   RecordingLog none;
-  EXPECT_EQ(startproc("", none), RunOutcome::FolderUnusable);
+  EXPECT_EQ(runFolder("", none), RunOutcome::FolderUnusable);
   EXPECT_EQ(none.text(), " No data folder chosen: choose your data folder with Browse first.\n");
 
   const std::string missing = folder.dir() + "missing/";
   RecordingLog missingLog;
-  EXPECT_EQ(startproc(missing, missingLog), RunOutcome::FolderUnusable);
+  EXPECT_EQ(runFolder(missing, missingLog), RunOutcome::FolderUnusable);
   EXPECT_EQ(missingLog.text(), " The data folder " + missing + " does not exist\n");
 
 #ifndef _WIN32
@@ -299,21 +299,21 @@ TEST(BatchRun, AFolderOrTableThatCannotBeUsedEndsWithoutAllDone) {
   // and nothing may be written beside it.
   std::filesystem::create_directory(folder.path() / "dir");
   RecordingLog backslashLog;
-  EXPECT_EQ(startproc(folder.dir() + "dir\\", backslashLog), RunOutcome::FolderUnusable);
+  EXPECT_EQ(runFolder(folder.dir() + "dir\\", backslashLog), RunOutcome::FolderUnusable);
   EXPECT_EQ(backslashLog.text(), " The data folder " + folder.dir() + "dir\\ does not exist\n");
   EXPECT_FALSE(std::filesystem::exists(folder.path() / "dir\\measures.csv"));
 #endif
 
   folder.write("file", "x");
   RecordingLog fileLog;
-  EXPECT_EQ(startproc(folder.dir() + "file/", fileLog), RunOutcome::FolderUnusable);
+  EXPECT_EQ(runFolder(folder.dir() + "file/", fileLog), RunOutcome::FolderUnusable);
   EXPECT_EQ(fileLog.text(), " The data folder " + folder.dir() + "file/ is not a folder\n");
 
   TempFolder blocked;
   std::filesystem::create_directory(blocked.path() / "measures.csv");
   blocked.write("a.TextGrid", workedExample());
   RecordingLog blockedLog;
-  EXPECT_EQ(startproc(blocked.dir(), blockedLog), RunOutcome::FolderUnusable);
+  EXPECT_EQ(runFolder(blocked.dir(), blockedLog), RunOutcome::FolderUnusable);
   EXPECT_EQ(blockedLog.text(),
             " Cannot create the results table " + blocked.dir() + "measures.csv: Is a directory\n");
 }
@@ -325,7 +325,7 @@ TEST(BatchRun, AFullDiskStopsTheRunWithoutAllDone) {
   folder.write("a.TextGrid", workedExample());
   std::filesystem::create_symlink("/dev/full", folder.path() / "measures.csv");
   RecordingLog log;
-  EXPECT_EQ(startproc(folder.dir(), log), RunOutcome::FolderUnusable);
+  EXPECT_EQ(runFolder(folder.dir(), log), RunOutcome::FolderUnusable);
   EXPECT_EQ(log.text(), " Cannot write the results table " + folder.dir() +
                             "measures.csv: No space left on device\n");
 }
@@ -378,7 +378,7 @@ TEST(BatchRun, ATableThatCannotBeUsedStopsTheRunBeforeAnyFileOnAnyNumberOfWorker
       c.block(folder.path());
       RecordingLog log;
       Observer observer;
-      EXPECT_EQ(startproc(folder.dir(), log, &observer, workers), RunOutcome::FolderUnusable);
+      EXPECT_EQ(runFolder(folder.dir(), log, &observer, workers), RunOutcome::FolderUnusable);
       std::string expected = c.diagnostic;
       expected.replace(expected.find("{}"), 2, folder.dir());
       EXPECT_EQ(log.text(), expected);
@@ -423,8 +423,7 @@ TEST(BatchRun, AStopEndsTheRunAfterTheFileInHandWithTheRowsSoFar) {
     StopRequest source;
     if (row.stopAt < 0) source.request();
     StoppingLog log(source, row.stopAt < 0 ? "" : names[static_cast<std::size_t>(row.stopAt)]);
-    EXPECT_EQ(startproc(folder.dir(), log, nullptr, row.workers, {}, &source),
-              RunOutcome::AllAnalysed);
+    EXPECT_EQ(runFolder(folder.dir(), log, nullptr, row.workers, &source), RunOutcome::AllAnalysed);
     const std::size_t done = static_cast<std::size_t>(std::max(row.stopAt, 0)) + 1;
     std::string expectedLog;
     std::string expectedTable = kHeadingLine;
@@ -451,7 +450,7 @@ TEST(BatchRun, NumbersDoNotFollowTheLocale) {
   TempFolder folder;
   folder.write("s01.TextGrid", workedExample());
   RecordingLog log;
-  const RunOutcome outcome = startproc(folder.dir(), log);
+  const RunOutcome outcome = runFolder(folder.dir(), log);
   std::setlocale(LC_ALL, "C");
   EXPECT_EQ(outcome, RunOutcome::AllAnalysed);
   EXPECT_EQ(folder.read("measures.csv"), kHeadingLine + workedRow("s01"));

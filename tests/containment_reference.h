@@ -13,15 +13,15 @@
 
 namespace fluency::reference {
 
-/// True when minv <= point <= maxv.
+/// True when start <= point <= end.
 inline bool inside(double point, const Interval& intvl) {
-  return intvl.minv <= point && point <= intvl.maxv;
+  return intvl.start <= point && point <= intvl.end;
 }
 
 /// True when some sounding entry of the PAUS list contains point.
 inline bool withinSounding(double point, const std::vector<PauseEntry>& tier) {
   return std::any_of(tier.begin(), tier.end(), [point](const PauseEntry& e) {
-    return e.category == PauseCategory::sounding && inside(point, {e.minv, e.maxv});
+    return e.category == PauseCategory::sounding && inside(point, {e.start, e.end});
   });
 }
 
@@ -33,14 +33,14 @@ inline bool insideDYSFinterval(double point, const std::vector<Interval>& DYSF) 
 
 /// True when the stretch int1 to int2 lies wholly within the AS-unit.
 inline bool isInside(double int1, double int2, const AsUnit& asunit) {
-  return int1 >= asunit.minv && int2 <= asunit.maxv;
+  return int1 >= asunit.start && int2 <= asunit.end;
 }
 
 /// The placement of the stretch int1 to int2: decided by the first AS-unit in list order that
 /// holds it, "out" when none does.
 inline Placement inAS(double int1, double int2, const std::vector<AsUnit>& tier3) {
   for (const AsUnit& unit : tier3) {
-    if (isInside(int1, int2, unit)) return unit.clauseFlag == 'Y' ? Placement::cin : Placement::in;
+    if (isInside(int1, int2, unit)) return unit.isClauseUnit ? Placement::cin : Placement::in;
   }
   return Placement::out;
 }

@@ -48,7 +48,7 @@ TEST(Faults, AFileRemovedAfterTheListingFailsWithOneDiagnostic) {
   TempFolder folder;
   folder.write("a.TextGrid", workedExample());
   DeletingLog log(folder.path() / "a.TextGrid");
-  EXPECT_EQ(startproc(folder.dir(), log), RunOutcome::FileFailed);
+  EXPECT_EQ(runFolder(folder.dir(), log), RunOutcome::FileFailed);
   EXPECT_EQ(log.text(),
             "Working on a.TextGrid\n a.TextGrid: cannot be opened (No such file or directory)\n"
             "All done.");
@@ -76,7 +76,7 @@ TEST(Faults, InputsOfAwkwardSize) {
     TempFolder folder;
     folder.write("x.TextGrid", row.bytes);
     testing::RecordingLog log;
-    const RunOutcome outcome = startproc(folder.dir(), log);
+    const RunOutcome outcome = runFolder(folder.dir(), log);
     // Exactly one diagnostic line, or a row.
     const std::string& text = log.text();
     EXPECT_TRUE(text.starts_with("Working on x.TextGrid\n"));

@@ -101,7 +101,7 @@ struct Seen {
 Seen runOver(const TempFolder& folder, unsigned workers, bool observed) {
   Recorder recorder;
   const RunOutcome outcome =
-      startproc(folder.dir(), recorder, observed ? &recorder : nullptr, workers);
+      runFolder(folder.dir(), recorder, observed ? &recorder : nullptr, workers);
   return {outcome, recorder.text(), folder.read("measures.csv"), recorder.offThread()};
 }
 
@@ -291,7 +291,7 @@ TEST(ParallelRun, FilesRemovedWhileTheRunReadsThem) {
     });
     Recorder recorder;
     go = true;
-    const RunOutcome outcome = startproc(folder.dir(), recorder, &recorder, 4);
+    const RunOutcome outcome = runFolder(folder.dir(), recorder, &recorder, 4);
     remover.join();
     EXPECT_FALSE(recorder.offThread());
 

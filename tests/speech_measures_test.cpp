@@ -314,7 +314,7 @@ TEST(SpeechMeasures, IndexedLookupsAgreeWithPlainScans) {
     const int asun = 1 + static_cast<int>(random() % 8);
     for (int i = 0; i < asun; ++i) {
       double a = time();
-      tiers.ASUN.push_back({a, a + 0.25 + time() / 2, random() % 2 ? 'Y' : 'N'});
+      tiers.ASUN.push_back({a, a + 0.25 + time() / 2, random() % 2 == 1});
     }
     const int dysf = static_cast<int>(random() % 6);
     for (int i = 0; i < dysf; ++i) tiers.DYSF.push_back({time(), time()});
@@ -330,7 +330,7 @@ TEST(SpeechMeasures, IndexedLookupsAgreeWithPlainScans) {
     for (const PauseEntry& e : tiers.PAUS) {
       if (e.category == PauseCategory::sounding) continue;
       ++counts[static_cast<int>(e.category) - 1]
-              [static_cast<int>(inAS(e.minv, e.maxv, tiers.ASUN))];
+              [static_cast<int>(inAS(e.start, e.end, tiers.ASUN))];
     }
     const auto m = computeMeasures(tiers);
     ASSERT_TRUE(m) << diagnosticLine(m.failure());
@@ -352,9 +352,9 @@ TEST(SpeechMeasures, IndexedLookupsAgreeWithPlainScans) {
 }
 
 TEST(SpeechMeasures, InAsTakesTheFirstUnitInListOrder) {
-  const std::vector<AsUnit> units = {{0, 10, 'N'}, {2, 3, 'Y'}};
+  const std::vector<AsUnit> units = {{0, 10, false}, {2, 3, true}};
   EXPECT_EQ(inAS(2, 3, units), Placement::in);
-  EXPECT_EQ(inAS(2, 3, {{2, 3, 'Y'}, {0, 10, 'N'}}), Placement::cin);
+  EXPECT_EQ(inAS(2, 3, {{2, 3, true}, {0, 10, false}}), Placement::cin);
   EXPECT_EQ(inAS(9, 11, units), Placement::out);
   EXPECT_EQ(inAS(0, 10, units), Placement::in);  // both ends count as inside
 }
@@ -385,14 +385,14 @@ TEST(SpeechMeasures, DetailsGiveEachSyllableAndPauseTheirJudgement) {
   ASSERT_EQ(items.ASUN.size(), 4U);
   EXPECT_EQ(items.ASUN[0].label, "");
   EXPECT_EQ(items.ASUN[1].label, "e-2");
-  EXPECT_EQ(items.ASUN[1].maxv, 3.25);
+  EXPECT_EQ(items.ASUN[1].end, 3.25);
   EXPECT_EQ(items.DYSF.size(), 5U);
   EXPECT_EQ(items.PAUS.size(), 7U);
   EXPECT_EQ(items.SYLL.size(), 9U);
   ASSERT_EQ(items.SENT.size(), 2U);
   EXPECT_EQ(items.SENT[1].label, "s");
   EXPECT_TRUE(items.SENT[1].timesRead);
-  EXPECT_EQ(items.SENT[1].minv, 3.25);
+  EXPECT_EQ(items.SENT[1].start, 3.25);
 }
 
 }  // namespace

@@ -108,8 +108,8 @@ inline CommandResult runCommand(const std::string& command) {
 
 /// One item of an interval tier: start, end, label.
 struct Item {
-  std::string minv;
-  std::string maxv;
+  std::string start;
+  std::string end;
   std::string label;
 };
 
@@ -164,8 +164,8 @@ inline std::string textGrid(const std::vector<Tier>& tiers, std::string_view lin
       for (std::size_t i = 0; i < tier.intervals.size(); ++i) {
         const Item& item = tier.intervals[i];
         line("        intervals [" + std::to_string(i + 1) + "]:");
-        line("            xmin = " + item.minv + " ");
-        line("            xmax = " + item.maxv + " ");
+        line("            xmin = " + item.start + " ");
+        line("            xmax = " + item.end + " ");
         line("            text = \"" + item.label + "\" ");
       }
     }

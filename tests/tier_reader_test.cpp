@@ -156,7 +156,7 @@ TEST(TierReader, LabelsAreTestedAsSubstringsOnceEach) {
   const ReadResult r = readTiersOf(tiers);
   ASSERT_TRUE(r.tiers) << r.log;
   std::vector<std::pair<PauseCategory, double>> paus;
-  for (const PauseEntry& e : r.tiers->PAUS) paus.emplace_back(e.category, e.minv);
+  for (const PauseEntry& e : r.tiers->PAUS) paus.emplace_back(e.category, e.start);
   const std::vector<std::pair<PauseCategory, double>> expected = {
       {PauseCategory::silent, 0},   {PauseCategory::dm, 0}, {PauseCategory::silent, 3},
       {PauseCategory::sounding, 5}, {PauseCategory::fp, 5}, {PauseCategory::dm, 5}};
@@ -166,8 +166,8 @@ TEST(TierReader, LabelsAreTestedAsSubstringsOnceEach) {
   EXPECT_EQ(r.tiers->SC_count, 1);
   EXPECT_EQ(r.tiers->RF_count, 1);
   ASSERT_EQ(r.tiers->DYSF.size(), 5U);  // in the order of appending: RP, ST, RP, SC, RF
-  EXPECT_EQ(r.tiers->DYSF[1].minv, 0);
-  EXPECT_EQ(r.tiers->DYSF[3].minv, 3);
+  EXPECT_EQ(r.tiers->DYSF[1].start, 0);
+  EXPECT_EQ(r.tiers->DYSF[3].start, 3);
   EXPECT_EQ(r.tiers->SENT_count, 3);  // S, s, and a quoted s inside a label
 }
 
@@ -176,32 +176,32 @@ TEST(TierReader, AsUnitLabels) {
     const char* why;
     std::string textLine;  // the whole text line of one ASUN interval
     std::size_t units;
-    char flag;
+    bool clauseUnit;  // flag Y
     std::int64_t correct, incorrect, clauseUnits, clauses;
     bool complexity;
   };
   const std::vector<Row> rows = {
-      {"e", "text = \"e\"", 1, 'N', 0, 0, 0, 0, false},
-      {"e-2", "text = \"e-2\"", 1, 'Y', 1, 0, 1, 2, true},
-      {"E+", "text = \"E+\"", 1, 'Y', 0, 1, 1, 0, false},
+      {"e", "text = \"e\"", 1, false, 0, 0, 0, 0, false},
+      {"e-2", "text = \"e-2\"", 1, true, 1, 0, 1, 2, true},
+      {"E+", "text = \"E+\"", 1, true, 0, 1, 1, 0, false},
       {"a lone -", "text = \"-\"", 0, 0, 1, 0, 0, 0, false},
-      {"both signs", "text = \"e+-\"", 1, 'Y', 1, 1, 1, 0, false},
-      {"only the last digit counts", "text = \"e-12\"", 1, 'Y', 1, 0, 1, 2, true},
+      {"both signs", "text = \"e+-\"", 1, true, 1, 1, 1, 0, false},
+      {"only the last digit counts", "text = \"e-12\"", 1, true, 1, 0, 1, 2, true},
       {"a final 0 still turns complexity on", "text = \"x0\"", 0, 0, 0, 0, 1, 0, true},
-      {"Arabic-Indic three", "text = \"e-\xd9\xa3\"", 1, 'Y', 1, 0, 1, 3, true},
-      {"full-width seven", "text = \"e+\xef\xbc\x97\"", 1, 'Y', 0, 1, 1, 7, true},
-      {"mathematical digit outside the BMP", "text = \"e\xf0\x9d\x9f\x9a\"", 1, 'Y', 0, 0, 1, 2,
+      {"Arabic-Indic three", "text = \"e-\xd9\xa3\"", 1, true, 1, 0, 1, 3, true},
+      {"full-width seven", "text = \"e+\xef\xbc\x97\"", 1, true, 0, 1, 1, 7, true},
+      {"mathematical digit outside the BMP", "text = \"e\xf0\x9d\x9f\x9a\"", 1, true, 0, 0, 1, 2,
        true},
-      {"a superscript two is no digit", "text = \"e-\xc2\xb2\"", 1, 'Y', 1, 0, 1, 0, false},
+      {"a superscript two is no digit", "text = \"e-\xc2\xb2\"", 1, true, 1, 0, 1, 0, false},
       {"one character outside the BMP is one character", "text = \"\xf0\x9f\x99\x82\"", 0, 0, 0, 0,
        0, 0, false},
       {"one accented character", "text = \"\xc3\xa9\"", 0, 0, 0, 0, 0, 0, false},
       {"empty", "text = \"\"", 0, 0, 0, 0, 0, 0, false},
       {"white space inside the quotes stays", "text = \" e\"", 0, 0, 0, 0, 1, 0, false},
-      {"trimmed with Unicode white space", "\xe3\x80\x80text = \"e-1\"\xc2\xa0 \t", 1, 'Y', 1, 0, 1,
-       1, true},
-      {"a doubled quote ends the label", "text = \"e\"\"-2\"", 1, 'N', 0, 0, 0, 0, false},
-      {"the last character goes, quote or not", "text = \"e-3x", 1, 'Y', 1, 0, 1, 3, true},
+      {"trimmed with Unicode white space", "\xe3\x80\x80text = \"e-1\"\xc2\xa0 \t", 1, true, 1, 0,
+       1, 1, true},
+      {"a doubled quote ends the label", "text = \"e\"\"-2\"", 1, false, 0, 0, 0, 0, false},
+      {"the last character goes, quote or not", "text = \"e-3x", 1, true, 1, 0, 1, 3, true},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.why);
@@ -215,7 +215,7 @@ TEST(TierReader, AsUnitLabels) {
     // The example's own units: e-2 (Y), e (N), e+ (Y).
     ASSERT_EQ(r.tiers->ASUN.size(), row.units + 3);
     if (row.units > 0) {
-      EXPECT_EQ(r.tiers->ASUN[0].clauseFlag, row.flag);
+      EXPECT_EQ(r.tiers->ASUN[0].isClauseUnit, row.clauseUnit);
     }
     EXPECT_EQ(r.tiers->correct_ASunit_count, row.correct + 1);
     EXPECT_EQ(r.tiers->incorrect_ASunit_count, row.incorrect + 1);
@@ -295,7 +295,7 @@ TEST(TierReader, TimeFields) {
     const ReadResult r = readText(text);
     if (row.error.empty()) {
       ASSERT_TRUE(r.tiers) << r.log;
-      EXPECT_EQ(r.tiers->SC.at(0).minv, row.value);
+      EXPECT_EQ(r.tiers->SC.at(0).start, row.value);
     } else {
       EXPECT_FALSE(r.tiers);
       EXPECT_EQ(r.log,

@@ -71,7 +71,7 @@ TEST(WindowsBatchRun, TheTableIsTheLinuxTableWithCrLf) {
             testing::textGrid(testing::workedExampleTiers(), "\r\n"));
   writeWide(folder.path() / L"notes.txt", "not a data file");
   RecordingLog log;
-  EXPECT_EQ(startproc(utf8Dir(folder), log), RunOutcome::AllAnalysed);
+  EXPECT_EQ(runFolder(utf8Dir(folder), log), RunOutcome::AllAnalysed);
 
   // The Linux table, line for line, with "\r\n" in place of each "\n".
   std::string expected = measuresHeading() + "\r\n";
@@ -101,7 +101,7 @@ TEST(WindowsBatchRun, FolderTextsInTheWindowsForms) {
     SCOPED_TRACE(text);
     writeWide(folder.path() / L"measures.csv", kHeadingLine + workedRow("earlier"));
     RecordingLog log;
-    EXPECT_EQ(startproc(text, log), RunOutcome::AllAnalysed);
+    EXPECT_EQ(runFolder(text, log), RunOutcome::AllAnalysed);
     EXPECT_EQ(log.text(), "Working on s01.TextGrid\nAll done.");
     EXPECT_EQ(readWide(folder.path() / L"measures.csv"), kHeadingLine + workedRow("s01"));
   }
@@ -118,7 +118,7 @@ TEST(WindowsBatchRun, TheDriveAloneNamesItsCurrentFolder) {
   // "C:" and so "C:measures.csv" and "C:s01.TextGrid": the current folder of drive C.
   const std::string drive = utf8Of(path.substr(0, 2));
   RecordingLog log;
-  const RunOutcome outcome = startproc(drive, log);
+  const RunOutcome outcome = runFolder(drive, log);
   SetCurrentDirectoryW(previous);
   EXPECT_EQ(outcome, RunOutcome::AllAnalysed);
   EXPECT_EQ(log.text(), "Working on s01.TextGrid\nAll done.");
@@ -150,7 +150,7 @@ TEST(WindowsBatchRun, NamesInTheAnsiCodePageKeepTheirRow) {
     TempFolder folder;
     writeWide(folder.path() / (row.wide + L".TextGrid"), workedExample());
     RecordingLog log;
-    EXPECT_EQ(startproc(utf8Dir(folder), log), RunOutcome::AllAnalysed);
+    EXPECT_EQ(runFolder(utf8Dir(folder), log), RunOutcome::AllAnalysed);
     // The log is UTF-8 text like everything else inside the program.
     EXPECT_EQ(log.text(), "Working on " + row.utf8 + ".TextGrid\nAll done.");
     EXPECT_EQ(readWide(folder.path() / L"measures.csv"), kHeadingLine + workedRow(row.tableStem));
@@ -185,7 +185,7 @@ TEST(WindowsBatchRun, ANameTheCodePageCannotHoldStopsTheRun) {
     const std::string badName = row.utf8 + ".TextGrid";
     writeWide(folder.path() / (row.wide + L".TextGrid"), workedExample());
     RecordingLog log;
-    EXPECT_EQ(startproc(utf8Dir(folder), log), RunOutcome::FileFailed);
+    EXPECT_EQ(runFolder(utf8Dir(folder), log), RunOutcome::FileFailed);
 
     std::string expectedLog;
     std::string expectedTable = kHeadingLine;
@@ -218,7 +218,7 @@ TEST(WindowsBatchRun, NumbersDoNotFollowTheLocale) {
   TempFolder folder;
   writeWide(folder.path() / L"s01.TextGrid", workedExample());
   RecordingLog log;
-  const RunOutcome outcome = startproc(utf8Dir(folder), log);
+  const RunOutcome outcome = runFolder(utf8Dir(folder), log);
   std::setlocale(LC_ALL, "C");
   EXPECT_EQ(outcome, RunOutcome::AllAnalysed);
   EXPECT_EQ(readWide(folder.path() / L"measures.csv"), kHeadingLine + workedRow("s01"));

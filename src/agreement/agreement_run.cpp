@@ -34,12 +34,11 @@ constexpr std::string_view kTierHeading =
 constexpr std::size_t kAheadPerThread = 16;
 
 /// The data file names of a folder, in byte order, or why it cannot be listed.
-Result<std::vector<std::string>> sortedDataFiles(const std::string& folder,
-                                                 const std::string& shown) {
+Result<std::vector<std::string>> sortedDataFiles(const std::string& folder) {
   std::vector<std::string> names;
   const std::string error = listFolder(folder, names);
   if (!error.empty()) {
-    return Diagnostic{{}, 0, "Cannot list the data folder " + shown + ": " + error};
+    return Diagnostic{{}, 0, "Cannot list the data folder " + folder + ": " + error};
   }
   std::erase_if(names, [](const std::string& name) { return !isDataFileName(name); });
   std::sort(names.begin(), names.end());
@@ -126,8 +125,8 @@ std::string whyLeftOut(const std::optional<Diagnostic>& a, const std::optional<D
 /// A pair for a page: both sides as the run's report takes them, and the view made of them.
 PairOutcome viewPair(const AgreementFolders& folders, const std::string& name, std::size_t index,
                      const AgreementSettings& settings, const PairView& view) {
-  FileResult a = process_one_file(folders.folderA + name, name, true);
-  FileResult b = process_one_file(folders.folderB + name, name, true);
+  FileResult a = analyseDataFile(entryPath(folders.folderA, name), name, true);
+  FileResult b = analyseDataFile(entryPath(folders.folderB, name), name, true);
   PairOutcome outcome;
   outcome.why = whyLeftOut(a.failure, b.failure);
   if (!outcome.why.empty()) return outcome;
@@ -145,8 +144,8 @@ PairOutcome analysePair(const AgreementFolders& folders, const std::string& name
   // they grow once per thread rather than for every file.
   thread_local TierItems itemsA;
   thread_local TierItems itemsB;
-  SideAnalysis a = analyseSide(folders.folderA + name, name, itemsA);
-  SideAnalysis b = analyseSide(folders.folderB + name, name, itemsB);
+  SideAnalysis a = analyseSide(entryPath(folders.folderA, name), name, itemsA);
+  SideAnalysis b = analyseSide(entryPath(folders.folderB, name), name, itemsB);
   PairOutcome outcome;
   outcome.why = whyLeftOut(a.failure, b.failure);
   if (!outcome.why.empty()) return outcome;
@@ -177,9 +176,9 @@ Result<FolderAgreement> compareFolders(const AgreementFolders& folders,
                                        const AgreementSettings& settings, unsigned workers,
                                        const PairView& view) {
   try {
-    const auto namesA = sortedDataFiles(folders.folderA, folders.shownA);
+    const auto namesA = sortedDataFiles(folders.folderA);
     if (!namesA) return namesA.failure();
-    const auto namesB = sortedDataFiles(folders.folderB, folders.shownB);
+    const auto namesB = sortedDataFiles(folders.folderB);
     if (!namesB) return namesB.failure();
 
     FolderAgreement agreement;
@@ -290,7 +289,7 @@ std::string tierAgreementTable(const FolderAgreement& agreement) {
   std::string table(kTierHeading);
   table += kTableLineEnd;
   for (const ComparedPair& pair : agreement.pairs) {
-    appendRow(table, getID(pair.name), tierFigureTexts(pair.tiers));
+    appendRow(table, identifierCell(pair.name), tierFigureTexts(pair.tiers));
   }
   appendRow(table, "all pairs", tierFigureTexts(agreement.pooled));
   return table;

@@ -54,13 +54,10 @@ struct FolderAgreement {
   TierAgreement pooled;  ///< the tier counts of every pair added up
 };
 
-/// Two folders of the same responses: folders are texts ending in a separator, as the run
-/// takes them; shown names them in diagnostics.
+/// Two folders of the same responses, each as the user gave it (as a run takes a folder).
 struct AgreementFolders {
   std::string folderA;
   std::string folderB;
-  std::string shownA;
-  std::string shownB;
 };
 
 /// Pairs the data files of both folders by name (the run's rule for data files) and analyses

@@ -35,7 +35,7 @@ std::vector<Stretch> stretchesOf(const std::vector<LabelledItem>& items, std::si
   std::vector<Stretch> stretches;
   stretches.reserve(items.size());
   for (const LabelledItem& item : items) {
-    stretches.push_back({item.minv, item.maxv, firstFound(item.found, none)});
+    stretches.push_back({item.start, item.end, firstFound(item.found, none)});
   }
   // A tier comes in time order unless it was made by hand.
   const auto earlier = [](const Stretch& x, const Stretch& y) { return x.start < y.start; };
@@ -177,8 +177,8 @@ std::vector<double> countedEnds(const std::vector<LabelledItem>& items) {
   std::vector<double> ends;
   for (const LabelledItem& item : items) {
     if (!item.counted || !item.timesRead) continue;
-    ends.push_back(item.minv);
-    ends.push_back(item.maxv);
+    ends.push_back(item.start);
+    ends.push_back(item.end);
   }
   if (!std::is_sorted(ends.begin(), ends.end())) std::sort(ends.begin(), ends.end());
   ends.erase(std::unique(ends.begin(), ends.end()), ends.end());
@@ -197,7 +197,7 @@ std::vector<Unit> unitsOf(const std::vector<LabelledItem>& items) {
   std::vector<Unit> units;
   for (const LabelledItem& item : items) {
     if (!item.counted) continue;
-    Unit unit{item.minv, item.maxv};
+    Unit unit{item.start, item.end};
     const std::string_view label = item.label;
     const std::size_t flagAt = label.find_first_of("-+");
     if (flagAt != std::string_view::npos) unit.flag = label[flagAt] == '-' ? 0 : 1;
@@ -321,7 +321,7 @@ TierAgreement compareTiers(const TierItems& a, const TierItems& b,
   const auto times = [](const std::vector<LabelledItem>& items) {
     std::vector<double> points;
     points.reserve(items.size());
-    for (const LabelledItem& item : items) points.push_back(item.minv);
+    for (const LabelledItem& item : items) points.push_back(item.start);
     return points;
   };
   // Points of one side only, told as "what: of A only" at each.

@@ -36,7 +36,7 @@ std::uint8_t wordsIn(std::string_view text, const std::string_view (&words)[N]) 
 /// An ASUN label as the reader counts it.
 struct UnitCount {
   bool asUnit = false;
-  bool clause = false;      // longer than one character: flag Y
+  bool isClauseUnit = false;  // longer than one character: flag Y
   bool errorFree = false;   // holds "-"
   bool withErrors = false;  // holds "+"
   int clauses = -1;         // the value of its last character, when that is a decimal digit
@@ -48,7 +48,7 @@ UnitCount unitCount(std::string_view label) {
   count.asUnit = label[0] == 'e' || label[0] == 'E';
   std::size_t afterFirst = 0;
   nextCodePoint(label, afterFirst);
-  count.clause = afterFirst < label.size();
+  count.isClauseUnit = afterFirst < label.size();
   count.errorFree = contains(label, "-");
   count.withErrors = contains(label, "+");
   std::size_t last = previousCodePointStart(label, label.size());
@@ -89,7 +89,7 @@ std::string unitCountText(const UnitCount& count) {
   std::vector<std::string> parts;
   if (count.errorFree) parts.emplace_back("error-free");
   if (count.withErrors) parts.emplace_back("with errors");
-  if (count.asUnit) parts.emplace_back(count.clause ? "clause flag Y" : "clause flag N");
+  if (count.asUnit) parts.emplace_back(count.isClauseUnit ? "clause flag Y" : "clause flag N");
   parts.emplace_back(count.clauses < 0 ? "no clause count"
                                        : std::to_string(count.clauses) +
                                              (count.clauses == 1 ? " clause" : " clauses"));
@@ -113,10 +113,10 @@ std::string itemText(std::string_view tier, const LabelledItem& item, bool point
   std::string out(tier);
   out += point ? " point " : " interval ";
   if (item.timesRead) {
-    out += number(item.minv);
+    out += number(item.start);
     if (!point) {
       out += "\xE2\x80\x93";
-      out += number(item.maxv);
+      out += number(item.end);
     }
     out += " s ";
   }
@@ -262,7 +262,7 @@ class SlipFinder {
       UnitCount actual = unitCount(item.label);
       // What the reader decided stands, whatever the label seems to say.
       actual.asUnit = item.counted;
-      actual.clause = item.clause;
+      actual.isClauseUnit = item.isClauseUnit;
       const std::string counted = unitCountText(actual);
       const bool beginsWithE = trimmed[0] == 'e' || trimmed[0] == 'E';
       if (beginsWithE && !usualUnitLabel(trimmed)) {
@@ -357,8 +357,8 @@ class SlipFinder {
     slip.kind = kind;
     slip.tier = tier;
     slip.line = item.line;
-    slip.minv = item.minv;
-    slip.maxv = item.maxv;
+    slip.start = item.start;
+    slip.end = item.end;
     slip.label = item.label;
     slip.text = std::move(text);
     return slip;
@@ -372,10 +372,10 @@ class UnitIndex {
  public:
   explicit UnitIndex(const std::vector<AsUnit>& units) : units_(units) {
     std::sort(units_.begin(), units_.end(),
-              [](const AsUnit& a, const AsUnit& b) { return a.minv < b.minv; });
+              [](const AsUnit& a, const AsUnit& b) { return a.start < b.start; });
     double reach = 0.0;
     for (std::size_t i = 0; i < units_.size(); ++i) {
-      reach = i == 0 ? units_[i].maxv : std::max(reach, units_[i].maxv);
+      reach = i == 0 ? units_[i].end : std::max(reach, units_[i].end);
       reach_.push_back(reach);
     }
   }
@@ -384,11 +384,11 @@ class UnitIndex {
   /// more than nothing and less than kStraddleLimit.
   const AsUnit* straddled(double a, double b, double& outside) const {
     const auto end = std::lower_bound(units_.begin(), units_.end(), b,
-                                      [](const AsUnit& u, double t) { return u.minv < t; });
+                                      [](const AsUnit& u, double t) { return u.start < t; });
     const AsUnit* best = nullptr;
     for (auto k = static_cast<std::size_t>(end - units_.begin()); k > 0 && reach_[k - 1] > a; --k) {
       const AsUnit& unit = units_[k - 1];
-      const double overlap = std::min(b, unit.maxv) - std::max(a, unit.minv);
+      const double overlap = std::min(b, unit.end) - std::max(a, unit.start);
       if (!(overlap > 0.0)) continue;
       const double out = (b - a) - overlap;
       if (out > 0.0 && out < kStraddleLimit && (best == nullptr || out < outside)) {
@@ -417,15 +417,15 @@ void SlipFinder::straddlingPauses(const std::vector<LabelledItem>& items,
                              details.placement[j] == Placement::out);
     }
     double outside = 0.0;
-    const AsUnit* unit = between ? units.straddled(item.minv, item.maxv, outside) : nullptr;
+    const AsUnit* unit = between ? units.straddled(item.start, item.end, outside) : nullptr;
     if (unit == nullptr) continue;
     const double ms = std::round(outside * 10000.0) / 10.0;
     Slip& slip = add(SlipKind::pauseStraddlesUnit, "PAUS", item,
                      itemText("PAUS", item, false) + ": sticks out of the AS-unit at " +
-                         number(unit->minv) + "\xE2\x80\x93" + number(unit->maxv) + " s by " +
+                         number(unit->start) + "\xE2\x80\x93" + number(unit->end) + " s by " +
                          number(ms) + " ms; the table counts it between AS-units.");
-    slip.unitMinv = unit->minv;
-    slip.unitMaxv = unit->maxv;
+    slip.unitStart = unit->start;
+    slip.unitEnd = unit->end;
   }
 }
 
@@ -453,7 +453,7 @@ std::vector<Slip> findSlips(const TierItems& items, const TierContents* tiers,
   finder.disfluencies(items.DYSF);
   finder.sentences(items.SENT);
   std::stable_sort(slips.begin() + static_cast<std::ptrdiff_t>(named), slips.end(),
-                   [](const Slip& a, const Slip& b) { return a.minv < b.minv; });
+                   [](const Slip& a, const Slip& b) { return a.start < b.start; });
   return slips;
 }
 

@@ -72,12 +72,12 @@ struct Slip {
   SlipKind kind = SlipKind::syllableOutsideSpeech;
   std::string_view tier;  ///< "SYLL", "PAUS", "ASUN", "DYSF" or "SENT"
   std::size_t line = 0;   ///< the item's header line, or the tier's name line (from 1)
-  double minv = 0.0;      ///< the item's times (a syllable: its time twice; a tier: 0)
-  double maxv = 0.0;
+  double start = 0.0;     ///< the item's times (a syllable: its time twice; a tier: 0)
+  double end = 0.0;
   std::string label;  ///< the label as the file holds it; a tier's name for tierName
   std::string text;   ///< what looks wrong and what the table counts instead, one sentence
-  double unitMinv = 0.0;  ///< pauseStraddlesUnit: the AS-unit
-  double unitMaxv = 0.0;
+  double unitStart = 0.0;  ///< pauseStraddlesUnit: the AS-unit
+  double unitEnd = 0.0;
 
   friend bool operator==(const Slip&, const Slip&) = default;
 };

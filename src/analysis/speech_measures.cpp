@@ -22,27 +22,27 @@ class PlacementIndex {
     byStart_.resize(units.size());
     std::iota(byStart_.begin(), byStart_.end(), std::size_t{0});
     std::stable_sort(byStart_.begin(), byStart_.end(),
-                     [&](std::size_t a, std::size_t b) { return units[a].minv < units[b].minv; });
+                     [&](std::size_t a, std::size_t b) { return units[a].start < units[b].start; });
   }
 
-  /// The placements of the stretches (minv, maxv), in their order.
+  /// The placements of the stretches (start, end), in their order.
   std::vector<Placement> place(const std::vector<Interval>& stretches) {
     std::vector<std::size_t> order(stretches.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-      return stretches[a].minv < stretches[b].minv;
+      return stretches[a].start < stretches[b].start;
     });
     std::vector<Placement> result(stretches.size(), Placement::out);
     tree_.assign(2 * size_, -std::numeric_limits<double>::infinity());
     std::size_t entered = 0;
     for (const std::size_t q : order) {
       const Interval& stretch = stretches[q];
-      while (entered < byStart_.size() && units_[byStart_[entered]].minv <= stretch.minv) {
+      while (entered < byStart_.size() && units_[byStart_[entered]].start <= stretch.start) {
         enter(byStart_[entered++]);
       }
-      const std::size_t first = leftmostReaching(stretch.maxv);
+      const std::size_t first = leftmostReaching(stretch.end);
       if (first < units_.size()) {
-        result[q] = units_[first].clauseFlag == 'Y' ? Placement::cin : Placement::in;
+        result[q] = units_[first].isClauseUnit ? Placement::cin : Placement::in;
       }
     }
     return result;
@@ -51,7 +51,7 @@ class PlacementIndex {
  private:
   void enter(std::size_t position) {
     std::size_t node = size_ + position;
-    tree_[node] = units_[position].maxv;
+    tree_[node] = units_[position].end;
     for (node /= 2; node >= 1; node /= 2)
       tree_[node] = std::max(tree_[2 * node], tree_[2 * node + 1]);
   }
@@ -109,20 +109,20 @@ struct PlacedPauses {
   double time(Span span) const {
     double sum = 0.0;
     for (std::size_t i = 0; i < stretches.size(); ++i) {
-      if (selects(span, placements[i])) sum += stretches[i].maxv - stretches[i].minv;
+      if (selects(span, placements[i])) sum += stretches[i].end - stretches[i].start;
     }
     return sum;
   }
   SumFromZero total() const {
     SumFromZero sum;
-    for (const Interval& s : stretches) sum.add(s.maxv - s.minv);
+    for (const Interval& s : stretches) sum.add(s.end - s.start);
     return sum;
   }
 };
 
 double durationSum(const std::vector<Interval>& list) {
   double sum = 0.0;
-  for (const Interval& i : list) sum += i.maxv - i.minv;
+  for (const Interval& i : list) sum += i.end - i.start;
   return sum;
 }
 
@@ -184,17 +184,17 @@ Result<Measures> computeMeasures(const TierContents& tiers, MeasureDetails* deta
   for (const PauseEntry& e : tiers.PAUS) {
     switch (e.category) {
       case PauseCategory::sounding:
-        soundingTimes.add(e.maxv - e.minv);
+        soundingTimes.add(e.end - e.start);
         ++soundingCount;
         break;
       case PauseCategory::silent:
-        unfilledp.stretches.push_back({e.minv, e.maxv});
+        unfilledp.stretches.push_back({e.start, e.end});
         break;
       case PauseCategory::fp:
-        filledp.stretches.push_back({e.minv, e.maxv});
+        filledp.stretches.push_back({e.start, e.end});
         break;
       case PauseCategory::dm:
-        dm.stretches.push_back({e.minv, e.maxv});
+        dm.stretches.push_back({e.start, e.end});
         break;
     }
   }
@@ -208,8 +208,8 @@ Result<Measures> computeMeasures(const TierContents& tiers, MeasureDetails* deta
   double ASUNIT_time = 0.0;
   double cASUNIT_time = 0.0;
   for (const AsUnit& unit : tiers.ASUN) {
-    ASUNIT_time += unit.maxv - unit.minv;
-    if (unit.clauseFlag == 'Y') cASUNIT_time += unit.maxv - unit.minv;
+    ASUNIT_time += unit.end - unit.start;
+    if (unit.isClauseUnit) cASUNIT_time += unit.end - unit.start;
   }
   const std::int64_t effective_mora_count = moras - badmoras;
   if (ASUNIT_time == 0.0) {
@@ -237,7 +237,7 @@ Result<Measures> computeMeasures(const TierContents& tiers, MeasureDetails* deta
   // Without any PAUS entry there is no total response time: it and every measure that
   // divides by it are "N/A". A zero time is written as it is; only the quotients go.
   const bool haveTrt = !tiers.PAUS.empty();
-  const double trt = haveTrt ? tiers.PAUS.back().maxv : 0.0;
+  const double trt = haveTrt ? tiers.PAUS.back().end : 0.0;
   const auto perTrt = [&](double numerator, double scale) -> MeasureValue {
     if (!haveTrt) return NotAvailable{};
     return scaledQuotient(numerator, trt, scale);

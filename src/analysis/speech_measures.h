@@ -29,14 +29,14 @@ class CoverIndex {
   template <typename Entry, typename Keep>
   CoverIndex(const std::vector<Entry>& entries, Keep keep) {
     for (const Entry& e : entries) {
-      if (keep(e)) spans_.push_back({e.minv, e.maxv});
+      if (keep(e)) spans_.push_back({e.start, e.end});
     }
     std::sort(spans_.begin(), spans_.end(),
-              [](const Interval& a, const Interval& b) { return a.minv < b.minv; });
+              [](const Interval& a, const Interval& b) { return a.start < b.start; });
     double latestEnd = -std::numeric_limits<double>::infinity();
     for (Interval& span : spans_) {
-      latestEnd = std::max(latestEnd, span.maxv);
-      span.maxv = latestEnd;
+      latestEnd = std::max(latestEnd, span.end);
+      span.end = latestEnd;
     }
   }
 
@@ -45,12 +45,12 @@ class CoverIndex {
     // the latest end among them reaches it.
     const auto after =
         std::upper_bound(spans_.begin(), spans_.end(), point,
-                         [](double p, const Interval& span) { return p < span.minv; });
-    return after != spans_.begin() && (after - 1)->maxv >= point;
+                         [](double p, const Interval& span) { return p < span.start; });
+    return after != spans_.begin() && (after - 1)->end >= point;
   }
 
  private:
-  std::vector<Interval> spans_;  // minv sorted; maxv is the running maximum of the ends
+  std::vector<Interval> spans_;  // start sorted; end is the running maximum of the ends
 };
 
 /// How the measures judged each syllable and each pause of a file.

@@ -301,7 +301,7 @@ class TierTextReader {
 
   bool readInterval(std::size_t h, const TierRule& tier, Interval& interval,
                     std::string_view& text) {
-    return readTime(h, h + 1, tier, interval.minv) && readTime(h, h + 2, tier, interval.maxv) &&
+    return readTime(h, h + 1, tier, interval.start) && readTime(h, h + 2, tier, interval.end) &&
            itemLine(h, h + 3, tier, text);
   }
 
@@ -379,12 +379,12 @@ class TierTextReader {
       std::uint8_t found = 0;
       for (std::size_t c = 0; c < std::size(kPauseWords); ++c) {
         if (contains(text, kPauseWords[c])) {
-          tiers.PAUS.push_back({interval.minv, interval.maxv, static_cast<PauseCategory>(c)});
+          tiers.PAUS.push_back({interval.start, interval.end, static_cast<PauseCategory>(c)});
           found = static_cast<std::uint8_t>(found | (1U << c));
         }
       }
       if (items_ != nullptr) {
-        LabelledItem& item = keep(&TierItems::PAUS, h, interval.minv, interval.maxv, text);
+        LabelledItem& item = keep(&TierItems::PAUS, h, interval.start, interval.end, text);
         item.found = found;
         item.firstEntry = firstEntry;
       }
@@ -409,7 +409,7 @@ class TierTextReader {
       std::string_view label = body.substr(open + 1);
       label = label.substr(0, label.find('"'));
       LabelledItem* item =
-          items_ != nullptr ? &keepLabel(&TierItems::ASUN, h, interval.minv, interval.maxv, label)
+          items_ != nullptr ? &keepLabel(&TierItems::ASUN, h, interval.start, interval.end, label)
                             : nullptr;
       if (label.empty()) return true;
 
@@ -424,10 +424,10 @@ class TierTextReader {
       nextCodePoint(label, afterFirst);
       const bool longerThanOne = afterFirst < label.size();
       const bool asUnit = label[0] == 'e' || label[0] == 'E';
-      if (asUnit) tiers.ASUN.push_back({interval.minv, interval.maxv, longerThanOne ? 'Y' : 'N'});
+      if (asUnit) tiers.ASUN.push_back({interval.start, interval.end, longerThanOne});
       if (item != nullptr) {
         item->counted = asUnit;
-        item->clause = longerThanOne;
+        item->isClauseUnit = longerThanOne;
       }
       if (contains(label, "-")) ++tiers.correct_ASunit_count;
       if (contains(label, "+")) ++tiers.incorrect_ASunit_count;
@@ -457,7 +457,7 @@ class TierTextReader {
         }
       }
       if (items_ != nullptr) {
-        keep(&TierItems::DYSF, h, interval.minv, interval.maxv, text).found = found;
+        keep(&TierItems::DYSF, h, interval.start, interval.end, text).found = found;
       }
       return true;
     });
@@ -494,18 +494,18 @@ class TierTextReader {
   }
 
   /// Keeps an item with the label of its text line, for the caller that asked for them.
-  LabelledItem& keep(std::vector<LabelledItem> TierItems::*tier, std::size_t h, double minv,
-                     double maxv, std::string_view textLine) {
-    return keepLabel(tier, h, minv, maxv, quotedLabel(textLine));
+  LabelledItem& keep(std::vector<LabelledItem> TierItems::*tier, std::size_t h, double start,
+                     double end, std::string_view textLine) {
+    return keepLabel(tier, h, start, end, quotedLabel(textLine));
   }
 
   /// Keeps the item whose header is at h for the caller that asked for them (items_ is set).
-  LabelledItem& keepLabel(std::vector<LabelledItem> TierItems::*tier, std::size_t h, double minv,
-                          double maxv, std::string_view label, bool timesRead = true) {
+  LabelledItem& keepLabel(std::vector<LabelledItem> TierItems::*tier, std::size_t h, double start,
+                          double end, std::string_view label, bool timesRead = true) {
     LabelledItem& item = (items_->*tier).emplace_back();
     item.line = h + 1;
-    item.minv = minv;
-    item.maxv = maxv;
+    item.start = start;
+    item.end = end;
     item.label = label;
     item.timesRead = timesRead;
     return item;
@@ -548,10 +548,10 @@ Result<TierContents> readTierText(std::string bytes, std::string_view fileName,
   return readTierBytes(bytes, lines, fileName, items);
 }
 
-Result<TierContents> readTiers(const std::string& fn, TierItems* items) {
+Result<TierContents> readTiers(const std::string& path, TierItems* items) {
   thread_local ReadMemory memory;
-  std::string name = fileNameOf(fn);
-  std::string readError = readWholeFile(fn, memory.bytes);
+  std::string name = fileNameOf(path);
+  std::string readError = readWholeFile(path, memory.bytes);
   Result<TierContents> tiers =
       readError.empty() ? readTierBytes(memory.bytes, memory.lines, name, items)
                         : Result<TierContents>(Diagnostic{std::move(name), 0, std::move(readError)});

@@ -14,8 +14,8 @@ namespace fluency {
 
 /// A stretch of time in seconds; both ends count as inside.
 struct Interval {
-  double minv = 0.0;
-  double maxv = 0.0;
+  double start = 0.0;
+  double end = 0.0;
 };
 
 /// The category words of the PAUS tier, in the order in which a label is tested for them.
@@ -29,15 +29,15 @@ inline constexpr std::string_view kPauseWords[] = {"sounding", "silent", "fp", "
 inline constexpr std::string_view kDisfluencyCodes[] = {"SC", "RP", "RF", "ST"};
 
 struct PauseEntry {
-  double minv = 0.0;
-  double maxv = 0.0;
+  double start = 0.0;
+  double end = 0.0;
   PauseCategory category = PauseCategory::sounding;
 };
 
 struct AsUnit {
-  double minv = 0.0;
-  double maxv = 0.0;
-  char clauseFlag = 'N';  ///< 'Y' when the label is longer than one character
+  double start = 0.0;
+  double end = 0.0;
+  bool isClauseUnit = false;  ///< the label is longer than one character (flag Y)
 };
 
 /// The contents of one data file's five tiers, all lists in file order.
@@ -66,8 +66,8 @@ struct TierContents {
 /// the annotation beside its measures. The item's index in its tier is its place in the list.
 struct LabelledItem {
   std::size_t line = 0;   ///< the line of the item's header in the file (from 1)
-  double minv = 0.0;      ///< for a point, its time
-  double maxv = 0.0;      ///< for a point, its time
+  double start = 0.0;     ///< for a point, its time
+  double end = 0.0;       ///< for a point, its time
   std::string label;      ///< the text between the first pair of double quotes of the text line
   bool timesRead = true;  ///< false where the analysis does not read the times (SENT)
   /// PAUS: bit 1 << PauseCategory for each category word on the text line; DYSF: bit
@@ -76,7 +76,7 @@ struct LabelledItem {
   /// PAUS: the index in TierContents::PAUS of the item's first entry; the others follow it.
   std::size_t firstEntry = 0;
   bool counted = false;  ///< ASUN: an AS-unit (in the ASUN list); SENT: counted as a sentence
-  bool clause = false;   ///< ASUN: a non-empty label longer than one character (flag Y)
+  bool isClauseUnit = false;  ///< ASUN: a non-empty label longer than one character (flag Y)
 };
 
 /// A tier name line of the file: the name between the double quotes of `name = "..."`.
@@ -104,8 +104,8 @@ struct TierItems {
 Result<TierContents> readTierText(std::string bytes, std::string_view fileName,
                                   TierItems* items = nullptr);
 
-/// Reads the data file at path fn whole and then its five tiers, as readTierText does; a
+/// Reads the data file at path whole and then its five tiers, as readTierText does; a
 /// file that cannot be read gives its diagnostic.
-Result<TierContents> readTiers(const std::string& fn, TierItems* items = nullptr);
+Result<TierContents> readTiers(const std::string& path, TierItems* items = nullptr);
 
 }  // namespace fluency

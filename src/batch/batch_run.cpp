@@ -39,13 +39,13 @@ class RunReporter {
 
   /// The run cannot go on: its folder or table cannot be used.
   RunOutcome stop(const Diagnostic& why) {
-    showDebug(log_, why);
+    showDiagnostic(log_, why);
     if (observer_ != nullptr) observer_->stopped(why);
     return RunOutcome::FolderUnusable;
   }
 
   void fileFailed(std::string_view name, const Diagnostic& why) {
-    showDebug(log_, why);
+    showDiagnostic(log_, why);
     if (observer_ != nullptr) observer_->failed(name, why);
   }
 
@@ -110,11 +110,10 @@ class ResultsTable {
 
 }  // namespace
 
-Result<std::vector<std::string>> listDataFiles(const std::string& datadir,
-                                               const std::string& shown) {
+Result<std::vector<std::string>> listDataFiles(const std::string& folder) {
   std::vector<std::string> names;
-  const std::string error = listFolder(datadir, names);
-  if (!error.empty()) return folderProblem("Cannot list the data folder", shown, error);
+  const std::string error = listFolder(folder, names);
+  if (!error.empty()) return folderProblem("Cannot list the data folder", folder, error);
   std::erase_if(names, [](const std::string& name) { return !isDataFileName(name); });
   return names;
 }
@@ -144,15 +143,15 @@ struct PreparedResult {
   std::unique_ptr<RunObserver::Note> note;
 };
 
-PreparedResult analyseFile(const std::string& fn, std::string_view fn2,
+PreparedResult prepareFile(const std::string& path, std::string_view name,
                            const RunObserver* observer) {
-  PreparedResult prepared{process_one_file(fn, fn2, observer != nullptr), nullptr};
+  PreparedResult prepared{analyseDataFile(path, name, observer != nullptr), nullptr};
   FileResult& result = prepared.result;
   if (observer != nullptr && result.analysis) {
     try {
       prepared.note = observer->prepare(*result.analysis);
     } catch (const std::exception& e) {
-      result = {std::string(ERRSTR), notAnalysed(fn2, e), std::nullopt};
+      result = {std::string(ERRSTR), notAnalysed(name, e), std::nullopt};
     }
   }
   return prepared;
@@ -206,14 +205,14 @@ std::string measuresHeading() {
   return heading;
 }
 
-std::string getID(std::string_view fn) {
+std::string identifierCell(std::string_view fileName) {
   // The stem loses the last extension; leading dots start none.
-  const std::size_t firstNonDot = fn.find_first_not_of('.');
-  const std::size_t lastDot = fn.rfind('.');
-  std::string_view stem = fn;
+  const std::size_t firstNonDot = fileName.find_first_not_of('.');
+  const std::size_t lastDot = fileName.rfind('.');
+  std::string_view stem = fileName;
   if (firstNonDot != std::string_view::npos && lastDot != std::string_view::npos &&
       lastDot > firstNonDot) {
-    stem = fn.substr(0, lastDot);
+    stem = fileName.substr(0, lastDot);
   }
   // A double quote inside the stem is doubled twice (once for the formula's string, once for
   // the CSV field), and a line end becomes a blank: a file name can neither break the row's
@@ -232,7 +231,7 @@ std::string getID(std::string_view fn) {
   return cell;
 }
 
-FileResult process_one_file(const std::string& fn, std::string_view fn2, bool keepAnalysis) {
+FileResult analyseDataFile(const std::string& path, std::string_view name, bool keepAnalysis) {
   const auto fail = [](Diagnostic why) {
     return FileResult{std::string(ERRSTR), std::move(why), std::nullopt};
   };
@@ -240,40 +239,39 @@ FileResult process_one_file(const std::string& fn, std::string_view fn2, bool ke
     // The items and the judgements are gathered only when asked for.
     TierItems items;
     MeasureDetails details;
-    Result<TierContents> tiers = readTiers(fn, keepAnalysis ? &items : nullptr);
+    Result<TierContents> tiers = readTiers(path, keepAnalysis ? &items : nullptr);
     if (!tiers) return fail(tiers.failure());
     Result<Measures> measures = computeMeasures(*tiers, keepAnalysis ? &details : nullptr);
     if (!measures) return fail(measures.failure());
-    const std::optional<std::string> tableName = toTableEncoding(std::string(fn2));
+    const std::optional<std::string> tableName = toTableEncoding(std::string(name));
     if (!tableName) {
-      return fail({std::string(fn2), 0,
+      return fail({std::string(name), 0,
                    "the name holds a character that the table's encoding cannot represent; "
                    "rename the file"});
     }
     FileResult result;
-    result.row = getID(*tableName);
+    result.row = identifierCell(*tableName);
     for (const MeasureValue& value : *measures) {
       result.row += ',';
       result.row += formatValue(value);
     }
     if (keepAnalysis) {
-      result.analysis = FileAnalysis{std::string(fn2), std::move(items), std::move(*tiers),
+      result.analysis = FileAnalysis{std::string(name), std::move(items), std::move(*tiers),
                                      std::move(details), *measures};
     }
     return result;
   } catch (const std::exception& e) {
-    return fail(notAnalysed(fn2, e));
+    return fail(notAnalysed(name, e));
   }
 }
 
-RunOutcome startproc(const std::string& datadir, MessageLog& log, RunObserver* observer,
-                     unsigned workers, std::string_view folderName, const StopRequest* stop) {
+RunOutcome runFolder(const std::string& folder, MessageLog& log, RunObserver* observer,
+                     unsigned workers, const StopRequest* stop) {
   RunReporter run(log, observer);
-  const std::string shown = folderName.empty() ? datadir : std::string(folderName);
   try {
-    if (auto problem = unusableFolder(datadir, shown)) return run.stop(*problem);
+    if (auto problem = unusableFolder(folder)) return run.stop(*problem);
 
-    const std::string tablePath = datadir + std::string(kTableName);
+    const std::string tablePath = entryPath(folder, kTableName);
     if (auto foreign = foreignTable(tablePath)) return run.stop(*foreign);
 
     // The folder is listed before the table is created, so that the files are being analysed
@@ -281,7 +279,7 @@ RunOutcome startproc(const std::string& datadir, MessageLog& log, RunObserver* o
     // a while). What the run shows comes in its order all the same: the table's problems, then
     // the listing's, then the files. The table never ends in ".TextGrid", so its entry changes
     // nothing of what the listing keeps.
-    const auto names = listDataFiles(datadir, shown);
+    const auto names = listDataFiles(folder);
     ResultsTable table(tablePath);
     // The table with its heading, and the listing told; the stop when one of them fails.
     const auto startTable = [&]() -> std::optional<RunOutcome> {
@@ -325,7 +323,7 @@ RunOutcome startproc(const std::string& datadir, MessageLog& log, RunObserver* o
         },
         [&](std::size_t i) {
           if (threads == 1) showProgress(log, (*names)[i]);
-          return analyseFile(datadir + (*names)[i], (*names)[i], observer);
+          return prepareFile(entryPath(folder, (*names)[i]), (*names)[i], observer);
         },
         [&](std::size_t i, PreparedResult prepared) {
           if (threads > 1) showProgress(log, (*names)[i]);
@@ -341,7 +339,7 @@ RunOutcome startproc(const std::string& datadir, MessageLog& log, RunObserver* o
     log.appendPlain("All done.");
     return outcome;
   } catch (const std::exception& e) {
-    return run.stop(folderProblem("The run over", shown, std::string("stopped: ") + e.what()));
+    return run.stop(folderProblem("The run over", folder, std::string("stopped: ") + e.what()));
   }
 }
 

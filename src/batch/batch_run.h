@@ -85,10 +85,9 @@ inline constexpr std::string_view kTableName = "measures.csv";
 /// True for the names a run analyses: those that end in ".TextGrid" and do not begin with ".".
 bool isDataFileName(std::string_view name);
 
-/// The data file names of the folder datadir, in the order of the platform's listing, or why
-/// the folder (named as shown) cannot be listed.
-Result<std::vector<std::string>> listDataFiles(const std::string& datadir,
-                                               const std::string& shown);
+/// The data file names of the folder, in the order of the platform's listing, or why the
+/// folder cannot be listed.
+Result<std::vector<std::string>> listDataFiles(const std::string& folder);
 
 /// A request to stop a run: made from any thread, seen by the run after each file it commits.
 class StopRequest {
@@ -107,17 +106,18 @@ std::string measuresHeading();
 
 /// The identifier cell for a file name: the stem (the name without its last extension)
 /// wrapped as "=""stem""" so that spreadsheets keep it as text.
-std::string getID(std::string_view fn);
+std::string identifierCell(std::string_view fileName);
 
-/// The per-file step: the row text for the data file at path fn (named fn2), or ERRSTR and the
-/// diagnostic; with keepAnalysis, also what the analysis saw. Writes nothing to the log (the
-/// run writes the diagnostic) and touches nothing shared, so files may be analysed at once.
-FileResult process_one_file(const std::string& fn, std::string_view fn2, bool keepAnalysis = false);
+/// The per-file step: the row text for the data file at path (named name in the table and the
+/// diagnostics), or ERRSTR and the diagnostic; with keepAnalysis, also what the analysis saw.
+/// Writes nothing to the log (the run writes the diagnostic) and touches nothing shared, so
+/// files may be analysed at once.
+FileResult analyseDataFile(const std::string& path, std::string_view name,
+                           bool keepAnalysis = false);
 
-/// Runs the whole batch over the folder datadir (a text that ends with "/" or "\"): writes
-/// "measures.csv" there, one row per data file, and reports in the log. The diagnostics about
-/// the folder itself name it as folderName when that is given (the command line names the
-/// folder as the user typed it, without the separator it adds), else as datadir.
+/// Runs the whole batch over the folder: writes "measures.csv" there, one row per data file,
+/// and reports in the log. The folder is the text the user gave, and the diagnostics about it
+/// name it so; the table and the data files are its entries (see entryPath).
 ///
 /// The files are analysed on `workers` threads at once (0: as many as the machine has hardware
 /// threads; never more than the files), the caller's among them. Everything else happens on the
@@ -129,8 +129,7 @@ FileResult process_one_file(const std::string& fn, std::string_view fn2, bool ke
 /// then, before the next file's progress line: the table holds the rows so far and is closed,
 /// the files analysed ahead are dropped, and the log gets no "All done."; the outcome is the one
 /// so far. A stop that comes after the last file changes nothing.
-RunOutcome startproc(const std::string& datadir, MessageLog& log, RunObserver* observer = nullptr,
-                     unsigned workers = 0, std::string_view folderName = {},
-                     const StopRequest* stop = nullptr);
+RunOutcome runFolder(const std::string& folder, MessageLog& log, RunObserver* observer = nullptr,
+                     unsigned workers = 0, const StopRequest* stop = nullptr);
 
 }  // namespace fluency

@@ -23,9 +23,9 @@ bool looksLikeTextGrid(std::string_view name) {
 }
 
 /// How a data file that a run cannot read was saved, when it is one of Praat's other forms.
-std::string savedForm(const std::string& fn) {
+std::string savedForm(const std::string& path) {
   std::string bytes;
-  if (!readWholeFile(fn, bytes).empty()) return {};
+  if (!readWholeFile(path, bytes).empty()) return {};
   if (bytes.starts_with("ooBinaryFile")) {
     return "saved in Praat's binary form; open it in Praat and save it with \"Save as text "
            "file...\", the long text form a run reads";
@@ -43,9 +43,9 @@ std::string savedForm(const std::string& fn) {
 
 /// The slips of a file that a run cannot analyse: read again, as far as the reader and the
 /// measures get.
-std::vector<Slip> slipsOfFailedFile(const std::string& fn) {
+std::vector<Slip> slipsOfFailedFile(const std::string& path) {
   TierItems items;
-  const Result<TierContents> tiers = readTiers(fn, &items);
+  const Result<TierContents> tiers = readTiers(path, &items);
   if (!tiers) return findSlips(items, nullptr, nullptr);
   MeasureDetails details;
   (void)computeMeasures(*tiers, &details);
@@ -54,9 +54,9 @@ std::vector<Slip> slipsOfFailedFile(const std::string& fn) {
 
 }  // namespace
 
-std::vector<SkippedName> skippedNames(const std::string& datadir) {
+std::vector<SkippedName> skippedNames(const std::string& folder) {
   std::vector<std::string> names;
-  if (!listFolder(datadir, names).empty()) return {};
+  if (!listFolder(folder, names).empty()) return {};
   std::vector<SkippedName> skipped;
   for (const std::string& name : names) {
     if (isDataFileName(name) || name[0] == '.' || name == kTableName) continue;
@@ -71,9 +71,10 @@ std::vector<SkippedName> skippedNames(const std::string& datadir) {
                                "ends in .TextGrid"});
       continue;
     }
-    if (pathKind(datadir + name) != PathKind::folder) continue;
+    const std::string path = entryPath(folder, name);
+    if (pathKind(path) != PathKind::folder) continue;
     std::vector<std::string> inside;
-    if (!listFolder(datadir + name, inside).empty()) continue;
+    if (!listFolder(path, inside).empty()) continue;
     const auto count = std::count_if(inside.begin(), inside.end(), looksLikeTextGrid);
     if (count == 0) continue;
     skipped.push_back({name, "a subfolder holding " + std::to_string(count) +
@@ -84,14 +85,14 @@ std::vector<SkippedName> skippedNames(const std::string& datadir) {
   return skipped;
 }
 
-FileCheck checkDataFile(const std::string& fn, std::string_view fn2) {
+FileCheck checkDataFile(const std::string& path, std::string_view name) {
   FileCheck check;
-  FileResult result = process_one_file(fn, fn2, true);
+  FileResult result = analyseDataFile(path, name, true);
   if (result.failure) {
     check.failure = std::move(result.failure);
     try {
-      check.slips = slipsOfFailedFile(fn);
-      check.form = savedForm(fn);
+      check.slips = slipsOfFailedFile(path);
+      check.form = savedForm(path);
     } catch (const std::exception&) {
       // The failure says what stops the run; the slips are a help beside it.
     }
@@ -102,23 +103,24 @@ FileCheck checkDataFile(const std::string& fn, std::string_view fn2) {
   return check;
 }
 
-std::optional<Diagnostic> unusableFolder(const std::string& datadir, const std::string& shown) {
-  if (datadir.empty()) {
+std::optional<Diagnostic> unusableFolder(const std::string& folder) {
+  if (folder.empty()) {
     return Diagnostic{{}, 0, "No data folder chosen: choose your data folder with Browse first."};
   }
-  // Judge the folder without its trailing separator: "file/" names no folder at all. Only
-  // Windows takes "\\" as a separator; elsewhere it is part of the name.
-  std::string folder = datadir;
+  // The folder is judged without a trailing separator: "file/" names nothing at all, so a
+  // file given as "file/" is "not a folder", as it is given without one. Only Windows takes
+  // "\\" as a separator; elsewhere it is part of the name.
+  std::string judged = folder;
 #ifdef _WIN32
-  while (folder.size() > 1 && (folder.back() == '/' || folder.back() == '\\')) folder.pop_back();
+  while (judged.size() > 1 && (judged.back() == '/' || judged.back() == '\\')) judged.pop_back();
 #else
-  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  while (judged.size() > 1 && judged.back() == '/') judged.pop_back();
 #endif
-  switch (pathKind(folder)) {
+  switch (pathKind(judged)) {
     case PathKind::missing:
-      return Diagnostic{{}, 0, "The data folder " + shown + " does not exist"};
+      return Diagnostic{{}, 0, "The data folder " + folder + " does not exist"};
     case PathKind::other:
-      return Diagnostic{{}, 0, "The data folder " + shown + " is not a folder"};
+      return Diagnostic{{}, 0, "The data folder " + folder + " is not a folder"};
     case PathKind::folder:
       break;
   }
@@ -126,16 +128,16 @@ std::optional<Diagnostic> unusableFolder(const std::string& datadir, const std::
 }
 
 Result<std::size_t> checkFolder(
-    const std::string& datadir, const std::string& shown, unsigned workers,
+    const std::string& folder, unsigned workers,
     const std::function<void(const std::string& name, const FileCheck& check)>& found) {
-  if (auto problem = unusableFolder(datadir, shown)) return *problem;
-  const auto listed = listDataFiles(datadir, shown);
+  if (auto problem = unusableFolder(folder)) return *problem;
+  const auto listed = listDataFiles(folder);
   if (!listed) return listed.failure();
   const std::vector<std::string>& names = *listed;
   const unsigned threads = threadsFor(names.size(), workers);
   runInOrder<FileCheck>(
       names.size(), threads, 16 * std::size_t{threads}, [] { return true; },
-      [&](std::size_t i) { return checkDataFile(datadir + names[i], names[i]); },
+      [&](std::size_t i) { return checkDataFile(entryPath(folder, names[i]), names[i]); },
       [&](std::size_t i, FileCheck check) {
         found(names[i], check);
         return true;

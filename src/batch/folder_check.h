@@ -19,11 +19,10 @@ struct SkippedName {
   std::string why;   ///< why a run skips it and what to do, one sentence
 };
 
-/// The names of the folder datadir (a text that ends with a separator) that a run skips but
-/// that look like data: another case of ".TextGrid", ".TextGrid" with a further extension,
-/// and subfolders that hold TextGrid files. In the order of the listing; none when the folder
-/// cannot be listed.
-std::vector<SkippedName> skippedNames(const std::string& datadir);
+/// The names of the folder that a run skips but that look like data: another case of ".TextGrid",
+/// ".TextGrid" with a further extension, and subfolders that hold TextGrid files. In the order of
+/// the listing; none when the folder cannot be listed.
+std::vector<SkippedName> skippedNames(const std::string& folder);
 
 /// What a check finds in one data file.
 struct FileCheck {
@@ -32,19 +31,18 @@ struct FileCheck {
   std::vector<Slip> slips;
 };
 
-/// Checks the data file at path fn, named fn2, with the run's own reader and rules: the
+/// Checks the data file at path, named name, with the run's own reader and rules: the
 /// diagnostic that would stop a run and every likely slip. Writes nothing.
-FileCheck checkDataFile(const std::string& fn, std::string_view fn2);
+FileCheck checkDataFile(const std::string& path, std::string_view name);
 
-/// Why the data folder datadir (named as shown) cannot be used for a run, if it cannot.
-std::optional<Diagnostic> unusableFolder(const std::string& datadir, const std::string& shown);
+/// Why the data folder cannot be used for a run, if it cannot.
+std::optional<Diagnostic> unusableFolder(const std::string& folder);
 
-/// Checks every data file of the folder datadir (a text that ends with a separator, named as
-/// shown in diagnostics) in the order a run takes them, on `workers` threads (0: one per
-/// hardware thread), handing each to found on the caller's thread in that order. Returns the
+/// Checks every data file of the folder in the order a run takes them, on `workers` threads (0: one
+/// per hardware thread), handing each to found on the caller's thread in that order. Returns the
 /// number of data files, or why the folder cannot be used.
 Result<std::size_t> checkFolder(
-    const std::string& datadir, const std::string& shown, unsigned workers,
+    const std::string& folder, unsigned workers,
     const std::function<void(const std::string& name, const FileCheck& check)>& found);
 
 }  // namespace fluency

@@ -221,10 +221,7 @@ int runAgreementCommand(const std::vector<std::string>& arguments) {
     }
   }
 
-  AgreementFolders input{folders[0], folders[1], folders[0], folders[1]};
-  for (std::string* folder : {&input.folderA, &input.folderB}) {
-    if (folder->back() != '/' && folder->back() != '\\') *folder += '/';
-  }
+  const AgreementFolders input{folders[0], folders[1]};
   const Result<FolderAgreement> agreement =
       compareFolders(input, settings, jobs, reportPath ? PairView(agreementPairView) : PairView());
   if (!agreement) {

@@ -8,6 +8,7 @@
 #include "batch/folder_check.h"
 #include "batch/output_guard.h"
 #include "cli/console_text.h"
+#include "common/file_access.h"
 #include "report/run_report.h"
 
 namespace fluency::cli {
@@ -40,12 +41,6 @@ class StdoutLog final : public MessageLog {
 
 void writeLine(std::FILE* stream, const std::string& text) { writeText(stream, text + "\n"); }
 
-/// The path of an entry of the folder, as the user would type it.
-std::string entryPath(const DataFolder& folder, const std::string& name) {
-  const char last = folder.typed.back();
-  return folder.typed + (last == '/' || last == '\\' ? "" : "/") + name;
-}
-
 /// "FILE:LINE: " or "FILE: ", the form compilers and editors use.
 std::string at(const std::string& path, std::size_t line) {
   return line == 0 ? path + ": " : path + ":" + std::to_string(line) + ": ";
@@ -70,10 +65,10 @@ int exitStatus(RunOutcome outcome) {
 
 }  // namespace
 
-int runFolder(const DataFolder& folder, const std::optional<std::string>& reportPath,
-              unsigned jobs) {
+int runFolderCommand(const std::string& folder, const std::optional<std::string>& reportPath,
+                     unsigned jobs) {
   if (reportPath) {
-    const auto refusal = outputRefusal(*reportPath, {folder.typed}, report::isReportPage);
+    const auto refusal = outputRefusal(*reportPath, {folder}, report::isReportPage);
     if (refusal) {
       writeLine(stderr, "talvex-cli: refusing to write the report over " + *reportPath + ": " +
                             *refusal);
@@ -83,13 +78,13 @@ int runFolder(const DataFolder& folder, const std::optional<std::string>& report
   StdoutLog log;
   RunOutcome outcome = RunOutcome::AllAnalysed;
   if (!reportPath) {
-    outcome = startproc(folder.withSeparator, log, nullptr, jobs, folder.typed);
+    outcome = runFolder(folder, log, nullptr, jobs);
   } else {
-    report::RunReport report(folder.typed);
-    outcome = startproc(folder.withSeparator, log, &report, jobs, folder.typed);
+    report::RunReport report(folder);
+    outcome = runFolder(folder, log, &report, jobs);
     log.finish();
     std::fflush(stdout);
-    if (outcome != RunOutcome::FolderUnusable) report.skipped(skippedNames(folder.withSeparator));
+    if (outcome != RunOutcome::FolderUnusable) report.skipped(skippedNames(folder));
     report.finish(outcome);
     const std::string error = report.write(*reportPath);
     if (!error.empty()) {
@@ -100,7 +95,7 @@ int runFolder(const DataFolder& folder, const std::optional<std::string>& report
   log.finish();
   std::fflush(stdout);
   if (outcome != RunOutcome::FolderUnusable) {
-    for (const SkippedName& skipped : skippedNames(folder.withSeparator)) {
+    for (const SkippedName& skipped : skippedNames(folder)) {
       writeLine(stderr, "talvex-cli: skipped " + entryPath(folder, skipped.name) + ": " +
                             skipped.why);
     }
@@ -108,12 +103,12 @@ int runFolder(const DataFolder& folder, const std::optional<std::string>& report
   return exitStatus(outcome);
 }
 
-int checkFolder(const DataFolder& folder, unsigned jobs) {
+int checkFolderCommand(const std::string& folder, unsigned jobs) {
   std::size_t failed = 0;
   std::size_t slips = 0;
   std::size_t filesWithSlips = 0;
-  const Result<std::size_t> files = fluency::checkFolder(
-      folder.withSeparator, folder.typed, jobs, [&](const std::string& name, const FileCheck& check) {
+  const Result<std::size_t> files =
+      fluency::checkFolder(folder, jobs, [&](const std::string& name, const FileCheck& check) {
         const std::string path = entryPath(folder, name);
         std::string out;
         if (check.failure) {
@@ -134,7 +129,7 @@ int checkFolder(const DataFolder& folder, unsigned jobs) {
     writeLine(stderr, "talvex-cli: " + files.failure().text);
     return 2;
   }
-  const std::vector<SkippedName> skipped = skippedNames(folder.withSeparator);
+  const std::vector<SkippedName> skipped = skippedNames(folder);
   for (const SkippedName& name : skipped) {
     writeLine(stdout, at(entryPath(folder, name.name), 0) + "note: skipped by a run: " + name.why);
   }

@@ -6,22 +6,16 @@
 
 namespace fluency::cli {
 
-/// A folder as the user typed it, and as a run takes it: with a separator at its end.
-struct DataFolder {
-  std::string typed;
-  std::string withSeparator;
-};
-
 /// Runs the batch over the folder, writing the log to standard output and, with reportPath,
 /// the report page; then names on standard error what the run skipped that looks like data.
 /// Returns the exit status.
-int runFolder(const DataFolder& folder, const std::optional<std::string>& reportPath,
-              unsigned jobs);
+int runFolderCommand(const std::string& folder, const std::optional<std::string>& reportPath,
+                     unsigned jobs);
 
 /// Checks every data file of the folder as a run would read it and writes one finding a
 /// line to standard output, then a summary line; writes nothing into the folder. Returns the
 /// exit status: 0 when every file would be analysed, 1 when one would stop a run or there is
 /// none, 2 when the folder cannot be used.
-int checkFolder(const DataFolder& folder, unsigned jobs);
+int checkFolderCommand(const std::string& folder, unsigned jobs);
 
 }  // namespace fluency::cli

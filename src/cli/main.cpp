@@ -101,7 +101,7 @@ std::vector<std::string> utf8Arguments() {
 
 /// What the command line asks for.
 struct Options {
-  fluency::cli::DataFolder folder;
+  std::string folder;  ///< as typed
   std::optional<std::string> reportPath;
   unsigned jobs = 0;
   bool check = false;
@@ -111,7 +111,7 @@ struct Options {
 /// version, a usage error).
 std::variant<Options, int> parseArguments(int argc, char** argv) {
   Options options;
-  std::string& folder = options.folder.typed;
+  std::string& folder = options.folder;
   std::optional<std::string>& reportPath = options.reportPath;
   unsigned& jobs = options.jobs;
   bool haveFolder = false;
@@ -171,16 +171,13 @@ std::variant<Options, int> parseArguments(int argc, char** argv) {
   if (!haveFolder) {
     return usageError("no folder given: name the folder that holds the TextGrid files");
   }
-  // An empty folder text would become "/" and name the root folder.
+  // An empty folder text would name the current folder without saying so.
   if (folder.empty()) {
     return usageError(
         "the folder name is empty: name the folder that holds the TextGrid files (. for the "
         "current folder)");
   }
   if (options.check && reportPath) return usageError("--check writes nothing: no --report with it");
-  // The run's own messages name the folder as it was typed, not with the separator added.
-  options.folder.withSeparator = folder;
-  if (folder.back() != '/' && folder.back() != '\\') options.folder.withSeparator += '/';
   return options;
 }
 
@@ -204,6 +201,6 @@ int main(int argc, char** argv) {
   const std::variant<Options, int> parsed = parseArguments(argc, argv);
   if (const int* status = std::get_if<int>(&parsed)) return *status;
   const Options& options = std::get<Options>(parsed);
-  if (options.check) return fluency::cli::checkFolder(options.folder, options.jobs);
-  return fluency::cli::runFolder(options.folder, options.reportPath, options.jobs);
+  if (options.check) return fluency::cli::checkFolderCommand(options.folder, options.jobs);
+  return fluency::cli::runFolderCommand(options.folder, options.reportPath, options.jobs);
 }

@@ -20,6 +20,20 @@
 
 namespace fluency {
 
+std::string entryPath(std::string_view folder, std::string_view name) {
+  std::string path(folder);
+  // The empty text is the current folder, whose entries are their names alone.
+  const bool separated = folder.empty() || folder.back() == '/' || folder.back() == '\\';
+#ifdef _WIN32
+  const bool drive = !folder.empty() && folder.back() == ':';
+#else
+  const bool drive = false;
+#endif
+  if (!separated && !drive) path += '/';
+  path += name;
+  return path;
+}
+
 #ifndef _WIN32
 
 std::string readWholeFile(const std::string& path, std::string& bytes) {
@@ -182,13 +196,7 @@ std::string readWholeFile(const std::string& path, std::string& bytes) {
 
 std::string listFolder(const std::string& folder, std::vector<std::string>& names) {
   std::wstring pattern;
-  if (!toWide(folder, pattern)) return kNotUtf8;
-  // "C:" names the current folder of drive C, so it takes no separator before the pattern.
-  if (!pattern.empty() && pattern.back() != L'/' && pattern.back() != L'\\' &&
-      pattern.back() != L':') {
-    pattern += L'\\';
-  }
-  pattern += L'*';
+  if (!toWide(entryPath(folder, "*"), pattern)) return kNotUtf8;
   pattern = longPathForm(pattern);
   WIN32_FIND_DATAW entry;
   const HANDLE search = FindFirstFileW(pattern.c_str(), &entry);

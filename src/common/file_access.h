@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace fluency {
@@ -14,6 +15,12 @@ namespace fluency {
 /// Reads the regular file at path whole into bytes. Returns an empty text on success,
 /// otherwise why it could not be read.
 std::string readWholeFile(const std::string& path, std::string& bytes);
+
+/// The path of the entry name of the folder: the folder text, then "/" unless the text ends
+/// in "/" or "\\" already (or, on Windows, in ":", as "C:" names the current folder of drive
+/// C), then the name; the empty text gives the name alone. The folder text is kept as the user gave
+/// it everywhere else.
+std::string entryPath(std::string_view folder, std::string_view name);
 
 /// The entry names of the folder, in the order of the platform's listing, without "." and
 /// "..". Returns an empty text on success, otherwise why the folder could not be listed.

@@ -11,9 +11,9 @@ void showProgress(MessageLog& log, std::string_view fileName) {
   log.appendLine(line);
 }
 
-void showDebug(MessageLog& log, std::string_view text) { log.appendLine(text); }
+void showDiagnostic(MessageLog& log, std::string_view text) { log.appendLine(text); }
 
-void showDebug(MessageLog& log, const Diagnostic& diagnostic) {
+void showDiagnostic(MessageLog& log, const Diagnostic& diagnostic) {
   log.appendLine(diagnosticLine(diagnostic));
 }
 

@@ -22,9 +22,9 @@ class MessageLog {
 void showProgress(MessageLog& log, std::string_view fileName);
 
 /// Writes one diagnostic line; every diagnostic begins with one blank.
-void showDebug(MessageLog& log, std::string_view text);
+void showDiagnostic(MessageLog& log, std::string_view text);
 
 /// Writes the diagnostic's line (see diagnosticLine).
-void showDebug(MessageLog& log, const Diagnostic& diagnostic);
+void showDiagnostic(MessageLog& log, const Diagnostic& diagnostic);
 
 }  // namespace fluency

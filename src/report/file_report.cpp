@@ -20,7 +20,7 @@ void describePauses(const FileAnalysis& analysis, FileReport& report) {
     if (slip.kind == SlipKind::pauseStraddlesUnit) straddling.push_back(slip.line);
   }
   for (const LabelledItem& item : analysis.items.PAUS) {
-    PauseItem pause{item.minv, item.maxv, validUtf8(item.label), {}, false};
+    PauseItem pause{item.start, item.end, validUtf8(item.label), {}, false};
     pause.straddles = std::find(straddling.begin(), straddling.end(), item.line) != straddling.end();
     // The item's entries, one per category word the reader found, follow its first one.
     const auto entryCount = static_cast<std::size_t>(std::popcount(item.found));
@@ -48,7 +48,7 @@ FileReport describeFile(const FileAnalysis& analysis) {
   const MeasureDetails& details = analysis.details;
   const std::vector<LabelledItem>& points = analysis.items.SYLL;
   for (std::size_t i = 0; i < points.size(); ++i) {
-    const SyllableItem syllable{points[i].minv, validUtf8(points[i].label), details.spoken[i],
+    const SyllableItem syllable{points[i].start, validUtf8(points[i].label), details.spoken[i],
                                 details.disfluent[i], details.inPause[i]};
     report.syllables.push_back(syllable);
   }
@@ -56,18 +56,19 @@ FileReport describeFile(const FileAnalysis& analysis) {
   describePauses(analysis, report);
 
   for (const LabelledItem& item : analysis.items.ASUN) {
-    const UnitItem unit{item.minv, item.maxv, validUtf8(item.label), item.counted, item.clause};
+    const UnitItem unit{item.start, item.end, validUtf8(item.label), item.counted,
+                        item.isClauseUnit};
     report.units.push_back(unit);
   }
 
   for (const LabelledItem& item : analysis.items.DYSF) {
-    const DisfluencyItem dysf{item.minv, item.maxv, validUtf8(item.label), item.found};
+    const DisfluencyItem dysf{item.start, item.end, validUtf8(item.label), item.found};
     report.disfluencies.push_back(dysf);
   }
 
   for (const LabelledItem& item : analysis.items.SENT) {
     report.sentences.push_back(
-        {item.minv, item.maxv, validUtf8(item.label), item.timesRead, item.counted});
+        {item.start, item.end, validUtf8(item.label), item.timesRead, item.counted});
   }
   return report;
 }

@@ -20,8 +20,8 @@ struct CountedPause {
 
 /// A PAUS interval with the entries that its label gave, in the reader's word order.
 struct PauseItem {
-  double minv = 0.0;
-  double maxv = 0.0;
+  double start = 0.0;
+  double end = 0.0;
   std::string label;
   std::vector<CountedPause> counted;  ///< empty: no category word, the interval adds nothing
   bool straddles = false;             ///< a likely slip: sticks out of an AS-unit by < 50 ms
@@ -29,25 +29,25 @@ struct PauseItem {
 
 /// An ASUN interval: an AS-unit when its label begins with "e" or "E".
 struct UnitItem {
-  double minv = 0.0;
-  double maxv = 0.0;
+  double start = 0.0;
+  double end = 0.0;
   std::string label;
   bool asUnit = false;
-  bool clause = false;  ///< flag Y: the label is longer than one character
+  bool isClauseUnit = false;  ///< flag Y: the label is longer than one character
 };
 
 /// A DYSF interval with the codes the reader found on it (bit 1 << DisfluencyCode).
 struct DisfluencyItem {
-  double minv = 0.0;
-  double maxv = 0.0;
+  double start = 0.0;
+  double end = 0.0;
   std::string label;
   std::uint8_t codes = 0;
 };
 
 /// A SENT interval; its times are shown only where they read as numbers.
 struct SentenceItem {
-  double minv = 0.0;
-  double maxv = 0.0;
+  double start = 0.0;
+  double end = 0.0;
   std::string label;
   bool timesRead = true;
   bool counted = false;  ///< counted as a sentence by the reader

@@ -92,10 +92,10 @@ std::string timelineJson(const FileReport& file) {
   LabelTable labels;
   double start = INFINITY;
   double end = -INFINITY;
-  const auto span = [&](double minv, double maxv) {
-    if (!std::isfinite(minv) || !std::isfinite(maxv)) return;
-    start = std::min(start, minv);
-    end = std::max(end, maxv);
+  const auto span = [&](double itemStart, double itemEnd) {
+    if (!std::isfinite(itemStart) || !std::isfinite(itemEnd)) return;
+    start = std::min(start, itemStart);
+    end = std::max(end, itemEnd);
   };
   std::string items;
   items += "\"y\":";
@@ -122,11 +122,11 @@ std::string timelineJson(const FileReport& file) {
     FlatArray array(items);
     for (const auto& item : list) {
       if (!keep(item)) continue;
-      array.number(item.minv);
-      array.number(item.maxv);
+      array.number(item.start);
+      array.number(item.end);
       array.integer(labels.index(item.label));
       array.integer(code(item));
-      span(item.minv, item.maxv);
+      span(item.start, item.end);
     }
     array.close();
   };
@@ -142,7 +142,8 @@ std::string timelineJson(const FileReport& file) {
       },
       [](const PauseItem& p) { return !p.label.empty() || !p.counted.empty(); });
   intervals(
-      "a", file.units, [](const UnitItem& u) { return u.asUnit ? (u.clause ? 2LL : 1LL) : 0LL; },
+      "a", file.units,
+      [](const UnitItem& u) { return u.asUnit ? (u.isClauseUnit ? 2LL : 1LL) : 0LL; },
       [](const UnitItem& u) { return !u.label.empty(); });
   intervals(
       "d", file.disfluencies,
@@ -217,7 +218,7 @@ std::string slipList(const FileReport& file) {
     const std::size_t shown = std::min(file.slips.size(), kSlipsListed);
     for (std::size_t i = 0; i < shown; ++i) {
       const Slip& slip = file.slips[i];
-      out += "<li data-a=\"" + number(slip.minv) + "\" data-b=\"" + number(slip.maxv) + "\">";
+      out += "<li data-a=\"" + number(slip.start) + "\" data-b=\"" + number(slip.end) + "\">";
       appendHtml(out, slip.text);
       out += "</li>";
     }

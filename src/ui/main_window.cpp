@@ -261,8 +261,8 @@ void LogArea::insertAtCursor(const QString& text) {
 MainWindow::MainWindow(Layout layout, QWidget* parent)
     : QWidget(parent),
       chooseFolder_([this] { return QFileDialog::getExistingDirectory(this); }),
-      run_([](const std::string& datadir, MessageLog& log, const StopRequest& stop) {
-        startproc(datadir, log, nullptr, 0, {}, &stop);
+      run_([](const std::string& folder, MessageLog& log, const StopRequest& stop) {
+        runFolder(folder, log, nullptr, 0, &stop);
       }),
       runLog_(std::make_unique<RunLog>([this] {
         QMetaObject::invokeMethod(this, &MainWindow::takeRunText, Qt::QueuedConnection);
@@ -288,13 +288,13 @@ MainWindow::MainWindow(Layout layout, QWidget* parent)
   folderField_->setObjectName(QStringLiteral("folderField"));
   folderField_->setGeometry(20, 170, lineEditWidth(*folderField_, v.fieldChars),
                             folderField_->sizeHint().height());
-  dirName_ = v.initialFolder;
-  folderField_->setText(dirName_);
+  folder_ = v.initialFolder;
+  folderField_->setText(folder_);
 
   auto* browse = new QPushButton(QStringLiteral("Browse"), this);
   browse->setObjectName(QStringLiteral("browseButton"));
   placeAtHint(*browse, {510, 167});
-  connect(browse, &QPushButton::clicked, this, &MainWindow::askdir);
+  connect(browse, &QPushButton::clicked, this, &MainWindow::browseForFolder);
 
   auto* start = new QPushButton(QStringLiteral("START PROCESSING"), this);
   start->setObjectName(QStringLiteral("startButton"));
@@ -321,16 +321,16 @@ void MainWindow::setFolderChooser(FolderChooser chooser) { chooseFolder_ = std::
 
 void MainWindow::setRunner(Runner runner) { run_ = std::move(runner); }
 
-void MainWindow::askdir() {
+void MainWindow::browseForFolder() {
   QString chosen = chooseFolder_();
-  // A cancelled chooser answers with the empty text: the folder chosen before stays, in
-  // dirName and in the field alike.
+  // A cancelled chooser answers with the empty text: the folder chosen before stays, in the
+  // window and in the field alike.
   if (chosen.isEmpty()) return;
   if (!chosen.endsWith(QLatin1Char('/')) && !chosen.endsWith(QLatin1Char('\\'))) {
     chosen += QLatin1Char('/');
   }
-  dirName_ = chosen;
-  folderField_->setText(dirName_);
+  folder_ = chosen;
+  folderField_->setText(folder_);
 }
 
 void MainWindow::startProcessing() {
@@ -338,7 +338,7 @@ void MainWindow::startProcessing() {
   if (isRunning()) return;
   // Paths and log texts are UTF-8 throughout the batch; only its file layer speaks the
   // platform's own form of them.
-  const std::string datadir = dirName_.toUtf8().toStdString();
+  const std::string folder = folder_.toUtf8().toStdString();
   stop_.clear();
   sinceLogInsert_.invalidate();
   // Disabling the focused button hands the focus on to the next element, the log. It comes back
@@ -350,9 +350,8 @@ void MainWindow::startProcessing() {
       buttonHadFocus ? std::optional<QPointer<QWidget>>(focusWidget()) : std::nullopt;
   // The window stays usable during the run: the cursor says that work goes on behind it.
   QGuiApplication::setOverrideCursor(Qt::BusyCursor);
-  worker_ = QThread::create([run = run_, datadir, &log = *runLog_, &stop = stop_] {
-    run(datadir, log, stop);
-  });
+  worker_ = QThread::create(
+      [run = run_, folder, &log = *runLog_, &stop = stop_] { run(folder, log, stop); });
   // A run the window ended itself (at its closing) may still have its finish queued: only the
   // finish of the run going now ends it.
   const quint64 number = ++runNumber_;

@@ -66,15 +66,15 @@ class MainWindow : public QWidget {
   /// Runs the batch over a folder text, reporting into the log, until it ends or is asked to
   /// stop. It is called on the run's worker thread.
   using Runner =
-      std::function<void(const std::string& datadir, MessageLog& log, const StopRequest& stop)>;
+      std::function<void(const std::string& folder, MessageLog& log, const StopRequest& stop)>;
 
-  /// Builds the window in the given layout; dirName starts as "C:" on Windows, empty elsewhere.
+  /// Builds the window in the given layout; the folder starts as "C:" on Windows, empty elsewhere.
   explicit MainWindow(Layout layout, QWidget* parent = nullptr);
   /// Stops a run that is still going, as closing the window does.
   ~MainWindow() override;
 
-  /// The current data folder: set when the window is built and afterwards only by askdir.
-  const QString& dirName() const { return dirName_; }
+  /// The current data folder: set when the window is built and afterwards only by browseForFolder.
+  const QString& folder() const { return folder_; }
 
   /// The log on the text area, which outlives every run.
   MessageLog& messageLog() { return *log_; }
@@ -85,7 +85,7 @@ class MainWindow : public QWidget {
   /// Replaces the platform's folder chooser (tests answer it themselves).
   void setFolderChooser(FolderChooser chooser);
 
-  /// Replaces startproc as what the start button runs (tests observe the run through it).
+  /// Replaces runFolder as what the start button runs (tests observe the run through it).
   void setRunner(Runner runner);
 
   /// The least time between two insertions of a run's text into the log; the first line of a
@@ -95,9 +95,9 @@ class MainWindow : public QWidget {
  public slots:
   /// The Browse handler: asks for a folder and shows it, with a trailing "/" added when the
   /// path ends in neither "/" nor "\". A cancelled chooser changes nothing.
-  void askdir();
+  void browseForFolder();
 
-  /// The start button's handler: starts the batch over dirName on a worker thread and returns.
+  /// The start button's handler: starts the batch over the folder on a worker thread and returns.
   /// The start button stays disabled until the run ends.
   void startProcessing();
 
@@ -115,7 +115,7 @@ class MainWindow : public QWidget {
   void endRun();
   void stopRun();
 
-  QString dirName_;
+  QString folder_;
   QLineEdit* folderField_ = nullptr;
   QPushButton* startButton_ = nullptr;
   LogArea* log_ = nullptr;

@@ -21,12 +21,10 @@ std::string example(const std::string& name) {
   return TempFolder::readFile(std::string(TALVEX_EXAMPLES) + "/" + name);
 }
 
-AgreementFolders foldersOf(const TempFolder& a, const TempFolder& b) {
-  return {a.dir(), b.dir(), a.path().string(), b.path().string()};
-}
+AgreementFolders foldersOf(const TempFolder& a, const TempFolder& b) { return {a.dir(), b.dir()}; }
 
 std::string diagnosticOf(const TempFolder& folder, const std::string& name) {
-  return diagnosticLine(*process_one_file(folder.dir() + name, name).failure);
+  return diagnosticLine(*analyseDataFile(folder.dir() + name, name).failure);
 }
 
 TEST(AgreementRun, PairsByNameAndListsWhatItLeavesOut) {
@@ -179,10 +177,11 @@ TEST(AgreementRun, AFolderAgreesPerfectlyWithItself) {
 
 TEST(AgreementRun, AFolderThatCannotBeListedFails) {
   TempFolder a;
-  const AgreementFolders folders{a.dir(), a.dir() + "missing/", "A", "B-missing"};
+  const AgreementFolders folders{a.dir(), a.dir() + "B-missing"};
   const Result<FolderAgreement> agreement = compareFolders(folders, {});
   ASSERT_FALSE(agreement);
-  EXPECT_TRUE(agreement.failure().text.starts_with("Cannot list the data folder B-missing: "))
+  EXPECT_TRUE(agreement.failure().text.starts_with("Cannot list the data folder " + a.dir() +
+                                                   "B-missing: "))
       << agreement.failure().text;
 }
 

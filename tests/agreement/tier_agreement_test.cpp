@@ -71,8 +71,8 @@ TEST(TierAgreement, ComparesEachTierOfTheWorkedExample) {
   };
   const auto moveBoundary = [](const char* tier, std::size_t item, const char* to) {
     return [=](std::vector<Tier>& tiers) {
-      tierNamed(tiers, tier).intervals[item].maxv = to;
-      tierNamed(tiers, tier).intervals[item + 1].minv = to;
+      tierNamed(tiers, tier).intervals[item].end = to;
+      tierNamed(tiers, tier).intervals[item + 1].start = to;
     };
   };
   const Row rows[] = {
@@ -195,11 +195,11 @@ Confusion sampledOneByOne(const std::vector<LabelledItem>& a, const std::vector<
   Confusion counts(5);
   if (a.empty() || b.empty()) return counts;
   const auto extent = [](const std::vector<LabelledItem>& items) {
-    double first = items.front().minv;
-    double last = items.front().maxv;
+    double first = items.front().start;
+    double last = items.front().end;
     for (const LabelledItem& item : items) {
-      first = std::min(first, item.minv);
-      last = std::max(last, item.maxv);
+      first = std::min(first, item.start);
+      last = std::max(last, item.end);
     }
     return std::pair{first, last};
   };
@@ -209,7 +209,7 @@ Confusion sampledOneByOne(const std::vector<LabelledItem>& a, const std::vector<
   const auto categoryAt = [](const std::vector<LabelledItem>& items, double time) {
     std::size_t category = 4;
     for (const LabelledItem& item : items) {
-      if (item.minv <= time && time < item.maxv) {
+      if (item.start <= time && time < item.end) {
         category =
             item.found == 0
                 ? 4

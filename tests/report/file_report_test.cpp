@@ -72,7 +72,7 @@ TEST(FileReport, WorkedExamplePausesSyllablesAndNoSlips) {
   EXPECT_EQ(values, testing::kWorkedExampleValues);
 
   struct PauseRow {
-    double minv, maxv;
+    double start, end;
     const char* label;
     const char* counted;
   };
@@ -85,8 +85,8 @@ TEST(FileReport, WorkedExamplePausesSyllablesAndNoSlips) {
   ASSERT_EQ(file.pauses.size(), pauses.size());
   for (std::size_t i = 0; i < pauses.size(); ++i) {
     SCOPED_TRACE(i);
-    EXPECT_EQ(file.pauses[i].minv, pauses[i].minv);
-    EXPECT_EQ(file.pauses[i].maxv, pauses[i].maxv);
+    EXPECT_EQ(file.pauses[i].start, pauses[i].start);
+    EXPECT_EQ(file.pauses[i].end, pauses[i].end);
     EXPECT_EQ(file.pauses[i].label, pauses[i].label);
     EXPECT_EQ(countedText(file.pauses[i]), pauses[i].counted);
     EXPECT_FALSE(file.pauses[i].straddles);
@@ -112,9 +112,9 @@ TEST(FileReport, WorkedExamplePausesSyllablesAndNoSlips) {
 
   ASSERT_EQ(file.units.size(), 4u);
   EXPECT_FALSE(file.units[0].asUnit);                          // the empty label
-  EXPECT_TRUE(file.units[1].asUnit && file.units[1].clause);   // e-2
-  EXPECT_TRUE(file.units[2].asUnit && !file.units[2].clause);  // e
-  EXPECT_TRUE(file.units[3].asUnit && file.units[3].clause);   // e+
+  EXPECT_TRUE(file.units[1].asUnit && file.units[1].isClauseUnit);   // e-2
+  EXPECT_TRUE(file.units[2].asUnit && !file.units[2].isClauseUnit);  // e
+  EXPECT_TRUE(file.units[3].asUnit && file.units[3].isClauseUnit);   // e+
   ASSERT_EQ(file.disfluencies.size(), 5u);
   EXPECT_EQ(file.disfluencies[1].codes, codeBit(DisfluencyCode::RP));
   EXPECT_EQ(file.disfluencies[3].codes, codeBit(DisfluencyCode::SC));
@@ -185,7 +185,7 @@ TEST(FileReport, TheCheckFindsTheSlipsThatTheReportShows) {
   std::size_t slips = 0;
   for (const std::string& path : names) {
     SCOPED_TRACE(path);
-    const FileResult result = process_one_file(path, "t.TextGrid", true);
+    const FileResult result = analyseDataFile(path, "t.TextGrid", true);
     const FileCheck check = checkDataFile(path, "t.TextGrid");
     ASSERT_EQ(check.failure.has_value(), !result.analysis.has_value());
     if (!result.analysis) continue;
@@ -217,7 +217,7 @@ TEST(FileReport, ShowsExactlyWhatTheRowCounts) {
   for (const auto& [name, bytes] : files) {
     SCOPED_TRACE(name + "\n" + bytes.substr(0, 4000));
     folder.write(name, bytes);
-    const FileResult result = process_one_file(folder.dir() + name, name, true);
+    const FileResult result = analyseDataFile(folder.dir() + name, name, true);
     if (!result.analysis) continue;
     ++analysed;
     const FileReport file = describeFile(*result.analysis);
@@ -230,7 +230,8 @@ TEST(FileReport, ShowsExactlyWhatTheRowCounts) {
 
     expect(Measure::SENT_count, countOf(file.sentences, [](auto& s) { return s.counted; }));
     expect(Measure::ASunit_count, countOf(file.units, [](auto& u) { return u.asUnit; }));
-    expect(Measure::clause_ASunit_count, countOf(file.units, [](auto& u) { return u.clause; }));
+    expect(Measure::clause_ASunit_count,
+           countOf(file.units, [](auto& u) { return u.isClauseUnit; }));
     const std::pair<Measure, DisfluencyCode> codes[] = {{Measure::SC_count, DisfluencyCode::SC},
                                                         {Measure::RP_count, DisfluencyCode::RP},
                                                         {Measure::RF_count, DisfluencyCode::RF},

@@ -93,10 +93,10 @@ TEST(RunReport, KeepsTheFailedFileWithItsDiagnostic) {
     TempFolder folder;
     folder.write("b & x.TextGrid", row.bytes);
     RecordingLog plain;
-    startproc(folder.dir(), plain);
+    runFolder(folder.dir(), plain);
     RecordingLog log;
     RunReport report(folder.dir());
-    EXPECT_EQ(startproc(folder.dir(), log, &report), RunOutcome::FileFailed);
+    EXPECT_EQ(runFolder(folder.dir(), log, &report), RunOutcome::FileFailed);
     report.finish(RunOutcome::FileFailed);
     EXPECT_EQ(log.text(), plain.text());
     EXPECT_EQ(report.analysedCount(), 0u);
@@ -150,7 +150,7 @@ TEST(RunReport, SaysWhatStoppedTheRunAndListsTheFilesItNeverReached) {
     const std::string dir = row.files.empty() ? folder.dir() + "missing/" : folder.dir();
     RecordingLog target;
     RunReport report(dir);
-    report.finish(startproc(dir, target, &report, 1));
+    report.finish(runFolder(dir, target, &report, 1));
     const std::string page = report.page();
     for (const std::string& text : row.inPage) {
       EXPECT_NE(page.find(text), std::string::npos) << text;
@@ -198,7 +198,7 @@ TEST(RunReport, TheSamePageOnOneThreadAndOnMany) {
     for (int k = 0; k < 2; ++k) {
       RecordingLog log;
       RunReport report(folder.dir());
-      report.finish(startproc(folder.dir(), log, &report, workers[k]));
+      report.finish(runFolder(folder.dir(), log, &report, workers[k]));
       pages[k] = report.page();
       logs[k] = log.text();
     }
@@ -229,7 +229,7 @@ TEST(RunReport, LabelsAndNamesCannotBreakOutOfThePage) {
   folder.write("s01.TextGrid", testing::textGrid(testing::workedExampleTiers()));
   RecordingLog log;
   RunReport report(folder.dir());
-  ASSERT_EQ(startproc(folder.dir(), log, &report), RunOutcome::AllAnalysed);
+  ASSERT_EQ(runFolder(folder.dir(), log, &report), RunOutcome::AllAnalysed);
   report.finish(RunOutcome::AllAnalysed);
   const std::string page = report.page();
   // The rows, one data element per file and the page's own script; no other closer.

@@ -312,7 +312,7 @@ TEST(MainWindow, SizesFieldAndLogInAverageCharactersAndLines) {
     EXPECT_EQ(fieldTextWidth(field), row.fieldChars * fieldFont.averageCharWidth());
     EXPECT_EQ(field.height(), field.sizeHint().height());
     EXPECT_EQ(field.text(), QString::fromUtf8(row.initialText));
-    EXPECT_EQ(w->dirName(), QString::fromUtf8(row.initialText));
+    EXPECT_EQ(w->folder(), QString::fromUtf8(row.initialText));
 
     QPlainTextEdit& log = w.log();
     EXPECT_EQ(log.font(), QApplication::font(&log));
@@ -379,7 +379,7 @@ TEST(MainWindow, BrowseShowsTheChosenFolderWithOneTrailingSeparator) {
       if (row.typed != nullptr) w.typeIntoField(QString::fromUtf8(row.typed));
       w.browse(QString::fromUtf8(answer));
     }
-    EXPECT_EQ(w->dirName(), QString::fromUtf8(row.expected));
+    EXPECT_EQ(w->folder(), QString::fromUtf8(row.expected));
     EXPECT_EQ(w.field().text(), QString::fromUtf8(row.expected));
   }
 }
@@ -389,7 +389,7 @@ TEST(MainWindow, CancelledBrowseLeavesTypedTextInTheField) {
   w.browse(QStringLiteral("/a"));
   w.typeIntoField(QStringLiteral("/typed"));
   w.browse(QString());
-  EXPECT_EQ(w->dirName(), QStringLiteral("/a/"));
+  EXPECT_EQ(w->folder(), QStringLiteral("/a/"));
   EXPECT_EQ(w.field().text(), QStringLiteral("/typed"));
 }
 
@@ -413,8 +413,8 @@ TEST(MainWindow, StartPassesDirNameAsItIsAtTheClick) {
     SCOPED_TRACE(row.why);
     Window w(row.layout);
     std::vector<std::string> runs;
-    w->setRunner([&runs](const std::string& datadir, MessageLog&, const StopRequest&) {
-      runs.push_back(datadir);
+    w->setRunner([&runs](const std::string& folder, MessageLog&, const StopRequest&) {
+      runs.push_back(folder);
     });
     if (row.chosen != nullptr) w.browse(QString::fromUtf8(row.chosen));
     if (row.typed != nullptr) w.typeIntoField(QString::fromUtf8(row.typed));
@@ -531,7 +531,7 @@ TEST(MainWindow, ARunOverManyFilesLogsWhatAOneThreadRunLogs) {
   data.write(order[99].c_str(), textGrid({syllTier(), pausTier(), asunTier(), dysfTier()}));
 
   fluency::testing::RecordingLog oneThread;
-  EXPECT_EQ(startproc(data.path().toStdString(), oneThread, nullptr, 1), RunOutcome::FileFailed);
+  EXPECT_EQ(runFolder(data.path().toStdString(), oneThread, nullptr, 1), RunOutcome::FileFailed);
   const QStringList tableOfOneThread = data.lines("measures.csv");
 
   Window w(Layout::Other);
@@ -727,7 +727,7 @@ TEST(MainWindow, ClosingTheWindowStopsTheRunWithTheRowsSoFarInTheTable) {
     data.write(name.c_str(), soundGrid());
   }
   fluency::testing::RecordingLog oneThread;
-  ASSERT_EQ(startproc(data.path().toStdString(), oneThread, nullptr, 1), RunOutcome::AllAnalysed);
+  ASSERT_EQ(runFolder(data.path().toStdString(), oneThread, nullptr, 1), RunOutcome::AllAnalysed);
   const QStringList logOfOneThread = QString::fromStdString(oneThread.text()).split('\n');
   const QStringList tableOfOneThread = data.lines("measures.csv");
   ASSERT_EQ(tableOfOneThread.size(), 402);
@@ -748,10 +748,11 @@ TEST(MainWindow, ClosingTheWindowStopsTheRunWithTheRowsSoFarInTheTable) {
     if (row.holdAt >= 0) {
       waitFor = logOfOneThread[row.holdAt];
       const std::string holdAt = waitFor.mid(11).toStdString();
-      (*w)->setRunner([holdAt](const std::string& datadir, MessageLog& log, const StopRequest& stop) {
-        HoldingLog holding(log, holdAt, stop);
-        startproc(datadir, holding, nullptr, 0, {}, &stop);
-      });
+      (*w)->setRunner(
+          [holdAt](const std::string& folder, MessageLog& log, const StopRequest& stop) {
+            HoldingLog holding(log, holdAt, stop);
+            runFolder(folder, holding, nullptr, 0, &stop);
+          });
     }
     w->browse(data.path());
     QTest::mouseClick(&w->startButton(), Qt::LeftButton);

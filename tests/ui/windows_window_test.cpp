@@ -87,7 +87,7 @@ void expectOneRowTable(const QString& table) {
 TEST(WindowsWindow, ThePlatformChoosesTheWindowsLayoutStartingAtC) {
   EXPECT_EQ(platformLayout(), Layout::Windows);
   auto window = shownWindow();
-  EXPECT_EQ(window->dirName(), QStringLiteral("C:"));
+  EXPECT_EQ(window->folder(), QStringLiteral("C:"));
   EXPECT_EQ(child<QLineEdit>(*window, "folderField").text(), QStringLiteral("C:"));
   EXPECT_EQ(child<QLabel>(*window, "subtitle").text(),
             QStringLiteral("A Tool for Calculating Talvex Measures"));
@@ -147,7 +147,7 @@ TEST(WindowsWindow, BrowseAnswersInTheWindowsFormsRunWhereTheyPoint) {
   struct Row {
     const char* why;
     QString answer;
-    QString dirName;
+    QString folder;
   };
   const std::vector<Row> rows = {
       {"a folder ending in \\ stays as it is", native + QLatin1Char('\\'),
@@ -161,8 +161,8 @@ TEST(WindowsWindow, BrowseAnswersInTheWindowsFormsRunWhereTheyPoint) {
     auto window = shownWindow();
     window->setFolderChooser([&row] { return row.answer; });
     QTest::mouseClick(&child<QPushButton>(*window, "browseButton"), Qt::LeftButton);
-    EXPECT_EQ(window->dirName(), row.dirName);
-    EXPECT_EQ(child<QLineEdit>(*window, "folderField").text(), row.dirName);
+    EXPECT_EQ(window->folder(), row.folder);
+    EXPECT_EQ(child<QLineEdit>(*window, "folderField").text(), row.folder);
     start(*window);
     EXPECT_EQ(logText(*window), QStringLiteral("Working on s01.TextGrid\nAll done."));
     expectOneRowTable(dir.filePath(QStringLiteral("measures.csv")));
