@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   std::string text = bytes;
-  if (!fluency::decodeText(text).empty()) return 0;
+  if (!fluency::decodeText(text)) return 0;
   const std::size_t lines = fluency::splitLines(text).size();
   for (const fluency::Slip& slip : slips) {
     if (slip.line == 0 || slip.line > lines) std::abort();

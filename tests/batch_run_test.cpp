@@ -264,23 +264,21 @@ TEST(BatchRun, ThePerFileStepReturnsTheRowOrTheFailureAndWritesNoLog) {
   folder.write("a.TextGrid", workedExample());
   folder.write("b.TextGrid", withoutSent());
   const FileResult plain = analyseDataFile(folder.dir() + "a.TextGrid", "a.TextGrid");
-  EXPECT_EQ(plain.row + kTableLineEnd, workedRow("a"));
-  EXPECT_FALSE(plain.failure);
-  EXPECT_FALSE(plain.analysis);
+  ASSERT_TRUE(plain);
+  EXPECT_EQ(plain->row + kTableLineEnd, workedRow("a"));
+  EXPECT_FALSE(plain->analysis);
   const FileResult kept = analyseDataFile(folder.dir() + "a.TextGrid", "a.TextGrid", true);
-  EXPECT_EQ(kept.row, plain.row);
-  ASSERT_TRUE(kept.analysis);
-  EXPECT_EQ(kept.analysis->name, "a.TextGrid");
-  EXPECT_EQ(kept.analysis->tiers.SYLL.size(), 9u);
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->row, plain->row);
+  ASSERT_TRUE(kept->analysis);
+  EXPECT_EQ(kept->analysis->name, "a.TextGrid");
+  EXPECT_EQ(kept->analysis->tiers.SYLL.size(), 9u);
   const FileResult failed = analyseDataFile(folder.dir() + "b.TextGrid", "b.TextGrid", true);
-  EXPECT_EQ(failed.row, ERRSTR);
-  ASSERT_TRUE(failed.failure);
-  EXPECT_EQ(*failed.failure, (Diagnostic{"", 0, "SENT tier not found"}));
-  EXPECT_FALSE(failed.analysis);
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.failure(), (Diagnostic{"", 0, "SENT tier not found"}));
   const FileResult missing = analyseDataFile(folder.dir() + "c.TextGrid", "c.TextGrid");
-  EXPECT_EQ(missing.row, ERRSTR);
-  ASSERT_TRUE(missing.failure);
-  EXPECT_EQ(missing.failure->file, "c.TextGrid");
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.failure().file, "c.TextGrid");
 }
 
 TEST(BatchRun, AFolderOrTableThatCannotBeUsedEndsWithoutAllDone) {

@@ -60,12 +60,12 @@ TEST(Lines, SplitsAtEveryLineEndCharacter) {
   }
 }
 
-TEST(Lines, FetchLinePastTheEndGivesTheMarker) {
+TEST(Lines, LineAtPastTheEndIsEmpty) {
   const Lines lines = splitLines("x\n***\n");
-  EXPECT_EQ(fetchLine(lines, 0), "x");
-  EXPECT_EQ(fetchLine(lines, 1), "***");
-  EXPECT_EQ(fetchLine(lines, 2), ERRSTR);
-  EXPECT_EQ(fetchLine(lines, 1000), ERRSTR);
+  EXPECT_EQ(lineAt(lines, 0), "x");
+  EXPECT_EQ(lineAt(lines, 1), "***");
+  EXPECT_EQ(lineAt(lines, 2), "");
+  EXPECT_EQ(lineAt(lines, 1000), "");
 }
 
 TEST(TextDecoding, DecodesByByteOrderMarkThenUtf8ThenLatin1) {
@@ -114,8 +114,8 @@ TEST(TextDecoding, DecodesByByteOrderMarkThenUtf8ThenLatin1) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.why);
     std::string bytes = row.bytes;
-    const std::string error = decodeText(bytes);
-    EXPECT_EQ(!error.empty(), row.error) << error;
+    const Result<void> decoded = decodeText(bytes);
+    EXPECT_EQ(!decoded, row.error) << (decoded ? "" : decoded.failure().text);
     if (!row.error) {
       EXPECT_EQ(bytes, row.text);
     }

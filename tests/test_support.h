@@ -15,9 +15,17 @@
 #include <string_view>
 #include <vector>
 
+#include "common/diagnostic.h"
 #include "common/message_log.h"
 
 namespace fluency::testing {
+
+/// The text of a result's failure, or the empty text for a success: a result compared at a
+/// glance, its text shown when it fails.
+template <typename T>
+std::string whyFailed(const Result<T>& result) {
+  return result ? std::string() : result.failure().text;
+}
 
 /// A message log that records everything into one string, line ends included.
 class RecordingLog final : public MessageLog {

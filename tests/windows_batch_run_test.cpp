@@ -39,7 +39,7 @@ void writeWide(const std::filesystem::path& path, std::string_view bytes) {
 
 std::string readWide(const std::filesystem::path& path) {
   std::string bytes;
-  EXPECT_EQ(readWholeFile(utf8Of(path), bytes), "");
+  EXPECT_EQ(testing::whyFailed(readWholeFile(utf8Of(path), bytes)), "");
   return bytes;
 }
 
@@ -53,8 +53,9 @@ std::string workedRow(const std::string& tableStem) {
 
 /// The data file names of a folder in the order the system lists them.
 std::vector<std::string> listingOrder(const std::string& folder) {
-  std::vector<std::string> names;
-  EXPECT_EQ(listFolder(folder, names), "");
+  const Result<std::vector<std::string>> listed = listFolder(folder);
+  EXPECT_EQ(testing::whyFailed(listed), "");
+  std::vector<std::string> names = listed ? *listed : std::vector<std::string>();
   std::erase_if(names, [](const std::string& name) { return !name.ends_with(".TextGrid"); });
   return names;
 }

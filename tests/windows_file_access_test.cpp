@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -19,6 +20,7 @@ namespace fluency {
 namespace {
 
 using testing::TempFolder;
+using testing::whyFailed;
 
 /// The folder as UTF-8 text with a trailing "\", as a Windows user would type it.
 std::string utf8Dir(const TempFolder& folder) {
@@ -56,20 +58,20 @@ TEST(WindowsFileAccess, ListsReadsAndWritesNamesOfAnyScript) {
     TempFolder folder;
     // Written through the wide API, found and read through the layer.
     writeWide(folder.path() / name.wide, "bytes of " + name.utf8);
-    std::vector<std::string> listed;
-    EXPECT_EQ(listFolder(utf8Dir(folder), listed), "");
-    EXPECT_EQ(listed, std::vector<std::string>{name.utf8});
+    const Result<std::vector<std::string>> listed = listFolder(utf8Dir(folder));
+    ASSERT_EQ(whyFailed(listed), "");
+    EXPECT_EQ(*listed, std::vector<std::string>{name.utf8});
     std::string bytes;
-    EXPECT_EQ(readWholeFile(utf8Dir(folder) + name.utf8, bytes), "");
+    EXPECT_EQ(whyFailed(readWholeFile(utf8Dir(folder) + name.utf8, bytes)), "");
     EXPECT_EQ(bytes, "bytes of " + name.utf8);
     EXPECT_EQ(pathKind(utf8Dir(folder) + name.utf8), PathKind::other);
 
     // Written through the layer, found through the wide API.
     const std::string copy = utf8Dir(folder) + "copy " + name.utf8;
-    std::FILE* file = openForWriting(copy);
-    ASSERT_NE(file, nullptr);
-    std::fputs("a\nb", file);
-    std::fclose(file);
+    const Result<std::FILE*> file = openForWriting(copy);
+    ASSERT_EQ(whyFailed(file), "");
+    std::fputs("a\nb", *file);
+    std::fclose(*file);
     std::FILE* check = _wfopen((folder.path() / (L"copy " + name.wide)).c_str(), L"rb");
     ASSERT_NE(check, nullptr);
     char text[8] = {};
@@ -82,9 +84,10 @@ TEST(WindowsFileAccess, ListsReadsAndWritesNamesOfAnyScript) {
     std::filesystem::create_directory(sub);
     writeWide(sub / L"x.TextGrid", "x");
     EXPECT_EQ(pathKind(utf8Dir(folder) + "folder " + name.utf8), PathKind::folder);
-    std::vector<std::string> inner;
-    EXPECT_EQ(listFolder(utf8Dir(folder) + "folder " + name.utf8, inner), "");
-    EXPECT_EQ(inner, std::vector<std::string>{"x.TextGrid"});
+    const Result<std::vector<std::string>> inner =
+        listFolder(utf8Dir(folder) + "folder " + name.utf8);
+    ASSERT_EQ(whyFailed(inner), "");
+    EXPECT_EQ(*inner, std::vector<std::string>{"x.TextGrid"});
   }
 }
 
@@ -95,9 +98,9 @@ TEST(WindowsFileAccess, EitherSeparatorEndsAFolder) {
   const std::string bare = base.substr(0, base.size() - 1);
   for (const std::string& text : {bare, bare + "\\", bare + "/"}) {
     SCOPED_TRACE(text);
-    std::vector<std::string> listed;
-    EXPECT_EQ(listFolder(text, listed), "");
-    EXPECT_EQ(listed, std::vector<std::string>{"a.TextGrid"});
+    const Result<std::vector<std::string>> listed = listFolder(text);
+    ASSERT_EQ(whyFailed(listed), "");
+    EXPECT_EQ(*listed, std::vector<std::string>{"a.TextGrid"});
     EXPECT_EQ(pathKind(text), PathKind::folder);
   }
 }
@@ -107,21 +110,17 @@ TEST(WindowsFileAccess, FailuresAreReported) {
   std::filesystem::create_directory(folder.path() / L"sub");
   const std::string base = utf8Dir(folder);
   std::string bytes;
-  EXPECT_EQ(readWholeFile(base + "missing.TextGrid", bytes),
+  EXPECT_EQ(whyFailed(readWholeFile(base + "missing.TextGrid", bytes)),
             "cannot be opened (No such file or directory)");
-  EXPECT_EQ(readWholeFile(base + "sub", bytes),
+  EXPECT_EQ(whyFailed(readWholeFile(base + "sub", bytes)),
             "is not a regular file, so it cannot be read as a data file");
-  EXPECT_EQ(readWholeFile(base + "bad \xff.TextGrid", bytes),
+  EXPECT_EQ(whyFailed(readWholeFile(base + "bad \xff.TextGrid", bytes)),
             "cannot be opened (the path is not valid UTF-8 text)");
 
-  errno = 0;
-  EXPECT_EQ(openForWriting(base + "sub"), nullptr);
-  EXPECT_EQ(errno, EISDIR);
-  EXPECT_EQ(openForWriting(base + "missing\\x.csv"), nullptr);
+  EXPECT_EQ(whyFailed(openForWriting(base + "sub")), std::strerror(EISDIR));
+  EXPECT_NE(whyFailed(openForWriting(base + "missing\\x.csv")), "");
 
-  std::vector<std::string> listed;
-  EXPECT_NE(listFolder(base + "missing", listed), "");
-  EXPECT_TRUE(listed.empty());
+  EXPECT_NE(whyFailed(listFolder(base + "missing")), "");
   EXPECT_EQ(pathKind(base + "missing"), PathKind::missing);
   EXPECT_EQ(pathKind(base + "bad \xff"), PathKind::missing);
 }
@@ -204,16 +203,16 @@ TEST(WindowsFileAccess, ListsReadsAndWritesBeyondMaxPath) {
   const std::string dir = std::string(text.begin(), text.end()) + "\\";
 
   EXPECT_EQ(pathKind(dir), PathKind::folder);
-  std::vector<std::string> listed;
-  EXPECT_EQ(listFolder(dir, listed), "");
-  EXPECT_EQ(listed, std::vector<std::string>{"caf\xc3\xa9.TextGrid"});
+  const Result<std::vector<std::string>> listed = listFolder(dir);
+  ASSERT_EQ(whyFailed(listed), "");
+  EXPECT_EQ(*listed, std::vector<std::string>{"caf\xc3\xa9.TextGrid"});
   std::string bytes;
-  EXPECT_EQ(readWholeFile(dir + "caf\xc3\xa9.TextGrid", bytes), "");
+  EXPECT_EQ(whyFailed(readWholeFile(dir + "caf\xc3\xa9.TextGrid", bytes)), "");
   EXPECT_EQ(bytes, "bytes");
-  std::FILE* file = openForWriting(dir + "measures.csv");
-  ASSERT_NE(file, nullptr);
-  std::fputs("table", file);
-  std::fclose(file);
+  const Result<std::FILE*> file = openForWriting(dir + "measures.csv");
+  ASSERT_EQ(whyFailed(file), "");
+  std::fputs("table", *file);
+  std::fclose(*file);
   EXPECT_NE(GetFileAttributesW((prefixed + L"\\measures.csv").c_str()), INVALID_FILE_ATTRIBUTES);
 }
 

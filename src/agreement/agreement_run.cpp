@@ -35,13 +35,8 @@ constexpr std::size_t kAheadPerThread = 16;
 
 /// The data file names of a folder, in byte order, or why it cannot be listed.
 Result<std::vector<std::string>> sortedDataFiles(const std::string& folder) {
-  std::vector<std::string> names;
-  const std::string error = listFolder(folder, names);
-  if (!error.empty()) {
-    return Diagnostic{{}, 0, "Cannot list the data folder " + folder + ": " + error};
-  }
-  std::erase_if(names, [](const std::string& name) { return !isDataFileName(name); });
-  std::sort(names.begin(), names.end());
+  Result<std::vector<std::string>> names = listDataFiles(folder);
+  if (names) std::sort(names->begin(), names->end());
   return names;
 }
 
@@ -78,46 +73,32 @@ struct PairOutcome {
   std::string view;
 };
 
-/// One side of a pair: its items and measures, or why the file could not be analysed.
-struct SideAnalysis {
-  std::optional<Measures> measures;
-  std::optional<Diagnostic> failure;
-};
-
-/// The run's reader and measures over one data file, as the run's per-file step takes them,
-/// without the table row and the placement details that only the run and its report use. The
-/// items go into items, which is emptied first but keeps its room.
-SideAnalysis analyseSide(const std::string& path, const std::string& name, TierItems& items) {
+/// The run's reader and measures over one data file (one side of a pair), as the run's per-file
+/// step takes them, without the table row and the placement details that only the run and its
+/// report use; or why the file could not be analysed. The items go into items, which is
+/// emptied first but keeps its room.
+Result<Measures> analyseSide(const std::string& path, const std::string& name, TierItems& items) {
   for (auto* tier : {&items.SYLL, &items.PAUS, &items.ASUN, &items.DYSF, &items.SENT}) {
     tier->clear();
   }
   items.names.clear();
-  SideAnalysis side;
   try {
     Result<TierContents> tiers = readTiers(path, &items);
-    if (!tiers) {
-      side.failure = tiers.failure();
-      return side;
-    }
-    Result<Measures> measures = computeMeasures(*tiers);
-    if (!measures) {
-      side.failure = measures.failure();
-      return side;
-    }
-    side.measures = *measures;
+    if (!tiers) return tiers.failure();
+    return computeMeasures(*tiers);
   } catch (const std::exception& e) {
-    side.failure = notAnalysed(name, e);
+    return notAnalysed(name, e);
   }
-  return side;
 }
 
 /// Why a pair is left out: the diagnostic of each side that failed; empty when neither did.
-std::string whyLeftOut(const std::optional<Diagnostic>& a, const std::optional<Diagnostic>& b) {
+template <typename T>
+std::string whyLeftOut(const Result<T>& a, const Result<T>& b) {
   std::string why;
-  if (a) why = "A:" + diagnosticLine(*a);
-  if (b) {
+  if (!a) why = "A:" + diagnosticLine(a.failure());
+  if (!b) {
     if (!why.empty()) why += "; ";
-    why += "B:" + diagnosticLine(*b);
+    why += "B:" + diagnosticLine(b.failure());
   }
   return why;
 }
@@ -125,16 +106,18 @@ std::string whyLeftOut(const std::optional<Diagnostic>& a, const std::optional<D
 /// A pair for a page: both sides as the run's report takes them, and the view made of them.
 PairOutcome viewPair(const AgreementFolders& folders, const std::string& name, std::size_t index,
                      const AgreementSettings& settings, const PairView& view) {
-  FileResult a = analyseDataFile(entryPath(folders.folderA, name), name, true);
-  FileResult b = analyseDataFile(entryPath(folders.folderB, name), name, true);
+  const FileResult a = analyseDataFile(entryPath(folders.folderA, name), name, true);
+  const FileResult b = analyseDataFile(entryPath(folders.folderB, name), name, true);
   PairOutcome outcome;
-  outcome.why = whyLeftOut(a.failure, b.failure);
+  outcome.why = whyLeftOut(a, b);
   if (!outcome.why.empty()) return outcome;
+  const FileAnalysis& sideA = *a->analysis;
+  const FileAnalysis& sideB = *b->analysis;
   std::vector<Disagreement> disagreements;
-  outcome.tiers = compareTiers(a.analysis->items, b.analysis->items, settings, &disagreements);
-  outcome.a = numbersOf(a.analysis->measures);
-  outcome.b = numbersOf(b.analysis->measures);
-  outcome.view = view(index, *a.analysis, *b.analysis, disagreements);
+  outcome.tiers = compareTiers(sideA.items, sideB.items, settings, &disagreements);
+  outcome.a = numbersOf(sideA.measures);
+  outcome.b = numbersOf(sideB.measures);
+  outcome.view = view(index, sideA, sideB, disagreements);
   return outcome;
 }
 
@@ -144,14 +127,14 @@ PairOutcome analysePair(const AgreementFolders& folders, const std::string& name
   // they grow once per thread rather than for every file.
   thread_local TierItems itemsA;
   thread_local TierItems itemsB;
-  SideAnalysis a = analyseSide(entryPath(folders.folderA, name), name, itemsA);
-  SideAnalysis b = analyseSide(entryPath(folders.folderB, name), name, itemsB);
+  const Result<Measures> a = analyseSide(entryPath(folders.folderA, name), name, itemsA);
+  const Result<Measures> b = analyseSide(entryPath(folders.folderB, name), name, itemsB);
   PairOutcome outcome;
-  outcome.why = whyLeftOut(a.failure, b.failure);
+  outcome.why = whyLeftOut(a, b);
   if (!outcome.why.empty()) return outcome;
   outcome.tiers = compareTiers(itemsA, itemsB, settings);
-  outcome.a = numbersOf(*a.measures);
-  outcome.b = numbersOf(*b.measures);
+  outcome.a = numbersOf(*a);
+  outcome.b = numbersOf(*b);
   return outcome;
 }
 

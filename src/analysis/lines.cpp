@@ -104,8 +104,8 @@ Lines splitLinesAs(std::string_view text) {
 template Lines splitLinesAs<std::endian::little>(std::string_view);
 template Lines splitLinesAs<std::endian::big>(std::string_view);
 
-std::string_view fetchLine(const Lines& lines, std::size_t i) {
-  return i < lines.size() ? lines[i] : ERRSTR;
+std::string_view lineAt(const Lines& lines, std::size_t i) {
+  return i < lines.size() ? lines[i] : std::string_view();
 }
 
 }  // namespace fluency

@@ -26,7 +26,8 @@ Lines splitLinesPlain(std::string_view text);
 template <std::endian Order>
 Lines splitLinesAs(std::string_view text);
 
-/// The line with index i, or ERRSTR ("***") when i is at or past the number of lines.
-std::string_view fetchLine(const Lines& lines, std::size_t i);
+/// The line with index i, or the empty text when i is at or past the number of lines: past the
+/// end, a test for a word on a line finds none.
+std::string_view lineAt(const Lines& lines, std::size_t i);
 
 }  // namespace fluency

@@ -30,9 +30,11 @@ void appendUtf8(std::string& out, char32_t c) {
 
 std::uint8_t byteAt(std::string_view s, std::size_t i) { return static_cast<std::uint8_t>(s[i]); }
 
-std::string decodeUtf16(std::string_view bytes, bool bigEndian, std::string& out) {
-  if (bytes.size() % 2 != 0) return "the UTF-16 text has an odd number of bytes";
-  out.clear();
+/// The UTF-16 bytes (after the byte-order mark) as UTF-8 text.
+Result<std::string> decodeUtf16(std::string_view bytes, bool bigEndian) {
+  constexpr const char* kUnpaired = "the UTF-16 text holds an unpaired surrogate";
+  if (bytes.size() % 2 != 0) return failureText("the UTF-16 text has an odd number of bytes");
+  std::string out;
   out.reserve(bytes.size() / 2 + bytes.size() / 8);
   const auto unitAt = [&](std::size_t i) -> char32_t {
     const char32_t a = byteAt(bytes, i);
@@ -42,17 +44,17 @@ std::string decodeUtf16(std::string_view bytes, bool bigEndian, std::string& out
   for (std::size_t i = 0; i < bytes.size(); i += 2) {
     char32_t u = unitAt(i);
     if (u >= 0xD800 && u <= 0xDBFF) {
-      if (i + 2 >= bytes.size()) return "the UTF-16 text holds an unpaired surrogate";
+      if (i + 2 >= bytes.size()) return failureText(kUnpaired);
       const char32_t low = unitAt(i + 2);
-      if (low < 0xDC00 || low > 0xDFFF) return "the UTF-16 text holds an unpaired surrogate";
+      if (low < 0xDC00 || low > 0xDFFF) return failureText(kUnpaired);
       u = 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00);
       i += 2;
     } else if (u >= 0xDC00 && u <= 0xDFFF) {
-      return "the UTF-16 text holds an unpaired surrogate";
+      return failureText(kUnpaired);
     }
     appendUtf8(out, u);
   }
-  return {};
+  return out;
 }
 
 // Zero of every run of ten decimal digits (Unicode category Nd); each run holds 0 to 9 in order.
@@ -111,24 +113,21 @@ bool isValidUtf8(std::string_view s) {
   return true;
 }
 
-std::string decodeText(std::string& bytes) {
+Result<void> decodeText(std::string& bytes) {
   const std::string_view view(bytes);
-  if (view.size() >= 2 && byteAt(view, 0) == 0xFF && byteAt(view, 1) == 0xFE) {
-    std::string out;
-    std::string error = decodeUtf16(view.substr(2), false, out);
-    if (error.empty()) bytes = std::move(out);
-    return error;
-  }
-  if (view.size() >= 2 && byteAt(view, 0) == 0xFE && byteAt(view, 1) == 0xFF) {
-    std::string out;
-    std::string error = decodeUtf16(view.substr(2), true, out);
-    if (error.empty()) bytes = std::move(out);
-    return error;
+  const bool littleEndianMark =
+      view.size() >= 2 && byteAt(view, 0) == 0xFF && byteAt(view, 1) == 0xFE;
+  const bool bigEndianMark = view.size() >= 2 && byteAt(view, 0) == 0xFE && byteAt(view, 1) == 0xFF;
+  if (littleEndianMark || bigEndianMark) {
+    Result<std::string> text = decodeUtf16(view.substr(2), bigEndianMark);
+    if (!text) return text.failure();
+    bytes = std::move(*text);
+    return {};
   }
   if (view.size() >= 3 && byteAt(view, 0) == 0xEF && byteAt(view, 1) == 0xBB &&
       byteAt(view, 2) == 0xBF) {
     if (!isValidUtf8(view.substr(3))) {
-      return "the file starts with a UTF-8 byte-order mark but is not valid UTF-8";
+      return failureText("the file starts with a UTF-8 byte-order mark but is not valid UTF-8");
     }
     bytes.erase(0, 3);
     return {};

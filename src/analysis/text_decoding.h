@@ -5,13 +5,16 @@
 #include <string>
 #include <string_view>
 
+#include "common/diagnostic.h"
+
 namespace fluency {
 
 /// Turns the bytes of a data file into UTF-8 text, in place. A file that starts with a UTF-16
 /// byte-order mark (either order) is UTF-16; one that starts with the UTF-8 mark is UTF-8 and
 /// loses the mark; any other file is UTF-8 when it is valid UTF-8, else Latin-1 (one character
-/// per byte). Returns an empty text on success, otherwise what is wrong with the bytes.
-std::string decodeText(std::string& bytes);
+/// per byte). Fails with what is wrong with the bytes (a text that names no file), leaving
+/// them as they were.
+Result<void> decodeText(std::string& bytes);
 
 /// The length of the strict UTF-8 sequence that starts at text[i], or 0 when none does.
 std::size_t utf8SequenceLength(std::string_view text, std::size_t i);

@@ -61,10 +61,14 @@ std::size_t lineOf(const Lines& lines, const char* p) {
   return static_cast<std::size_t>(after - lines.begin()) - 1;
 }
 
+/// A line that reads exactly so ends the search for the tiers: a tier whose name comes after it
+/// is not found.
+constexpr std::string_view kTierSearchEnd = "***";
+
 /// The first line of each tier's name marker (name = "SYLL" and so on). A tier counts as
-/// found only when its marker comes before the first line that reads exactly ERRSTR, which
-/// cannot be told from the end of the lines. The markers are sought over the whole text at
-/// once rather than line by line: a marker never spans a line end.
+/// found only when its marker comes before the first line that reads exactly kTierSearchEnd. The
+/// markers are sought over the whole text at once rather than line by line: a marker never spans a
+/// line end.
 std::array<std::optional<std::size_t>, kTierCount> locateTiers(const Lines& lines,
                                                                std::vector<NamedTier>* names) {
   static constexpr std::string_view kNameLead = "name = \"";
@@ -72,7 +76,7 @@ std::array<std::optional<std::size_t>, kTierCount> locateTiers(const Lines& line
   if (lines.empty()) return found;
   std::size_t limit = lines.size();
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (lines[i].size() == ERRSTR.size() && lines[i] == ERRSTR) {
+    if (lines[i].size() == kTierSearchEnd.size() && lines[i] == kTierSearchEnd) {
       limit = i;
       break;
     }
@@ -224,8 +228,8 @@ class TierTextReader {
     std::array<std::size_t, kTierCount> runStart{};
     for (std::size_t t = 0; t < kTierCount; ++t) {
       if (!found[t]) return failWith(kTiers[t].notFoundDiagnostic);
-      // A kind line past the end reads as ERRSTR and so passes the test.
-      if (contains(fetchLine(lines_, *found[t] + 3), kTiers[t].wrongKindWord)) {
+      // A kind line past the end holds no word and so passes the test.
+      if (contains(lineAt(lines_, *found[t] + 3), kTiers[t].wrongKindWord)) {
         return failWith(kTiers[t].wrongKindDiagnostic);
       }
       runStart[t] = *found[t] + 4;
@@ -252,7 +256,7 @@ class TierTextReader {
   }
 
   bool isItem(std::size_t h, const TierRule& tier) const {
-    return contains(fetchLine(lines_, h), tier.itemWord);
+    return contains(lineAt(lines_, h), tier.itemWord);
   }
 
   /// Line k of the item whose header is at h; false after a diagnostic when the file ends first.
@@ -309,7 +313,7 @@ class TierTextReader {
   /// declares one: a label that spans lines shifts later items off their places and would
   /// otherwise end the tier early without a word.
   bool checkCount(std::size_t nameLine, const TierRule& tier, std::size_t itemsRead) {
-    const std::string_view kindLine = fetchLine(lines_, nameLine + 3);
+    const std::string_view kindLine = lineAt(lines_, nameLine + 3);
     const std::size_t eq = kindLine.rfind('=');
     if (eq == std::string_view::npos) return true;
     std::string_view declared = trimWhiteSpace(kindLine.substr(eq + 1));
@@ -525,8 +529,9 @@ namespace {
 /// whatever they held last (the result keeps nothing of them).
 Result<TierContents> readTierBytes(std::string& bytes, Lines& lines, std::string_view fileName,
                                    TierItems* items) {
-  std::string decodingError = decodeText(bytes);
-  if (!decodingError.empty()) return Diagnostic{std::string(fileName), 0, std::move(decodingError)};
+  if (const Result<void> decoded = decodeText(bytes); !decoded) {
+    return Diagnostic{std::string(fileName), 0, decoded.failure().text};
+  }
   splitLines(bytes, lines);
   return TierTextReader(lines, fileName, items).read();
 }
@@ -551,10 +556,10 @@ Result<TierContents> readTierText(std::string bytes, std::string_view fileName,
 Result<TierContents> readTiers(const std::string& path, TierItems* items) {
   thread_local ReadMemory memory;
   std::string name = fileNameOf(path);
-  std::string readError = readWholeFile(path, memory.bytes);
+  const Result<void> read = readWholeFile(path, memory.bytes);
   Result<TierContents> tiers =
-      readError.empty() ? readTierBytes(memory.bytes, memory.lines, name, items)
-                        : Result<TierContents>(Diagnostic{std::move(name), 0, std::move(readError)});
+      read ? readTierBytes(memory.bytes, memory.lines, name, items)
+           : Result<TierContents>(Diagnostic{std::move(name), 0, read.failure().text});
   if (memory.bytes.capacity() > ReadMemory::kKeptBytes ||
       memory.lines.capacity() * sizeof(std::string_view) > ReadMemory::kKeptBytes) {
     memory = ReadMemory{};

@@ -69,32 +69,29 @@ class ResultsTable {
     if (file_ != nullptr) std::fclose(file_);
   }
 
-  // Each step gives nullopt on success, otherwise its diagnostic.
-
-  std::optional<Diagnostic> open() {
-    file_ = openForWriting(path_);
-    if (file_ == nullptr) {
-      return folderProblem("Cannot create the results table", path_, std::strerror(errno));
-    }
-    return std::nullopt;
+  Result<void> open() {
+    Result<std::FILE*> file = openForWriting(path_);
+    if (!file) return folderProblem("Cannot create the results table", path_, file.failure().text);
+    file_ = *file;
+    return {};
   }
 
-  std::optional<Diagnostic> writeLine(std::string_view line) {
+  Result<void> writeLine(std::string_view line) {
     std::string text(line);
     text += kTableLineEnd;
     errno = 0;
     if (std::fwrite(text.data(), 1, text.size(), file_) != text.size() || std::fflush(file_) != 0) {
       return writeFailure();
     }
-    return std::nullopt;
+    return {};
   }
 
-  std::optional<Diagnostic> close() {
+  Result<void> close() {
     std::FILE* file = file_;
     file_ = nullptr;
     errno = 0;
     if (std::fclose(file) != 0) return writeFailure();
-    return std::nullopt;
+    return {};
   }
 
  private:
@@ -111,26 +108,25 @@ class ResultsTable {
 }  // namespace
 
 Result<std::vector<std::string>> listDataFiles(const std::string& folder) {
-  std::vector<std::string> names;
-  const std::string error = listFolder(folder, names);
-  if (!error.empty()) return folderProblem("Cannot list the data folder", folder, error);
-  std::erase_if(names, [](const std::string& name) { return !isDataFileName(name); });
+  Result<std::vector<std::string>> names = listFolder(folder);
+  if (!names) return folderProblem("Cannot list the data folder", folder, names.failure().text);
+  std::erase_if(*names, [](const std::string& name) { return !isDataFileName(name); });
   return names;
 }
 
 namespace {
 
-/// The diagnostic for a table at path that a run must not replace: a file whose first line is
-/// not the table's heading was not written by this program. An empty file holds nothing to
-/// lose, and a file that cannot be read is left to the table's own diagnostics.
-std::optional<Diagnostic> foreignTable(const std::string& path) {
+/// Fails for a table at path that a run must not replace: a file whose first line is not the
+/// table's heading was not written by this program. An empty file holds nothing to lose, and a
+/// file that cannot be read is left to the table's own diagnostics.
+Result<void> mayReplaceTable(const std::string& path) {
   const std::string heading = measuresHeading();
-  std::string start;
-  if (!readFileStart(path, heading.size() + 2, start).empty() || start.empty()) return std::nullopt;
-  std::string_view firstLine(start);
+  const Result<std::string> start = readFileStart(path, heading.size() + 2);
+  if (!start || start->empty()) return {};
+  std::string_view firstLine(*start);
   firstLine = firstLine.substr(0, firstLine.find('\n'));
   if (firstLine.ends_with('\r')) firstLine.remove_suffix(1);
-  if (firstLine == heading) return std::nullopt;
+  if (firstLine == heading) return {};
   return folderProblem("Not replacing", path,
                        "this measures.csv was not written by Talvex Calculator (its first line "
                        "is not the table's heading); move or rename it, then run again");
@@ -147,34 +143,35 @@ PreparedResult prepareFile(const std::string& path, std::string_view name,
                            const RunObserver* observer) {
   PreparedResult prepared{analyseDataFile(path, name, observer != nullptr), nullptr};
   FileResult& result = prepared.result;
-  if (observer != nullptr && result.analysis) {
+  if (observer != nullptr && result && result->analysis) {
     try {
-      prepared.note = observer->prepare(*result.analysis);
+      prepared.note = observer->prepare(*result->analysis);
     } catch (const std::exception& e) {
-      result = {std::string(ERRSTR), notAnalysed(name, e), std::nullopt};
+      result = notAnalysed(name, e);
     }
   }
   return prepared;
 }
 
-/// Commits one file's result in its turn, after its progress line: the diagnostic and the
-/// observer's call; then the row text, or ERRSTR when the file failed. An observer that cannot
-/// take the file fails it, as a file that cannot be analysed: one diagnostic in the log.
-std::string commitFile(std::string_view name, PreparedResult& prepared, RunReporter& run) {
+/// Commits one file's result in its turn, after its progress line: the diagnostic or the
+/// observer's call. Gives the row text, or the failure the log now holds. An observer that
+/// cannot take the file fails it, as a file that cannot be analysed: one diagnostic in the log.
+Result<std::string> commitFile(std::string_view name, PreparedResult& prepared, RunReporter& run) {
   FileResult& result = prepared.result;
-  if (result.failure) {
-    run.fileFailed(name, *result.failure);
-    return std::string(ERRSTR);
+  if (!result) {
+    run.fileFailed(name, result.failure());
+    return result.failure();
   }
-  if (result.analysis) {
+  if (result->analysis) {
     try {
-      run.fileAnalysed(*result.analysis, std::move(prepared.note));
+      run.fileAnalysed(*result->analysis, std::move(prepared.note));
     } catch (const std::exception& e) {
-      run.fileFailed(name, notAnalysed(name, e));
-      return std::string(ERRSTR);
+      const Diagnostic why = notAnalysed(name, e);
+      run.fileFailed(name, why);
+      return why;
     }
   }
-  return std::move(result.row);
+  return std::move(result->row);
 }
 
 /// Results made ahead of the one the log waits for, per thread: enough to keep every thread
@@ -232,24 +229,21 @@ std::string identifierCell(std::string_view fileName) {
 }
 
 FileResult analyseDataFile(const std::string& path, std::string_view name, bool keepAnalysis) {
-  const auto fail = [](Diagnostic why) {
-    return FileResult{std::string(ERRSTR), std::move(why), std::nullopt};
-  };
   try {
     // The items and the judgements are gathered only when asked for.
     TierItems items;
     MeasureDetails details;
     Result<TierContents> tiers = readTiers(path, keepAnalysis ? &items : nullptr);
-    if (!tiers) return fail(tiers.failure());
+    if (!tiers) return tiers.failure();
     Result<Measures> measures = computeMeasures(*tiers, keepAnalysis ? &details : nullptr);
-    if (!measures) return fail(measures.failure());
+    if (!measures) return measures.failure();
     const std::optional<std::string> tableName = toTableEncoding(std::string(name));
     if (!tableName) {
-      return fail({std::string(name), 0,
-                   "the name holds a character that the table's encoding cannot represent; "
-                   "rename the file"});
+      return Diagnostic{std::string(name), 0,
+                        "the name holds a character that the table's encoding cannot represent; "
+                        "rename the file"};
     }
-    FileResult result;
+    AnalysedFile result;
     result.row = identifierCell(*tableName);
     for (const MeasureValue& value : *measures) {
       result.row += ',';
@@ -261,7 +255,7 @@ FileResult analyseDataFile(const std::string& path, std::string_view name, bool 
     }
     return result;
   } catch (const std::exception& e) {
-    return fail(notAnalysed(name, e));
+    return notAnalysed(name, e);
   }
 }
 
@@ -269,10 +263,14 @@ RunOutcome runFolder(const std::string& folder, MessageLog& log, RunObserver* ob
                      unsigned workers, const StopRequest* stop) {
   RunReporter run(log, observer);
   try {
-    if (auto problem = unusableFolder(folder)) return run.stop(*problem);
+    if (const Result<void> usable = usableFolder(folder); !usable) {
+      return run.stop(usable.failure());
+    }
 
     const std::string tablePath = entryPath(folder, kTableName);
-    if (auto foreign = foreignTable(tablePath)) return run.stop(*foreign);
+    if (const Result<void> replaceable = mayReplaceTable(tablePath); !replaceable) {
+      return run.stop(replaceable.failure());
+    }
 
     // The folder is listed before the table is created, so that the files are being analysed
     // on the other threads while the table replaces an earlier one (freeing a large one takes
@@ -283,28 +281,30 @@ RunOutcome runFolder(const std::string& folder, MessageLog& log, RunObserver* ob
     ResultsTable table(tablePath);
     // The table with its heading, and the listing told; the stop when one of them fails.
     const auto startTable = [&]() -> std::optional<RunOutcome> {
-      if (auto problem = table.open()) return run.stop(*problem);
-      if (auto problem = table.writeLine(measuresHeading())) return run.stop(*problem);
+      if (const Result<void> opened = table.open(); !opened) return run.stop(opened.failure());
+      if (const Result<void> written = table.writeLine(measuresHeading()); !written) {
+        return run.stop(written.failure());
+      }
       if (!names) return run.stop(names.failure());
       if (observer != nullptr) observer->listed(*names);
       return std::nullopt;
     };
     if (!names || names->empty()) {
       if (auto stopped = startTable()) return *stopped;
-      if (auto problem = table.close()) return run.stop(*problem);
+      if (const Result<void> closed = table.close(); !closed) return run.stop(closed.failure());
       log.appendPlain("No data file found. They must end with .TextGrid");
       return RunOutcome::NoDataFile;
     }
 
     RunOutcome outcome = RunOutcome::AllAnalysed;
     // After a file's diagnostic or the observer's call: its row, or the stop.
-    const auto keepRow = [&](const std::string& row) {
-      if (row == ERRSTR) {
+    const auto keepRow = [&](const Result<std::string>& row) {
+      if (!row) {
         outcome = RunOutcome::FileFailed;
         return false;
       }
-      if (auto problem = table.writeLine(row)) {
-        outcome = run.stop(*problem);
+      if (const Result<void> written = table.writeLine(*row); !written) {
+        outcome = run.stop(written.failure());
         return false;
       }
       return true;
@@ -334,7 +334,7 @@ RunOutcome runFolder(const std::string& folder, MessageLog& log, RunObserver* ob
           return !stoppedEarly;
         });
     if (outcome == RunOutcome::FolderUnusable) return outcome;
-    if (auto problem = table.close()) return run.stop(*problem);
+    if (const Result<void> closed = table.close(); !closed) return run.stop(closed.failure());
     if (stoppedEarly) return outcome;
     log.appendPlain("All done.");
     return outcome;

@@ -62,12 +62,14 @@ class RunObserver {
   virtual void stopped(const Diagnostic& why) = 0;
 };
 
-/// What the per-file step gives for one data file.
-struct FileResult {
-  std::string row;                       ///< the row text without a line end, or ERRSTR
-  std::optional<Diagnostic> failure;     ///< why the file failed: set exactly when row is ERRSTR
-  std::optional<FileAnalysis> analysis;  ///< what the analysis saw, when asked for and it succeeded
+/// What the per-file step gives for a data file it analysed.
+struct AnalysedFile {
+  std::string row;                       ///< the row text without a line end
+  std::optional<FileAnalysis> analysis;  ///< what the analysis saw, when asked for
 };
+
+/// A data file's outcome: its row, or why it could not be analysed.
+using FileResult = Result<AnalysedFile>;
 
 /// The line end of the tables this program writes: Windows programs expect CR LF.
 #ifdef _WIN32
@@ -109,7 +111,7 @@ std::string measuresHeading();
 std::string identifierCell(std::string_view fileName);
 
 /// The per-file step: the row text for the data file at path (named name in the table and the
-/// diagnostics), or ERRSTR and the diagnostic; with keepAnalysis, also what the analysis saw.
+/// diagnostics), or its diagnostic; with keepAnalysis, also what the analysis saw.
 /// Writes nothing to the log (the run writes the diagnostic) and touches nothing shared, so
 /// files may be analysed at once.
 FileResult analyseDataFile(const std::string& path, std::string_view name,

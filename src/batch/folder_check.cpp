@@ -25,12 +25,12 @@ bool looksLikeTextGrid(std::string_view name) {
 /// How a data file that a run cannot read was saved, when it is one of Praat's other forms.
 std::string savedForm(const std::string& path) {
   std::string bytes;
-  if (!readWholeFile(path, bytes).empty()) return {};
+  if (!readWholeFile(path, bytes)) return {};
   if (bytes.starts_with("ooBinaryFile")) {
     return "saved in Praat's binary form; open it in Praat and save it with \"Save as text "
            "file...\", the long text form a run reads";
   }
-  if (!decodeText(bytes).empty()) return {};
+  if (!decodeText(bytes)) return {};
   const Lines lines = splitLines(bytes);
   // The long form names each field ("xmin = 0"); the short form writes the values alone.
   if (lines.size() > 7 && lines[0].find("ooTextFile") != std::string_view::npos &&
@@ -55,10 +55,10 @@ std::vector<Slip> slipsOfFailedFile(const std::string& path) {
 }  // namespace
 
 std::vector<SkippedName> skippedNames(const std::string& folder) {
-  std::vector<std::string> names;
-  if (!listFolder(folder, names).empty()) return {};
+  const Result<std::vector<std::string>> names = listFolder(folder);
+  if (!names) return {};
   std::vector<SkippedName> skipped;
-  for (const std::string& name : names) {
+  for (const std::string& name : *names) {
     if (isDataFileName(name) || name[0] == '.' || name == kTableName) continue;
     const std::string lower = asciiLower(name);
     if (lower.ends_with(kLowerSuffix)) {
@@ -73,9 +73,9 @@ std::vector<SkippedName> skippedNames(const std::string& folder) {
     }
     const std::string path = entryPath(folder, name);
     if (pathKind(path) != PathKind::folder) continue;
-    std::vector<std::string> inside;
-    if (!listFolder(path, inside).empty()) continue;
-    const auto count = std::count_if(inside.begin(), inside.end(), looksLikeTextGrid);
+    const Result<std::vector<std::string>> inside = listFolder(path);
+    if (!inside) continue;
+    const auto count = std::count_if(inside->begin(), inside->end(), looksLikeTextGrid);
     if (count == 0) continue;
     skipped.push_back({name, "a subfolder holding " + std::to_string(count) +
                                  (count == 1 ? " TextGrid file" : " TextGrid files") +
@@ -87,9 +87,9 @@ std::vector<SkippedName> skippedNames(const std::string& folder) {
 
 FileCheck checkDataFile(const std::string& path, std::string_view name) {
   FileCheck check;
-  FileResult result = analyseDataFile(path, name, true);
-  if (result.failure) {
-    check.failure = std::move(result.failure);
+  const FileResult result = analyseDataFile(path, name, true);
+  if (!result) {
+    check.failure = result.failure();
     try {
       check.slips = slipsOfFailedFile(path);
       check.form = savedForm(path);
@@ -98,14 +98,14 @@ FileCheck checkDataFile(const std::string& path, std::string_view name) {
     }
     return check;
   }
-  const FileAnalysis& analysis = *result.analysis;
+  const FileAnalysis& analysis = *result->analysis;
   check.slips = findSlips(analysis.items, &analysis.tiers, &analysis.details);
   return check;
 }
 
-std::optional<Diagnostic> unusableFolder(const std::string& folder) {
+Result<void> usableFolder(const std::string& folder) {
   if (folder.empty()) {
-    return Diagnostic{{}, 0, "No data folder chosen: choose your data folder with Browse first."};
+    return failureText("No data folder chosen: choose your data folder with Browse first.");
   }
   // The folder is judged without a trailing separator: "file/" names nothing at all, so a
   // file given as "file/" is "not a folder", as it is given without one. Only Windows takes
@@ -118,19 +118,19 @@ std::optional<Diagnostic> unusableFolder(const std::string& folder) {
 #endif
   switch (pathKind(judged)) {
     case PathKind::missing:
-      return Diagnostic{{}, 0, "The data folder " + folder + " does not exist"};
+      return failureText("The data folder " + folder + " does not exist");
     case PathKind::other:
-      return Diagnostic{{}, 0, "The data folder " + folder + " is not a folder"};
+      return failureText("The data folder " + folder + " is not a folder");
     case PathKind::folder:
       break;
   }
-  return std::nullopt;
+  return {};
 }
 
 Result<std::size_t> checkFolder(
     const std::string& folder, unsigned workers,
     const std::function<void(const std::string& name, const FileCheck& check)>& found) {
-  if (auto problem = unusableFolder(folder)) return *problem;
+  if (const Result<void> usable = usableFolder(folder); !usable) return usable.failure();
   const auto listed = listDataFiles(folder);
   if (!listed) return listed.failure();
   const std::vector<std::string>& names = *listed;

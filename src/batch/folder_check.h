@@ -35,8 +35,8 @@ struct FileCheck {
 /// diagnostic that would stop a run and every likely slip. Writes nothing.
 FileCheck checkDataFile(const std::string& path, std::string_view name);
 
-/// Why the data folder cannot be used for a run, if it cannot.
-std::optional<Diagnostic> unusableFolder(const std::string& folder);
+/// Fails with why the data folder cannot be used for a run, if it cannot.
+Result<void> usableFolder(const std::string& folder);
 
 /// Checks every data file of the folder in the order a run takes them, on `workers` threads (0: one
 /// per hardware thread), handing each to found on the caller's thread in that order. Returns the

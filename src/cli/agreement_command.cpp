@@ -83,14 +83,14 @@ std::optional<double> secondsOf(std::string_view text, double low, double high) 
   return value;
 }
 
-/// Writes text to path, replacing it; an empty text on success, otherwise why not.
-std::string writeTable(const std::string& path, const std::string& text) {
-  std::FILE* file = openForWriting(path);
-  if (file == nullptr) return std::strerror(errno);
+/// Writes text to path, replacing it; fails with why it could not.
+Result<void> writeTable(const std::string& path, const std::string& text) {
+  const Result<std::FILE*> file = openForWriting(path);
+  if (!file) return file.failure();
   errno = 0;
-  const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-  const bool closed = std::fclose(file) == 0;
-  if (!written || !closed) return errno != 0 ? std::strerror(errno) : "write failed";
+  const bool written = std::fwrite(text.data(), 1, text.size(), *file) == text.size();
+  const bool closed = std::fclose(*file) == 0;
+  if (!written || !closed) return failureText(errno != 0 ? std::strerror(errno) : "write failed");
   return {};
 }
 
@@ -200,23 +200,23 @@ int runAgreementCommand(const std::vector<std::string>& arguments) {
     // A table this program wrote begins with its fixed heading, and only such a one is
     // replaced.
     const std::string_view expected = heading;
-    const auto refusal = outputRefusal(path, folders, [expected](std::string_view start) {
+    const Result<void> allowed = mayWriteOutput(path, folders, [expected](std::string_view start) {
       return start.starts_with(expected) &&
              (start.size() == expected.size() || start[expected.size()] == '\n' ||
               start[expected.size()] == '\r');
     });
-    if (refusal) {
+    if (!allowed) {
       writeText(stderr, "talvex-cli: refusing to write the agreement table over " + path + ": " +
-                            *refusal + "\n");
+                            allowed.failure().text + "\n");
       return 2;
     }
   }
 
   if (reportPath) {
-    const auto refusal = outputRefusal(*reportPath, folders, report::isReportPage);
-    if (refusal) {
+    const Result<void> allowed = mayWriteOutput(*reportPath, folders, report::isReportPage);
+    if (!allowed) {
       writeText(stderr, "talvex-cli: refusing to write the report over " + *reportPath + ": " +
-                            *refusal + "\n");
+                            allowed.failure().text + "\n");
       return 2;
     }
   }
@@ -230,18 +230,19 @@ int runAgreementCommand(const std::vector<std::string>& arguments) {
   }
   for (const auto& [path, text] : {std::pair{*file, measureAgreementTable(*agreement)},
                                    std::pair{tierFile, tierAgreementTable(*agreement)}}) {
-    const std::string error = writeTable(path, text);
-    if (!error.empty()) {
-      writeText(stderr,
-                "talvex-cli: cannot write the agreement table " + path + ": " + error + "\n");
+    const Result<void> written = writeTable(path, text);
+    if (!written) {
+      writeText(stderr, "talvex-cli: cannot write the agreement table " + path + ": " +
+                            written.failure().text + "\n");
       return 2;
     }
   }
   if (reportPath) {
-    const std::string error =
+    const Result<void> written =
         writeTable(*reportPath, agreementPage(*agreement, folders[0], folders[1], settings));
-    if (!error.empty()) {
-      writeText(stderr, "talvex-cli: cannot write the report " + *reportPath + ": " + error + "\n");
+    if (!written) {
+      writeText(stderr, "talvex-cli: cannot write the report " + *reportPath + ": " +
+                            written.failure().text + "\n");
       return 2;
     }
   }

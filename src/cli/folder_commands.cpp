@@ -68,10 +68,10 @@ int exitStatus(RunOutcome outcome) {
 int runFolderCommand(const std::string& folder, const std::optional<std::string>& reportPath,
                      unsigned jobs) {
   if (reportPath) {
-    const auto refusal = outputRefusal(*reportPath, {folder}, report::isReportPage);
-    if (refusal) {
+    const Result<void> allowed = mayWriteOutput(*reportPath, {folder}, report::isReportPage);
+    if (!allowed) {
       writeLine(stderr, "talvex-cli: refusing to write the report over " + *reportPath + ": " +
-                            *refusal);
+                            allowed.failure().text);
       return 2;
     }
   }
@@ -86,9 +86,10 @@ int runFolderCommand(const std::string& folder, const std::optional<std::string>
     std::fflush(stdout);
     if (outcome != RunOutcome::FolderUnusable) report.skipped(skippedNames(folder));
     report.finish(outcome);
-    const std::string error = report.write(*reportPath);
-    if (!error.empty()) {
-      writeLine(stderr, "talvex-cli: cannot write the report " + *reportPath + ": " + error);
+    const Result<void> written = report.write(*reportPath);
+    if (!written) {
+      writeLine(stderr, "talvex-cli: cannot write the report " + *reportPath + ": " +
+                            written.failure().text);
       return 2;
     }
   }

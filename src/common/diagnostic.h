@@ -2,16 +2,13 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <variant>
 
 namespace fluency {
-
-/// The failure marker: what `fetchLine` gives past the last line and what the per-file step
-/// returns for a file whose analysis failed. A row never equals it.
-inline constexpr std::string_view ERRSTR = "***";
 
 /// Why a step could not go on. The batch run writes it to the log as one line and hands it to
 /// whoever follows the run; the steps below the batch never hold the log.
@@ -27,7 +24,8 @@ struct Diagnostic {
 /// " file: text", or " text" (every diagnostic begins with one blank).
 std::string diagnosticLine(const Diagnostic& diagnostic);
 
-/// A step's value, or the diagnostic of why the step failed.
+/// A step's value, or the diagnostic of why the step failed. Every step that can fail gives
+/// one, from the file system up to the run; Result<void> is a step that gives no value.
 template <typename T>
 class Result {
  public:
@@ -45,5 +43,23 @@ class Result {
  private:
   std::variant<T, Diagnostic> content_;
 };
+
+template <>
+class Result<void> {
+ public:
+  Result() = default;                                           ///< a success
+  Result(Diagnostic failure) : failure_(std::move(failure)) {}  // NOLINT: so is a failure
+
+  explicit operator bool() const { return !failure_.has_value(); }
+  /// Why the step failed; only for a failed result.
+  const Diagnostic& failure() const { return *failure_; }
+
+ private:
+  std::optional<Diagnostic> failure_;
+};
+
+/// The failure of a step below the data files (the file system, the folder, the table): a
+/// text that names no file and no line.
+inline Diagnostic failureText(std::string text) { return {{}, 0, std::move(text)}; }
 
 }  // namespace fluency

@@ -20,6 +20,12 @@
 
 namespace fluency {
 
+namespace {
+
+constexpr const char* kNotRegular = "is not a regular file, so it cannot be read as a data file";
+
+}  // namespace
+
 std::string entryPath(std::string_view folder, std::string_view name) {
   std::string path(folder);
   // The empty text is the current folder, whose entries are their names alone.
@@ -36,13 +42,13 @@ std::string entryPath(std::string_view folder, std::string_view name) {
 
 #ifndef _WIN32
 
-std::string readWholeFile(const std::string& path, std::string& bytes) {
+Result<void> readWholeFile(const std::string& path, std::string& bytes) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return std::string("cannot be opened (") + std::strerror(errno) + ")";
+  if (fd < 0) return failureText(std::string("cannot be opened (") + std::strerror(errno) + ")");
   struct stat st {};
   if (::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) {
     ::close(fd);
-    return "is not a regular file, so it cannot be read as a data file";
+    return failureText(kNotRegular);
   }
   bytes.clear();
   bytes.resize(static_cast<std::size_t>(st.st_size) + 1);
@@ -55,7 +61,7 @@ std::string readWholeFile(const std::string& path, std::string& bytes) {
       const int error = errno;
       ::close(fd);
       bytes.resize(filled);
-      return std::string("cannot be read (") + std::strerror(error) + ")";
+      return failureText(std::string("cannot be read (") + std::strerror(error) + ")");
     }
     if (got == 0) break;
     filled += static_cast<std::size_t>(got);
@@ -68,10 +74,11 @@ std::string readWholeFile(const std::string& path, std::string& bytes) {
   return {};
 }
 
-std::string listFolder(const std::string& folder, std::vector<std::string>& names) {
+Result<std::vector<std::string>> listFolder(const std::string& folder) {
   // readdir hands each name over as it stands: no path is built and taken apart per entry.
   DIR* const dir = ::opendir(folder.c_str());
-  if (dir == nullptr) return std::strerror(errno);
+  if (dir == nullptr) return failureText(std::strerror(errno));
+  std::vector<std::string> names;
   for (;;) {
     errno = 0;
     const dirent* const entry = ::readdir(dir);
@@ -81,7 +88,8 @@ std::string listFolder(const std::string& folder, std::vector<std::string>& name
   }
   const int error = errno;
   ::closedir(dir);
-  return error != 0 ? std::strerror(error) : std::string();
+  if (error != 0) return failureText(std::strerror(error));
+  return names;
 }
 
 PathKind pathKind(const std::string& path) {
@@ -91,7 +99,11 @@ PathKind pathKind(const std::string& path) {
   return std::filesystem::is_directory(status) ? PathKind::folder : PathKind::other;
 }
 
-std::FILE* openForWriting(const std::string& path) { return std::fopen(path.c_str(), "wb"); }
+Result<std::FILE*> openForWriting(const std::string& path) {
+  std::FILE* const file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) return failureText(std::strerror(errno));
+  return file;
+}
 
 std::optional<std::string> toTableEncoding(const std::string& name) { return name; }
 
@@ -172,15 +184,19 @@ constexpr const char* kNotUtf8 = "the path is not valid UTF-8 text";
 
 }  // namespace
 
-std::string readWholeFile(const std::string& path, std::string& bytes) {
+Result<void> readWholeFile(const std::string& path, std::string& bytes) {
   std::wstring wide;
-  if (!toSystemPath(path, wide)) return std::string("cannot be opened (") + kNotUtf8 + ")";
+  if (!toSystemPath(path, wide)) {
+    return failureText(std::string("cannot be opened (") + kNotUtf8 + ")");
+  }
   const DWORD attributes = GetFileAttributesW(wide.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-    return "is not a regular file, so it cannot be read as a data file";
+    return failureText(kNotRegular);
   }
   std::FILE* file = _wfopen(wide.c_str(), L"rb");
-  if (file == nullptr) return std::string("cannot be opened (") + std::strerror(errno) + ")";
+  if (file == nullptr) {
+    return failureText(std::string("cannot be opened (") + std::strerror(errno) + ")");
+  }
   bytes.clear();
   const __int64 size = _filelengthi64(_fileno(file));
   if (size > 0) bytes.reserve(static_cast<std::size_t>(size));
@@ -190,21 +206,22 @@ std::string readWholeFile(const std::string& path, std::string& bytes) {
   const bool failed = std::ferror(file) != 0;
   const int error = errno;
   std::fclose(file);
-  if (failed) return std::string("cannot be read (") + std::strerror(error) + ")";
+  if (failed) return failureText(std::string("cannot be read (") + std::strerror(error) + ")");
   return {};
 }
 
-std::string listFolder(const std::string& folder, std::vector<std::string>& names) {
+Result<std::vector<std::string>> listFolder(const std::string& folder) {
   std::wstring pattern;
-  if (!toWide(entryPath(folder, "*"), pattern)) return kNotUtf8;
+  if (!toWide(entryPath(folder, "*"), pattern)) return failureText(kNotUtf8);
   pattern = longPathForm(pattern);
+  std::vector<std::string> names;
   WIN32_FIND_DATAW entry;
   const HANDLE search = FindFirstFileW(pattern.c_str(), &entry);
   if (search == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
     // The root of an empty drive lists nothing, not even "." and "..".
-    if (error == ERROR_FILE_NOT_FOUND) return {};
-    return systemMessage(error);
+    if (error == ERROR_FILE_NOT_FOUND) return names;
+    return failureText(systemMessage(error));
   }
   DWORD error = ERROR_NO_MORE_FILES;
   do {
@@ -213,7 +230,8 @@ std::string listFolder(const std::string& folder, std::vector<std::string>& name
     names.push_back(toUtf8(name.data(), name.size()));
   } while (FindNextFileW(search, &entry) != 0 || (error = GetLastError()) != ERROR_NO_MORE_FILES);
   FindClose(search);
-  return error == ERROR_NO_MORE_FILES ? std::string() : systemMessage(error);
+  if (error != ERROR_NO_MORE_FILES) return failureText(systemMessage(error));
+  return names;
 }
 
 PathKind pathKind(const std::string& path) {
@@ -224,19 +242,17 @@ PathKind pathKind(const std::string& path) {
   return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? PathKind::folder : PathKind::other;
 }
 
-std::FILE* openForWriting(const std::string& path) {
+Result<std::FILE*> openForWriting(const std::string& path) {
   std::wstring wide;
-  if (!toSystemPath(path, wide)) {
-    errno = EINVAL;
-    return nullptr;
-  }
+  if (!toSystemPath(path, wide)) return failureText(std::strerror(EINVAL));
   // The C runtime says only "Permission denied" for a folder in the way; say what it is.
   const DWORD attributes = GetFileAttributesW(wide.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-    errno = EISDIR;
-    return nullptr;
+    return failureText(std::strerror(EISDIR));
   }
-  return _wfopen(wide.c_str(), L"wb");
+  std::FILE* const file = _wfopen(wide.c_str(), L"wb");
+  if (file == nullptr) return failureText(std::strerror(errno));
+  return file;
 }
 
 std::optional<std::string> toTableEncoding(const std::string& name) {
@@ -273,29 +289,30 @@ std::string fileNameOf(const std::string& path) {
 
 #endif  // _WIN32
 
-std::string readFileStart(const std::string& path, std::size_t maxBytes, std::string& bytes) {
-  bytes.clear();
-  if (pathKind(path) == PathKind::folder) return "is a folder";
+Result<std::string> readFileStart(const std::string& path, std::size_t maxBytes) {
+  std::string bytes;
+  if (pathKind(path) == PathKind::folder) return failureText("is a folder");
 #ifdef _WIN32
   std::wstring wide;
-  if (!toSystemPath(path, wide)) return kNotUtf8;
+  if (!toSystemPath(path, wide)) return failureText(kNotUtf8);
   std::FILE* file = _wfopen(wide.c_str(), L"rb");
-  if (file == nullptr) return std::strerror(errno);
+  if (file == nullptr) return failureText(std::strerror(errno));
   bytes.resize(maxBytes);
   const std::size_t got = std::fread(bytes.data(), 1, maxBytes, file);
   const bool failed = std::ferror(file) != 0;
   const int error = errno;
   std::fclose(file);
+  if (failed) return failureText(std::strerror(error));
   bytes.resize(got);
-  return failed ? std::strerror(error) : std::string();
+  return bytes;
 #else
   // Not blocking: a pipe or a device is no file that this program wrote, and may never end.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return std::strerror(errno);
+  if (fd < 0) return failureText(std::strerror(errno));
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
-    return "is not a regular file";
+    return failureText("is not a regular file");
   }
   bytes.resize(maxBytes);
   std::size_t filled = 0;
@@ -305,15 +322,14 @@ std::string readFileStart(const std::string& path, std::size_t maxBytes, std::st
     if (got < 0) {
       const int error = errno;
       ::close(fd);
-      bytes.clear();
-      return std::strerror(error);
+      return failureText(std::strerror(error));
     }
     if (got == 0) break;
     filled += static_cast<std::size_t>(got);
   }
   ::close(fd);
   bytes.resize(filled);
-  return {};
+  return bytes;
 #endif
 }
 

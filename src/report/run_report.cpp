@@ -494,9 +494,10 @@ std::string RunReport::page() const {
   return text;
 }
 
-std::string RunReport::write(const std::string& path) const {
-  std::FILE* file = openForWriting(path);
-  if (file == nullptr) return std::strerror(errno);
+Result<void> RunReport::write(const std::string& path) const {
+  const Result<std::FILE*> opened = openForWriting(path);
+  if (!opened) return opened.failure();
+  std::FILE* const file = *opened;
   bool ok = true;
   int error = 0;
   writePage([&](std::string_view piece) {
@@ -512,8 +513,8 @@ std::string RunReport::write(const std::string& path) const {
     ok = false;
     error = errno;
   }
-  if (ok) return "";
-  return error != 0 ? std::strerror(error) : "write failed";
+  if (ok) return {};
+  return failureText(error != 0 ? std::strerror(error) : "write failed");
 }
 
 }  // namespace fluency::report

@@ -47,9 +47,9 @@ class RunReport final : public RunObserver {
   /// listed after the file it stopped at. Known once the run has finished.
   const std::vector<std::string>& notReached() const { return notReached_; }
 
-  /// Writes the page to path, replacing any earlier file. Returns an empty text on success,
-  /// otherwise why it could not be written.
-  std::string write(const std::string& path) const;
+  /// Writes the page to path, replacing any earlier file; fails with why it could not be
+  /// written.
+  Result<void> write(const std::string& path) const;
   /// The page's text.
   std::string page() const;
 

@@ -24,7 +24,7 @@ std::string example(const std::string& name) {
 AgreementFolders foldersOf(const TempFolder& a, const TempFolder& b) { return {a.dir(), b.dir()}; }
 
 std::string diagnosticOf(const TempFolder& folder, const std::string& name) {
-  return diagnosticLine(*analyseDataFile(folder.dir() + name, name).failure);
+  return diagnosticLine(analyseDataFile(folder.dir() + name, name).failure());
 }
 
 TEST(AgreementRun, PairsByNameAndListsWhatItLeavesOut) {

@@ -187,9 +187,9 @@ TEST(FileReport, TheCheckFindsTheSlipsThatTheReportShows) {
     SCOPED_TRACE(path);
     const FileResult result = analyseDataFile(path, "t.TextGrid", true);
     const FileCheck check = checkDataFile(path, "t.TextGrid");
-    ASSERT_EQ(check.failure.has_value(), !result.analysis.has_value());
-    if (!result.analysis) continue;
-    const FileReport file = describeFile(*result.analysis);
+    ASSERT_EQ(check.failure.has_value(), !result);
+    if (!result) continue;
+    const FileReport file = describeFile(*result->analysis);
     EXPECT_EQ(check.slips, file.slips);
     slips += check.slips.size();
   }
@@ -218,11 +218,11 @@ TEST(FileReport, ShowsExactlyWhatTheRowCounts) {
     SCOPED_TRACE(name + "\n" + bytes.substr(0, 4000));
     folder.write(name, bytes);
     const FileResult result = analyseDataFile(folder.dir() + name, name, true);
-    if (!result.analysis) continue;
+    if (!result) continue;
     ++analysed;
-    const FileReport file = describeFile(*result.analysis);
+    const FileReport file = describeFile(*result->analysis);
     const auto expect = [&](Measure which, std::size_t shown) {
-      EXPECT_EQ(field(result.row, which), std::to_string(shown)) << measureInfo(which).name;
+      EXPECT_EQ(field(result->row, which), std::to_string(shown)) << measureInfo(which).name;
     };
     const auto countOf = [](const auto& list, auto shown) {
       return static_cast<std::size_t>(std::count_if(list.begin(), list.end(), shown));
@@ -243,7 +243,7 @@ TEST(FileReport, ShowsExactlyWhatTheRowCounts) {
     const std::size_t spoken = countOf(file.syllables, [](auto& y) { return y.spoken; });
     const std::size_t disfluent = countOf(file.syllables, [](auto& y) { return y.disfluent; });
     expect(Measure::moras, spoken);
-    EXPECT_EQ(field(result.row, Measure::effective_mora_count),
+    EXPECT_EQ(field(result->row, Measure::effective_mora_count),
               std::to_string(static_cast<long long>(spoken) - static_cast<long long>(disfluent)));
 
     // Pause entries by category and placement, as the report draws them.

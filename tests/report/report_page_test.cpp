@@ -298,8 +298,8 @@ TEST(RunReport, WriteReportsAPlaceThatCannotBeWritten) {
   TempFolder folder;
   RunReport report(folder.dir());
   report.finish(RunOutcome::NoDataFile);
-  EXPECT_NE(report.write(folder.dir() + "missing/report.html"), "");
-  EXPECT_EQ(report.write(folder.dir() + "report.html"), "");
+  EXPECT_FALSE(report.write(folder.dir() + "missing/report.html"));
+  EXPECT_TRUE(report.write(folder.dir() + "report.html"));
   EXPECT_EQ(folder.read("report.html"), report.page());
   EXPECT_EQ(report.page().find("{{"), std::string::npos);
 }
