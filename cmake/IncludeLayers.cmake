@@ -7,7 +7,8 @@
 #   report, agreement, agreement_page <- cli;   ui <- main
 #
 # A quoted include names its library's folder ("analysis/lines.h"); one without it, or with
-# "..", is reported too, as is a file in a folder that has no layer here. Qt's headers belong
+# "..", is reported too, as is a file in a folder that has no layer here. A library's internal
+# headers (NAME_internal.h) are for its own files (and its tests) alone. Qt's headers belong
 # to the window (ui, main) and Boost's to the agreement. Prints one line per violation and
 # fails when there is any.
 #
@@ -66,7 +67,11 @@ foreach(file IN LISTS files)
         violation("${file}: \"${header}\" does not name its library's folder")
       elseif(NOT included IN_LIST layer_${layer})
         string(REPLACE ";" ", " allowed "${layer_${layer}}")
-        violation("${file}: \"${header}\" is a header of ${included}; ${layer} may include ${allowed}")
+        string(CONCAT why "${file}: \"${header}\" is a header of ${included}; "
+               "${layer} may include ${allowed}")
+        violation("${why}")
+      elseif(header MATCHES "_internal\\.h$" AND NOT included STREQUAL layer)
+        violation("${file}: \"${header}\" is internal to ${included}")
       endif()
     elseif(line MATCHES "include[ \t]*<(Q[^>]*)>" AND NOT layer IN_LIST qt_layers)
       violation("${file}: <${CMAKE_MATCH_1}> is Qt's, which only the window uses")

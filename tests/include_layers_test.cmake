@@ -2,7 +2,7 @@
 # The include-layer check (cmake/IncludeLayers.cmake) over a small tree of its own, in
 # tests/data/include_layers: it must fail, report each include against the layers once, and
 # pass over the includes that the layers allow (agreement/agreement_page.cpp, ui/window.cpp,
-# the own-layer and lower ones of the others).
+# analysis/lines.cpp, the own-layer and lower ones of the others).
 #
 #     cmake -DCHECK=cmake/IncludeLayers.cmake -DFIXTURE=tests/data/include_layers -P THIS
 cmake_minimum_required(VERSION 3.21)
@@ -16,6 +16,7 @@ endif()
 set(expected
   "agreement/agreement_stats.cpp: \"agreement/agreement_page.h\" is a header of agreement_page"
   "analysis/reads_report.cpp: \"report/run_report.h\" is a header of report"
+  "batch/internals.cpp: \"analysis/lines_internal.h\" is internal to analysis"
   "batch/uses_qt.cpp: <QString> is Qt's"
   "batch/uses_qt.cpp: <boost/math/distributions/fisher_f.hpp> is Boost's"
   "common/relative.h: \"../analysis/lines.h\" does not name its library's folder"

@@ -15,9 +15,15 @@
 #include <string_view>
 #include <vector>
 
+#include "analysis/measure_table.h"
 #include "common/message_log.h"
 
 namespace fluency::testing {
+
+/// The line of the measure table for measure.
+constexpr const MeasureInfo& measureInfo(Measure measure) {
+  return kMeasureTable[static_cast<std::size_t>(measure) - 1];
+}
 
 /// A message log that records everything into one string, line ends included.
 class RecordingLog final : public MessageLog {

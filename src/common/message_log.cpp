@@ -11,8 +11,6 @@ void showProgress(MessageLog& log, std::string_view fileName) {
   log.appendLine(line);
 }
 
-void showDebug(MessageLog& log, std::string_view text) { log.appendLine(text); }
-
 void showDebug(MessageLog& log, const Diagnostic& diagnostic) {
   log.appendLine(diagnosticLine(diagnostic));
 }
