@@ -11,13 +11,14 @@
 #include "analysis/byte_scan.h"
 #include "analysis/lines.h"
 #include "analysis/text_decoding.h"
+#include "lines_reference.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  const fluency::Lines plain = fluency::splitLinesPlain(text);
+  const fluency::Lines plain = fluency::reference::splitLinesPlain(text);
   if (fluency::splitLines(text) != plain) std::abort();
-  if (fluency::splitLinesAs<std::endian::big>(text) != plain) std::abort();
-  if (fluency::splitLinesAs<std::endian::little>(text) != plain) std::abort();
+  if (fluency::reference::splitLinesAs<std::endian::big>(text) != plain) std::abort();
+  if (fluency::reference::splitLinesAs<std::endian::little>(text) != plain) std::abort();
 
   // Every start for short inputs, a few for long ones.
   const std::size_t step = size < 256 ? 1 : size / 64;

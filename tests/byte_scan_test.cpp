@@ -10,9 +10,13 @@
 
 #include "analysis/lines.h"
 #include "analysis/text_decoding.h"
+#include "lines_reference.h"
 
 namespace fluency {
 namespace {
+
+using reference::splitLinesAs;
+using reference::splitLinesPlain;
 
 /// Random text built from the bytes that matter to the scans: plain letters, the line ends
 /// and their lead bytes, the marker's pieces, white space of one and more bytes, 0x1F (which

@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace fluency {
@@ -36,6 +37,15 @@ TEST(InOrder, ThreadsForAFolder) {
   }
 }
 
+/// runInOrder with nothing to do before the first commit.
+template <typename Result, typename Make, typename Commit>
+void runWithoutBegin(std::size_t count, unsigned threads, std::size_t window, Make&& make,
+                     Commit&& commit) {
+  runInOrder<Result>(
+      count, threads, window, [] { return true; }, std::forward<Make>(make),
+      std::forward<Commit>(commit));
+}
+
 /// What one run of runInOrder did, as seen from the caller's thread and from make.
 struct Trace {
   std::vector<std::size_t> committed;  // the indexes, in the order commit saw them
@@ -51,7 +61,7 @@ struct Trace {
 void run(Trace& trace, std::size_t count, unsigned threads, std::size_t window,
          std::chrono::milliseconds slowFirst, std::size_t stopAt) {
   const std::thread::id caller = std::this_thread::get_id();
-  runInOrder<std::string>(
+  runWithoutBegin<std::string>(
       count, threads, window,
       [&](std::size_t i) {
         ++trace.made;
@@ -117,7 +127,7 @@ TEST(InOrder, AFailureInMakeReachesTheCallerInItsTurn) {
     SCOPED_TRACE(threads);
     std::vector<std::size_t> committed;
     try {
-      runInOrder<std::size_t>(
+      runWithoutBegin<std::size_t>(
           100, threads, 8,
           [](std::size_t i) -> std::size_t {
             if (i == 30) throw std::runtime_error("item 30");
@@ -138,7 +148,7 @@ TEST(InOrder, AFailureInMakeReachesTheCallerInItsTurn) {
 
 TEST(InOrder, AFailureInCommitEndsTheRun) {
   std::atomic<std::size_t> made{0};
-  EXPECT_THROW(runInOrder<std::size_t>(
+  EXPECT_THROW(runWithoutBegin<std::size_t>(
                    10'000, 8, 16,
                    [&](std::size_t i) {
                      ++made;

@@ -20,6 +20,7 @@ using reference::insideDYSFinterval;
 using reference::withinSounding;
 
 using testing::Item;
+using testing::measureInfo;
 using testing::Tier;
 
 /// The 64 value texts of a file made of these tiers, comma-separated; or the log's text when

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "analysis/measure_table.h"
 #include "common/diagnostic.h"
 #include "common/message_log.h"
 
@@ -25,6 +26,11 @@ namespace fluency::testing {
 template <typename T>
 std::string whyFailed(const Result<T>& result) {
   return result ? std::string() : result.failure().text;
+}
+
+/// The line of the measure table for measure.
+constexpr const MeasureInfo& measureInfo(Measure measure) {
+  return kMeasureTable[static_cast<std::size_t>(measure) - 1];
 }
 
 /// A message log that records everything into one string, line ends included.

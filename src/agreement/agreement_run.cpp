@@ -182,7 +182,7 @@ Result<FolderAgreement> compareFolders(const AgreementFolders& folders,
     values.reserve(paired.size());
     const unsigned threads = threadsFor(paired.size(), workers);
     runInOrder<PairOutcome>(
-        paired.size(), threads, kAheadPerThread * threads,
+        paired.size(), threads, kAheadPerThread * threads, [] { return true; },
         [&](std::size_t i) {
           return view ? viewPair(folders, paired[i], i, settings, view)
                       : analysePair(folders, paired[i], settings);

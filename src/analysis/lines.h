@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include <bit>
 #include <cstddef>
 #include <string_view>
 #include <vector>
@@ -18,13 +17,6 @@ Lines splitLines(std::string_view text);
 
 /// splitLines into lines, whose earlier contents it replaces and whose memory it reuses.
 void splitLines(std::string_view text, Lines& lines);
-
-/// splitLines one byte at a time: the reference that the fast version is checked against.
-Lines splitLinesPlain(std::string_view text);
-
-/// splitLines as a machine of byte order Order runs it (little and big are defined).
-template <std::endian Order>
-Lines splitLinesAs(std::string_view text);
 
 /// The line with index i, or the empty text when i is at or past the number of lines: past the
 /// end, a test for a word on a line finds none.

@@ -128,11 +128,6 @@ inline constexpr std::array<MeasureInfo, kMeasureCount> kMeasureTable = {{
 #undef TALVEX_MEASURE_INFO
 }};
 
-/// The line of the measure table for measure.
-constexpr const MeasureInfo& measureInfo(Measure measure) {
-  return kMeasureTable[static_cast<std::size_t>(measure) - 1];
-}
-
 static_assert([] {
   for (std::size_t i = 0; i < kMeasureCount; ++i) {
     if (kMeasureTable[i].number != i + 1 ||

@@ -137,6 +137,37 @@ MeasureValue scaledQuotient(double numerator, double denominator, double scale) 
   return numerator / denominator * scale;
 }
 
+/// Answers "does any of these intervals contain the point?" in logarithmic time, with the
+/// same closed ends as `inside`: sorted by start, each start paired with the latest end so far.
+class CoverIndex {
+ public:
+  template <typename Entry, typename Keep>
+  CoverIndex(const std::vector<Entry>& entries, Keep keep) {
+    for (const Entry& e : entries) {
+      if (keep(e)) spans_.push_back({e.start, e.end});
+    }
+    std::sort(spans_.begin(), spans_.end(),
+              [](const Interval& a, const Interval& b) { return a.start < b.start; });
+    double latestEnd = -std::numeric_limits<double>::infinity();
+    for (Interval& span : spans_) {
+      latestEnd = std::max(latestEnd, span.end);
+      span.end = latestEnd;
+    }
+  }
+
+  bool covers(double point) const {
+    // The intervals that start at or before the point; one of them holds it exactly when
+    // the latest end among them reaches it.
+    const auto after =
+        std::upper_bound(spans_.begin(), spans_.end(), point,
+                         [](double p, const Interval& span) { return p < span.start; });
+    return after != spans_.begin() && (after - 1)->end >= point;
+  }
+
+ private:
+  std::vector<Interval> spans_;  // start sorted; end is the running maximum of the ends
+};
+
 }  // namespace
 
 const std::array<std::string_view, kMeasureCount>& measureTitles() {

@@ -161,13 +161,4 @@ void runInOrder(std::size_t count, unsigned threads, std::size_t window, Begin&&
   }
 }
 
-/// runInOrder with nothing to do before the first commit.
-template <typename Result, typename Make, typename Commit>
-void runInOrder(std::size_t count, unsigned threads, std::size_t window, Make&& make,
-                Commit&& commit) {
-  runInOrder<Result>(
-      count, threads, window, [] { return true; }, std::forward<Make>(make),
-      std::forward<Commit>(commit));
-}
-
 }  // namespace fluency

@@ -11,8 +11,6 @@ void showProgress(MessageLog& log, std::string_view fileName) {
   log.appendLine(line);
 }
 
-void showDiagnostic(MessageLog& log, std::string_view text) { log.appendLine(text); }
-
 void showDiagnostic(MessageLog& log, const Diagnostic& diagnostic) {
   log.appendLine(diagnosticLine(diagnostic));
 }

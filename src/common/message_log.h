@@ -21,9 +21,6 @@ class MessageLog {
 /// Writes "Working on " and the file name as one line.
 void showProgress(MessageLog& log, std::string_view fileName);
 
-/// Writes one diagnostic line; every diagnostic begins with one blank.
-void showDiagnostic(MessageLog& log, std::string_view text);
-
 /// Writes the diagnostic's line (see diagnosticLine).
 void showDiagnostic(MessageLog& log, const Diagnostic& diagnostic);
 

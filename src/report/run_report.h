@@ -37,16 +37,6 @@ class RunReport final : public RunObserver {
   /// The run has ended with outcome; call before write.
   void finish(RunOutcome outcome);
 
-  struct FailedFile {
-    std::string name;
-    std::string diagnostic;  ///< its line in the log
-  };
-  std::size_t analysedCount() const { return files_.size(); }
-  const std::vector<FailedFile>& failedFiles() const { return failedFiles_; }
-  /// The data files the run never reached, in the order it would have taken them: those
-  /// listed after the file it stopped at. Known once the run has finished.
-  const std::vector<std::string>& notReached() const { return notReached_; }
-
   /// Writes the page to path, replacing any earlier file; fails with why it could not be
   /// written.
   Result<void> write(const std::string& path) const;
@@ -59,6 +49,10 @@ class RunReport final : public RunObserver {
     std::string row;      ///< the table row: a JSON array of the name, the 64 values, the slips
     std::string section;  ///< the file's section, with its timeline data
     SlipCounts slipCounts{};
+  };
+  struct FailedFile {
+    std::string name;
+    std::string diagnostic;  ///< its line in the log
   };
   template <typename Sink>
   void writePage(Sink&& sink) const;
@@ -74,7 +68,9 @@ class RunReport final : public RunObserver {
   std::vector<SkippedName> skipped_;
   std::vector<std::string> listed_;      ///< the run's data files, valid UTF-8
   std::size_t reached_ = 0;              ///< how many of them the run has been through
-  std::vector<std::string> notReached_;  ///< the rest, once the run has finished
+  /// The data files the run never reached, in the order it would have taken them: those
+  /// listed after the file it stopped at. Known once the run has finished.
+  std::vector<std::string> notReached_;
   bool finished_ = false;
   RunOutcome outcome_ = RunOutcome::AllAnalysed;
   std::string runMessage_;

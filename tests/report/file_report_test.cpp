@@ -21,6 +21,7 @@ namespace {
 
 using testing::intervalTier;
 using testing::Item;
+using testing::measureInfo;
 using testing::pointTier;
 using testing::replaceTier;
 using testing::Tier;

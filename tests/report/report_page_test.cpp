@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -99,13 +100,13 @@ TEST(RunReport, KeepsTheFailedFileWithItsDiagnostic) {
     EXPECT_EQ(runFolder(folder.dir(), log, &report), RunOutcome::FileFailed);
     report.finish(RunOutcome::FileFailed);
     EXPECT_EQ(log.text(), plain.text());
-    EXPECT_EQ(report.analysedCount(), 0u);
-    ASSERT_EQ(report.failedFiles().size(), 1u);
-    EXPECT_EQ(report.failedFiles()[0].name, "b & x.TextGrid");
-    EXPECT_EQ(report.failedFiles()[0].diagnostic, row.diagnostic);
     const std::string page = report.page();
-    EXPECT_NE(page.find("b &amp; x.TextGrid"), std::string::npos);
-    EXPECT_NE(page.find(row.diagnostic), std::string::npos);
+    // No file analysed; the one that failed named with its line in the log.
+    EXPECT_NE(page.find("data-files=\"0\""), std::string::npos);
+    EXPECT_NE(page.find("The run stopped at b &amp; x.TextGrid</b>, which could not be "
+                        "analysed: <code>" +
+                        row.diagnostic + "</code>"),
+              std::string::npos);
   }
 }
 
@@ -155,21 +156,33 @@ TEST(RunReport, SaysWhatStoppedTheRunAndListsTheFilesItNeverReached) {
     for (const std::string& text : row.inPage) {
       EXPECT_NE(page.find(text), std::string::npos) << text;
     }
-    ASSERT_EQ(report.notReached().size(), row.notReached);
-    // The files never reached are those without a progress line, listed in the page in order.
-    std::string list;
-    for (const std::string& name : report.notReached()) {
-      EXPECT_EQ(target.text().find("Working on " + name + "\n"), std::string::npos) << name;
+    // The files never reached: each a file of the folder, once, without a progress line.
+    std::vector<std::string> listed;
+    const std::string::size_type list = page.find("<ol id=\"unreached\">");
+    if (list != std::string::npos) {
+      const std::string::size_type end = page.find("</ol>", list);
+      ASSERT_NE(end, std::string::npos);
+      for (std::string::size_type at = page.find("<li>", list); at < end;
+           at = page.find("<li>", at)) {
+        at += 4;
+        listed.push_back(page.substr(at, page.find("</li>", at) - at));
+      }
+    }
+    ASSERT_EQ(listed.size(), row.notReached);
+    std::vector<std::string> unlisted;
+    for (const auto& [name, bytes] : row.files) {
       std::string escaped;
       appendHtml(escaped, name);
-      list += "<li>" + escaped + "</li>";
+      if (std::find(listed.begin(), listed.end(), escaped) == listed.end()) {
+        unlisted.push_back(escaped);
+      } else {
+        EXPECT_EQ(target.text().find("Working on " + name + "\n"), std::string::npos) << name;
+      }
     }
-    if (row.notReached > 0) {
-      EXPECT_NE(page.find("<ol id=\"unreached\">" + list + "</ol>"), std::string::npos);
-    } else {
-      EXPECT_EQ(page.find("id=\"unreached\""), std::string::npos);
-    }
-    EXPECT_EQ(page.find("id=\"stopped\"") != std::string::npos, !report.failedFiles().empty());
+    EXPECT_EQ(unlisted.size() + listed.size(), row.files.size());
+    // The run stopped exactly when a file failed, which the log shows.
+    const bool failed = target.text().find(" SENT tier not found\n") != std::string::npos;
+    EXPECT_EQ(page.find("id=\"stopped\"") != std::string::npos, failed);
   }
 }
 

@@ -1,0 +1,3 @@
+// SPDX-License-Identifier: MIT
+// A path around the folders.
+#include "../analysis/lines.h"

@@ -1,0 +1,3 @@
+// SPDX-License-Identifier: MIT
+// A folder that is no layer.
+#include "common/diagnostic.h"
