@@ -283,7 +283,7 @@ TEST(PageAssets, TheFrameHoldsTheRunsSlotsAndTheFilesStayInTheirElements) {
       [&](std::string_view name) { slots.emplace_back(name); });
   const std::vector<std::string> expected = {
       "folder", "style",  "files", "folder", "summary",  "notice",
-      "slips",  "skipped", "titles", "rows", "sections", "script"};
+      "slips",  "skipped", "titles", "rows", "sections", "scheme", "script"};
   EXPECT_EQ(slots, expected);
   EXPECT_TRUE(text.starts_with("<!DOCTYPE html>\n")) << text.substr(0, 40);
   // The style and the script go inside their elements as they stand.
