@@ -294,7 +294,7 @@ RunOutcome startproc(const std::string& datadir, MessageLog& log, RunObserver* o
     if (!names || names->empty()) {
       if (auto stopped = startTable()) return *stopped;
       if (auto problem = table.close()) return run.stop(*problem);
-      log.appendPlain("No data file found. They must end with .TextGrid");
+      log.appendPlain(kNoDataFileText);
       return RunOutcome::NoDataFile;
     }
 

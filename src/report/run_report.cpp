@@ -170,14 +170,14 @@ void appendRow(std::string& out, const FileReport& file) {
   out += ",\"" + std::to_string(file.slips.size()) + "\"]";
 }
 
-const char* outcomeText(RunOutcome outcome) {
+std::string_view outcomeText(RunOutcome outcome) {
   switch (outcome) {
     case RunOutcome::AllAnalysed:
       return "Every data file was analysed.";
     case RunOutcome::FileFailed:
       return "The run stopped at a file that could not be analysed.";
     case RunOutcome::NoDataFile:
-      return "No data file found. They must end with .TextGrid";
+      return kNoDataFileText;
     case RunOutcome::FolderUnusable:
       return "The folder could not be used.";
   }
