@@ -27,7 +27,8 @@ struct Stretch {
 
 /// The names of the categories along a tier: its words in the reader's order, then none.
 template <std::size_t N>
-constexpr std::array<std::string_view, N + 1> withNone(const std::array<std::string_view, N>& words) {
+constexpr std::array<std::string_view, N + 1> withNone(
+    const std::array<std::string_view, N>& words) {
   std::array<std::string_view, N + 1> names{};
   for (std::size_t i = 0; i < N; ++i) names[i] = words[i];
   names[N] = "none";

@@ -250,8 +250,8 @@ class SlipFinder {
                 "; the table does not count it as spoken.");
       } else if (hasOuterWhiteSpace(point.label)) {
         add(SlipKind::whiteSpace, kSyll, point,
-            itemText(kSyll, point, true) + ": white space around the label; the table is not "
-                                           "affected.");
+            itemText(kSyll, point, true) +
+                ": white space around the label; the table is not affected.");
       }
     }
   }
@@ -426,7 +426,7 @@ void SlipFinder::straddlingPauses(const std::vector<LabelledItem>& items,
     bool between = false;
     for (std::size_t j = item.firstEntry; j < item.firstEntry + entries; ++j) {
       between = between || (pauseCategoryInfo(tiers.PAUS[j].category).placed &&
-                             details.placement[j] == Placement::betweenUnits);
+                            details.placement[j] == Placement::betweenUnits);
     }
     double outside = 0.0;
     const AsUnit* unit = between ? units.straddled(item.minv, item.maxv, outside) : nullptr;

@@ -26,7 +26,9 @@ struct TierRule {
 };
 
 constexpr TierRule ruleOf(const TierInfo& tier) {
-  if (tier.kind == TierKind::point) return {tier.name, "points", "intervals", "point", "interval", 3};
+  if (tier.kind == TierKind::point) {
+    return {tier.name, "points", "intervals", "point", "interval", 3};
+  }
   return {tier.name, "intervals", "points", "interval", "point", 4};
 }
 
@@ -45,7 +47,9 @@ constexpr std::size_t kDysf = schemeIndex(AnnotationTier::DYSF);
 constexpr std::size_t kSent = schemeIndex(AnnotationTier::SENT);
 
 /// "SYLL tier not found"
-std::string notFoundText(const TierRule& tier) { return std::string(tier.name) + " tier not found"; }
+std::string notFoundText(const TierRule& tier) {
+  return std::string(tier.name) + " tier not found";
+}
 
 /// "SYLL tier should be a point tier, not interval"
 std::string wrongKindText(const TierRule& tier) {

@@ -91,7 +91,8 @@ std::string timelineJson(const FileReport& file) {
   for (std::size_t i = 0; i < file.syllables.size(); ++i) {
     const SyllableItem& s = file.syllables[i];
     syllables.number(s.time);
-    syllables.integer((s.spoken ? itemCode::kSpoken : 0) | (s.disfluent ? itemCode::kDisfluent : 0) |
+    syllables.integer((s.spoken ? itemCode::kSpoken : 0) |
+                      (s.disfluent ? itemCode::kDisfluent : 0) |
                       (s.inPause ? itemCode::kInPause : 0));
     span(s.time, s.time);
     if (!s.label.empty()) {
@@ -124,7 +125,9 @@ std::string timelineJson(const FileReport& file) {
       AnnotationTier::PAUS, file.pauses,
       [](const PauseItem& p) {
         long long code = 0;
-        for (const CountedPause& c : p.counted) code |= itemCode::pauseField(c.category, c.placement);
+        for (const CountedPause& c : p.counted) {
+          code |= itemCode::pauseField(c.category, c.placement);
+        }
         return code | (p.straddles ? itemCode::kStraddles : 0);
       },
       [](const PauseItem& p) { return !p.label.empty() || !p.counted.empty(); });
