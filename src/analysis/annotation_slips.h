@@ -60,6 +60,7 @@ inline constexpr std::array<SlipKindInfo, 11> kSlipKinds = {{
     {SlipKind::pauseStraddlesUnit, "pause across an AS-unit's end",
      "a silent pause ending 20 ms after its AS-unit", "align the pause with the AS-unit's boundary"},
 }};
+static_assert(inEnumOrder(kSlipKinds, &SlipKindInfo::kind), "the slip kinds are in enum order");
 
 /// The entry of kSlipKinds for kind.
 const SlipKindInfo& slipKindInfo(SlipKind kind);
