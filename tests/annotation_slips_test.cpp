@@ -205,5 +205,25 @@ TEST(AnnotationSlips, EveryKindIsDescribed) {
   }
 }
 
+TEST(AnnotationSlips, TheTimelineSaysWhatLooksWrongAndWhatTheTableMakesOfIt) {
+  struct Row {
+    SlipKind kind;
+    std::string mark;  // empty: the timeline marks no item with this kind
+  };
+  const std::vector<Row> rows = {
+      {SlipKind::pauseLabel, "none of sounding, silent, fp, dm: not counted"},
+      {SlipKind::disfluencyLabel, "none of SC, RP, RF, ST: not counted"},
+      {SlipKind::unitWithoutE, "does not begin with e or E: not an AS-unit"},
+      {SlipKind::syllableOutsideSpeech, "outside every sounding, filled-pause and DM stretch"},
+      {SlipKind::pauseStraddlesUnit, "sticks out of an AS-unit by less than 50 ms"},
+      {SlipKind::whiteSpace, ""},
+      {SlipKind::tierName, ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(slipKindInfo(row.kind).name);
+    EXPECT_EQ(slipMark(row.kind), row.mark);
+  }
+}
+
 }  // namespace
 }  // namespace fluency

@@ -40,9 +40,11 @@ inline bool isInside(double int1, double int2, const AsUnit& asunit) {
 /// holds it, "out" when none does.
 inline Placement inAS(double int1, double int2, const std::vector<AsUnit>& tier3) {
   for (const AsUnit& unit : tier3) {
-    if (isInside(int1, int2, unit)) return unit.isClauseUnit ? Placement::cin : Placement::in;
+    if (isInside(int1, int2, unit)) {
+      return unit.isClauseUnit ? Placement::withinClauseUnit : Placement::withinUnit;
+    }
   }
-  return Placement::out;
+  return Placement::betweenUnits;
 }
 
 }  // namespace fluency::reference

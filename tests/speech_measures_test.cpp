@@ -354,10 +354,10 @@ TEST(SpeechMeasures, IndexedLookupsAgreeWithPlainScans) {
 
 TEST(SpeechMeasures, InAsTakesTheFirstUnitInListOrder) {
   const std::vector<AsUnit> units = {{0, 10, false}, {2, 3, true}};
-  EXPECT_EQ(inAS(2, 3, units), Placement::in);
-  EXPECT_EQ(inAS(2, 3, {{2, 3, true}, {0, 10, false}}), Placement::cin);
-  EXPECT_EQ(inAS(9, 11, units), Placement::out);
-  EXPECT_EQ(inAS(0, 10, units), Placement::in);  // both ends count as inside
+  EXPECT_EQ(inAS(2, 3, units), Placement::withinUnit);
+  EXPECT_EQ(inAS(2, 3, {{2, 3, true}, {0, 10, false}}), Placement::withinClauseUnit);
+  EXPECT_EQ(inAS(9, 11, units), Placement::betweenUnits);
+  EXPECT_EQ(inAS(0, 10, units), Placement::withinUnit);  // both ends count as inside
 }
 
 }  // namespace
@@ -373,9 +373,10 @@ TEST(SpeechMeasures, DetailsGiveEachSyllableAndPauseTheirJudgement) {
   ASSERT_TRUE(tiers);
   MeasureDetails details;
   ASSERT_TRUE(computeMeasures(*tiers, &details));
-  const std::vector<Placement> placements = {Placement::out, Placement::out, Placement::cin,
-                                             Placement::out, Placement::out, Placement::in,
-                                             Placement::out};
+  using enum Placement;
+  const std::vector<Placement> placements = {betweenUnits, betweenUnits, withinClauseUnit,
+                                             betweenUnits, betweenUnits, withinUnit,
+                                             betweenUnits};
   EXPECT_EQ(details.placement, placements);
   const std::vector<bool> spoken = {true, true, true, false, true, false, true, true, true};
   const std::vector<bool> disfluent = {false, true, true, false, false, false, true, true, false};

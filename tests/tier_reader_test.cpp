@@ -161,10 +161,10 @@ TEST(TierReader, LabelsAreTestedAsSubstringsOnceEach) {
       {PauseCategory::silent, 0},   {PauseCategory::dm, 0}, {PauseCategory::silent, 3},
       {PauseCategory::sounding, 5}, {PauseCategory::fp, 5}, {PauseCategory::dm, 5}};
   EXPECT_EQ(paus, expected);
-  EXPECT_EQ(r.tiers->RP_count, 2);
-  EXPECT_EQ(r.tiers->ST_count, 1);
-  EXPECT_EQ(r.tiers->SC_count, 1);
-  EXPECT_EQ(r.tiers->RF_count, 1);
+  EXPECT_EQ(r.tiers->codedAs(DisfluencyCode::RP).size(), 2U);
+  EXPECT_EQ(r.tiers->codedAs(DisfluencyCode::ST).size(), 1U);
+  EXPECT_EQ(r.tiers->codedAs(DisfluencyCode::SC).size(), 1U);
+  EXPECT_EQ(r.tiers->codedAs(DisfluencyCode::RF).size(), 1U);
   ASSERT_EQ(r.tiers->DYSF.size(), 5U);  // in the order of appending: RP, ST, RP, SC, RF
   EXPECT_EQ(r.tiers->DYSF[1].start, 0);
   EXPECT_EQ(r.tiers->DYSF[3].start, 3);
@@ -295,7 +295,7 @@ TEST(TierReader, TimeFields) {
     const ReadResult r = readText(text);
     if (row.error.empty()) {
       ASSERT_TRUE(r.tiers) << r.log;
-      EXPECT_EQ(r.tiers->SC.at(0).start, row.value);
+      EXPECT_EQ(r.tiers->codedAs(DisfluencyCode::SC).at(0).start, row.value);
     } else {
       EXPECT_FALSE(r.tiers);
       EXPECT_EQ(r.log,

@@ -4,6 +4,7 @@
 #include "batch/number_format.h"
 #include "report/file_report.h"
 #include "report/page_assets.h"
+#include "report/page_scheme.h"
 #include "report/page_text.h"
 #include "report/run_report.h"
 
@@ -187,6 +188,8 @@ std::string agreementPage(const FolderAgreement& agreement, std::string_view fol
           page += plotData(agreement);
         } else if (slot == "pairs") {
           for (const ComparedPair& pair : agreement.pairs) page += pair.view;
+        } else if (slot == "scheme") {
+          page += report::schemeJson();
         } else if (slot == "script") {
           page += report::pageScript();
         } else if (slot == "agreement") {

@@ -2,6 +2,7 @@
 #include "agreement/tier_agreement.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <iterator>
@@ -23,6 +24,16 @@ struct Stretch {
   double end = 0.0;
   std::size_t category = 0;
 };
+
+/// The names of the categories along a tier: its words in the reader's order, then none.
+template <std::size_t N>
+constexpr std::array<std::string_view, N + 1> withNone(
+    const std::array<std::string_view, N>& words) {
+  std::array<std::string_view, N + 1> names{};
+  for (std::size_t i = 0; i < N; ++i) names[i] = words[i];
+  names[N] = "none";
+  return names;
+}
 
 /// The category of a label's found bits: the first in the reader's order, or none (the last).
 std::size_t firstFound(std::uint8_t found, std::size_t none) {
@@ -341,7 +352,7 @@ TierAgreement compareTiers(const TierItems& a, const TierItems& b,
   };
   // Stretches of differing categories, told with the names of both.
   std::vector<Difference> differences;
-  const auto tellDifferences = [&](const char* tier, const std::string_view* names) {
+  const auto tellDifferences = [&](std::string_view tier, const std::string_view* names) {
     for (const Difference& difference : differences) {
       disagreements->push_back({difference.start, difference.end,
                                 std::string(tier) + ": A " + std::string(names[difference.a]) +
@@ -360,8 +371,8 @@ TierAgreement compareTiers(const TierItems& a, const TierItems& b,
   const std::vector<Stretch> pausesB = stretchesOf(b.PAUS, kNoPause);
   result.pauses = compareAlong(pausesA, pausesB, kPauseCategories, settings.step, keepDifferences);
   if (disagreements != nullptr) {
-    static constexpr std::string_view kPauseNames[] = {"sounding", "silent", "fp", "dm", "none"};
-    tellDifferences("PAUS", kPauseNames);
+    static constexpr auto kPauseNames = withNone(kPauseWords);
+    tellDifferences(tierName(AnnotationTier::PAUS), kPauseNames.data());
   }
   result.pauseBoundaries = matchPoints(categoryBoundaries(pausesA, kNoPause),
                                        categoryBoundaries(pausesB, kNoPause), tolerance, keep);
@@ -373,8 +384,8 @@ TierAgreement compareTiers(const TierItems& a, const TierItems& b,
   result.disfluencies = compareAlong(stretchesOf(a.DYSF, kNoCode), stretchesOf(b.DYSF, kNoCode),
                                      kDisfluencyCategories, settings.step, keepDifferences);
   if (disagreements != nullptr) {
-    static constexpr std::string_view kCodeNames[] = {"SC", "RP", "RF", "ST", "none"};
-    tellDifferences("DYSF", kCodeNames);
+    static constexpr auto kCodeNames = withNone(kDisfluencyCodes);
+    tellDifferences(tierName(AnnotationTier::DYSF), kCodeNames.data());
   }
   result.sentenceBoundaries =
       matchPoints(countedEnds(a.SENT), countedEnds(b.SENT), tolerance, keep);

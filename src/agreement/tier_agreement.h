@@ -32,9 +32,9 @@ struct PointMatch {
 };
 
 /// The categories along the PAUS tier, in the reader's order, then none.
-inline constexpr std::size_t kPauseCategories = 5;
+inline constexpr std::size_t kPauseCategories = kPauseCategoryTable.size() + 1;
 /// The codes along the DYSF tier, in the reader's order, then none.
-inline constexpr std::size_t kDisfluencyCategories = 5;
+inline constexpr std::size_t kDisfluencyCategories = kDisfluencyCodeTable.size() + 1;
 /// The error flag of an AS-unit: error-free ("-"), with errors ("+"), neither.
 inline constexpr std::size_t kErrorFlags = 3;
 

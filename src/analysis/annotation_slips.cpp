@@ -14,9 +14,11 @@ namespace fluency {
 
 namespace {
 
-constexpr std::string_view kTierNames[] = {"SYLL", "PAUS", "ASUN", "DYSF", "SENT"};
-constexpr std::string_view kPauseNames[] = {"a sounding stretch", "a silent pause",
-                                            "a filled pause", "a DM stretch"};
+constexpr std::string_view kSyll = tierName(AnnotationTier::SYLL);
+constexpr std::string_view kPaus = tierName(AnnotationTier::PAUS);
+constexpr std::string_view kAsun = tierName(AnnotationTier::ASUN);
+constexpr std::string_view kDysf = tierName(AnnotationTier::DYSF);
+constexpr std::string_view kSent = tierName(AnnotationTier::SENT);
 
 // ---- what the reader makes of a label
 
@@ -25,7 +27,7 @@ bool contains(std::string_view text, std::string_view word) {
 }
 
 template <std::size_t N>
-std::uint8_t wordsIn(std::string_view text, const std::string_view (&words)[N]) {
+std::uint8_t wordsIn(std::string_view text, const std::array<std::string_view, N>& words) {
   std::uint8_t found = 0;
   for (std::size_t c = 0; c < N; ++c) {
     if (contains(text, words[c])) found = static_cast<std::uint8_t>(found | (1U << c));
@@ -45,7 +47,7 @@ struct UnitCount {
 UnitCount unitCount(std::string_view label) {
   UnitCount count;
   if (label.empty()) return count;
-  count.asUnit = label[0] == 'e' || label[0] == 'E';
+  count.asUnit = beginsAsUnit(label);
   std::size_t afterFirst = 0;
   nextCodePoint(label, afterFirst);
   count.isClauseUnit = afterFirst < label.size();
@@ -54,6 +56,14 @@ UnitCount unitCount(std::string_view label) {
   std::size_t last = previousCodePointStart(label, label.size());
   count.clauses = decimalDigitValue(nextCodePoint(label, last));
   return count;
+}
+
+/// "none of sounding, silent, fp, dm"
+template <std::size_t N>
+std::string noneOf(const std::array<std::string_view, N>& words) {
+  std::string out = "none of";
+  for (std::size_t i = 0; i < N; ++i) out.append(i == 0 ? " " : ", ").append(words[i]);
+  return out;
 }
 
 // ---- how a count is told
@@ -69,16 +79,18 @@ std::string joined(const std::vector<std::string>& parts) {
 
 std::string pauseCount(std::uint8_t found) {
   std::vector<std::string> parts;
-  for (std::size_t c = 0; c < std::size(kPauseNames); ++c) {
-    if ((found & (1U << c)) != 0) parts.emplace_back(kPauseNames[c]);
+  for (const PauseCategoryInfo& category : kPauseCategoryTable) {
+    if ((found & foundBit(category.category)) != 0) {
+      parts.push_back("a " + std::string(category.shown));
+    }
   }
   return parts.empty() ? "nothing" : joined(parts);
 }
 
 std::string codeCount(std::uint8_t found) {
   std::vector<std::string> parts;
-  for (std::size_t c = 0; c < std::size(kDisfluencyCodes); ++c) {
-    if ((found & (1U << c)) != 0) parts.emplace_back(kDisfluencyCodes[c]);
+  for (const DisfluencyCodeInfo& code : kDisfluencyCodeTable) {
+    if ((found & foundBit(code.code)) != 0) parts.emplace_back(code.text);
   }
   if (parts.empty()) return "nothing";
   return (parts.size() == 1 ? "the code " : "the codes ") + joined(parts);
@@ -100,11 +112,12 @@ std::string unitCountText(const UnitCount& count) {
 
 std::string sentenceCount(bool counted) { return counted ? "a sentence" : "no sentence"; }
 
-std::string number(double value) {
+/// The shortest text that reads back as value; with pointed, a whole number gets ".0".
+std::string number(double value, bool pointed = true) {
   char buffer[32];
   const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
   std::string text(buffer, result.ptr);
-  if (text.find_first_of(".en") == std::string::npos) text += ".0";
+  if (pointed && text.find_first_of(".en") == std::string::npos) text += ".0";
   return text;
 }
 
@@ -162,7 +175,7 @@ bool oneEditApart(std::string_view a, std::string_view b) {
 /// for a label in which nothing was found, the word it misses by one letter. why says which.
 template <std::size_t N>
 std::optional<std::string> nearMiss(std::string_view label, std::uint8_t found,
-                                    const std::string_view (&words)[N], bool upper,
+                                    const std::array<std::string_view, N>& words, bool upper,
                                     std::string& why) {
   std::string meant(label);
   bool recased = false;
@@ -195,7 +208,7 @@ std::optional<std::string> nearMiss(std::string_view label, std::uint8_t found,
 
 /// An ASUN label of the usual form: e or E, then - or +, then at most one digit; or e alone.
 bool usualUnitLabel(std::string_view label) {
-  if (label.empty() || (label[0] != 'e' && label[0] != 'E')) return false;
+  if (!beginsAsUnit(label)) return false;
   if (label.size() == 1) return true;
   if (label[1] != '-' && label[1] != '+') return false;
   return label.size() == 2 || (label.size() == 3 && label[2] >= '0' && label[2] <= '9');
@@ -208,7 +221,8 @@ class SlipFinder {
   explicit SlipFinder(std::vector<Slip>& slips) : slips_(slips) {}
 
   void tierNames(const std::vector<NamedTier>& names) {
-    for (const std::string_view tier : kTierNames) {
+    for (const TierInfo& info : kTierTable) {
+      const std::string_view tier = info.name;
       const auto exact = [&](const NamedTier& n) { return n.name == tier; };
       if (std::any_of(names.begin(), names.end(), exact)) continue;
       for (const NamedTier& n : names) {
@@ -231,25 +245,24 @@ class SlipFinder {
       const LabelledItem& point = points[i];
       if (details != nullptr && i < details->spoken.size() && i < details->inPause.size() &&
           !details->spoken[i] && !details->inPause[i]) {
-        add(SlipKind::syllableOutsideSpeech, "SYLL", point,
-            itemText("SYLL", point, true) +
-                ": outside every sounding, filled-pause and DM stretch; the table does not "
-                "count it as spoken.");
+        add(SlipKind::syllableOutsideSpeech, kSyll, point,
+            itemText(kSyll, point, true) + ": " + slipFault(SlipKind::syllableOutsideSpeech) +
+                "; the table does not count it as spoken.");
       } else if (hasOuterWhiteSpace(point.label)) {
-        add(SlipKind::whiteSpace, "SYLL", point,
-            itemText("SYLL", point, true) + ": white space around the label; the table is not "
-                                            "affected.");
+        add(SlipKind::whiteSpace, kSyll, point,
+            itemText(kSyll, point, true) +
+                ": white space around the label; the table is not affected.");
       }
     }
   }
 
   void pauses(const std::vector<LabelledItem>& items) {
-    wordLabels(items, "PAUS", kPauseWords, false, SlipKind::pauseWord, SlipKind::pauseLabel,
+    wordLabels(items, kPaus, kPauseWords, false, SlipKind::pauseWord, SlipKind::pauseLabel,
                pauseCount);
   }
 
   void disfluencies(const std::vector<LabelledItem>& items) {
-    wordLabels(items, "DYSF", kDisfluencyCodes, true, SlipKind::disfluencyCode,
+    wordLabels(items, kDysf, kDisfluencyCodes, true, SlipKind::disfluencyCode,
                SlipKind::disfluencyLabel, codeCount);
   }
 
@@ -258,15 +271,15 @@ class SlipFinder {
       if (item.label.empty() || usualUnitLabel(item.label)) continue;
       const std::string_view trimmed = trimWhiteSpace(item.label);
       if (trimmed.empty()) continue;
-      const std::string text = itemText("ASUN", item, false);
+      const std::string text = itemText(kAsun, item, false);
       UnitCount actual = unitCount(item.label);
       // What the reader decided stands, whatever the label seems to say.
       actual.asUnit = item.counted;
       actual.isClauseUnit = item.isClauseUnit;
       const std::string counted = unitCountText(actual);
-      const bool beginsWithE = trimmed[0] == 'e' || trimmed[0] == 'E';
+      const bool beginsWithE = beginsAsUnit(trimmed);
       if (beginsWithE && !usualUnitLabel(trimmed)) {
-        add(SlipKind::unitLabel, "ASUN", item,
+        add(SlipKind::unitLabel, kAsun, item,
             labelSlipText(text, "an unusual flag or clause digit (usual: e, e-, e+, e-2, e+2)",
                           counted, {}, {}));
       } else if (!beginsWithE) {
@@ -276,11 +289,11 @@ class SlipFinder {
           meant.emplace(1, 'e');
           *meant += trimmed;
         }
-        add(SlipKind::unitWithoutE, "ASUN", item,
-            labelSlipText(text, "does not begin with e or E", counted, meant,
+        add(SlipKind::unitWithoutE, kAsun, item,
+            labelSlipText(text, slipFault(SlipKind::unitWithoutE), counted, meant,
                           meant ? unitCountText(unitCount(*meant)) : std::string()));
       } else if (trimmed.size() != item.label.size()) {
-        whiteSpace("ASUN", item, text, counted, unitCountText(unitCount(trimmed)));
+        whiteSpace(kAsun, item, text, counted, unitCountText(unitCount(trimmed)));
       }
     }
   }
@@ -289,14 +302,14 @@ class SlipFinder {
     for (const LabelledItem& item : items) {
       const std::string_view trimmed = trimWhiteSpace(item.label);
       if (trimmed.empty() || item.label == "S" || item.label == "s") continue;
-      const std::string text = itemText("SENT", item, false);
+      const std::string text = itemText(kSent, item, false);
       const std::string counted = sentenceCount(item.counted);
       if (trimmed == "S" || trimmed == "s") {
-        whiteSpace("SENT", item, text, counted, sentenceCount(true));
+        whiteSpace(kSent, item, text, counted, sentenceCount(true));
       } else {
         std::optional<std::string> meant;
         if (trimmed[0] == 'S' || trimmed[0] == 's') meant = std::string(trimmed.substr(0, 1));
-        add(SlipKind::sentenceLabel, "SENT", item,
+        add(SlipKind::sentenceLabel, kSent, item,
             labelSlipText(text, "not exactly S or s", counted, meant, sentenceCount(true)));
       }
     }
@@ -310,10 +323,9 @@ class SlipFinder {
   /// near miss of a word (upper: the words are in capitals), a label with none, white space.
   template <std::size_t N>
   void wordLabels(const std::vector<LabelledItem>& items, std::string_view tier,
-                  const std::string_view (&words)[N], bool upper, SlipKind nearKind,
+                  const std::array<std::string_view, N>& words, bool upper, SlipKind nearKind,
                   SlipKind unknownKind, std::string (*count)(std::uint8_t)) {
-    std::string noneOf = "none of";
-    for (std::size_t i = 0; i < N; ++i) noneOf.append(i == 0 ? " " : ", ").append(words[i]);
+    const std::string noneOf = slipFault(unknownKind);
     for (const LabelledItem& item : items) {
       // Most labels are a word exactly: nothing to look into.
       if (isExactly(item.label, item.found, words)) continue;
@@ -336,7 +348,7 @@ class SlipFinder {
   /// True for a label that is one word of the list exactly, as the reader found it.
   template <std::size_t N>
   static bool isExactly(std::string_view label, std::uint8_t found,
-                        const std::string_view (&words)[N]) {
+                        const std::array<std::string_view, N>& words) {
     return std::has_single_bit(found) &&
            label == words[static_cast<std::size_t>(std::countr_zero(found))];
   }
@@ -413,15 +425,15 @@ void SlipFinder::straddlingPauses(const std::vector<LabelledItem>& items,
     const auto entries = static_cast<std::size_t>(std::popcount(item.found));
     bool between = false;
     for (std::size_t j = item.firstEntry; j < item.firstEntry + entries; ++j) {
-      between = between || (tiers.PAUS[j].category != PauseCategory::sounding &&
-                             details.placement[j] == Placement::out);
+      between = between || (pauseCategoryInfo(tiers.PAUS[j].category).placed &&
+                            details.placement[j] == Placement::betweenUnits);
     }
     double outside = 0.0;
     const AsUnit* unit = between ? units.straddled(item.start, item.end, outside) : nullptr;
     if (unit == nullptr) continue;
     const double ms = std::round(outside * 10000.0) / 10.0;
-    Slip& slip = add(SlipKind::pauseStraddlesUnit, "PAUS", item,
-                     itemText("PAUS", item, false) + ": sticks out of the AS-unit at " +
+    Slip& slip = add(SlipKind::pauseStraddlesUnit, kPaus, item,
+                     itemText(kPaus, item, false) + ": sticks out of the AS-unit at " +
                          number(unit->start) + "\xE2\x80\x93" + number(unit->end) + " s by " +
                          number(ms) + " ms; the table counts it between AS-units.");
     slip.unitStart = unit->start;
@@ -430,6 +442,37 @@ void SlipFinder::straddlingPauses(const std::vector<LabelledItem>& items,
 }
 
 }  // namespace
+
+std::string slipFault(SlipKind kind) {
+  switch (kind) {
+    case SlipKind::pauseLabel:
+      return noneOf(kPauseWords);
+    case SlipKind::disfluencyLabel:
+      return noneOf(kDisfluencyCodes);
+    case SlipKind::unitWithoutE:
+      return "does not begin with " + std::string(kAsUnitInitialsText);
+    case SlipKind::syllableOutsideSpeech:
+      return "outside every sounding, filled-pause and DM stretch";
+    case SlipKind::pauseStraddlesUnit:
+      return "sticks out of an AS-unit by less than " + number(kStraddleLimit * 1000.0, false) +
+             " ms";
+    default:
+      return {};
+  }
+}
+
+std::string slipMark(SlipKind kind) {
+  std::string fault = slipFault(kind);
+  switch (kind) {
+    case SlipKind::pauseLabel:
+    case SlipKind::disfluencyLabel:
+      return fault + ": not counted";
+    case SlipKind::unitWithoutE:
+      return fault + ": not an AS-unit";
+    default:
+      return fault;
+  }
+}
 
 const SlipKindInfo& slipKindInfo(SlipKind kind) {
   for (const SlipKindInfo& info : kSlipKinds) {

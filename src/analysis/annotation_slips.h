@@ -52,7 +52,7 @@ inline constexpr std::array<SlipKindInfo, 11> kSlipKinds = {{
     {SlipKind::unitLabel, "ASUN label", "\"e2\", \"e-12\", \"e+-\"",
      "write e, then - (error-free) or + (with errors), then at most one digit: the clauses"},
     {SlipKind::unitWithoutE, "not an AS-unit", "\"-2\", \"a+1\"",
-     "begin the label with e or E, or leave it empty"},
+     "begin the label with " TALVEX_AS_UNIT_INITIALS ", or leave it empty"},
     {SlipKind::sentenceLabel, "SENT label", "\"S.\", \"SS\"", "label a sentence exactly S or s"},
     {SlipKind::syllableOutsideSpeech, "syllable outside speech",
      "a SYLL point in a silent pause", "move the point into its sounding stretch, or the "
@@ -60,9 +60,19 @@ inline constexpr std::array<SlipKindInfo, 11> kSlipKinds = {{
     {SlipKind::pauseStraddlesUnit, "pause across an AS-unit's end",
      "a silent pause ending 20 ms after its AS-unit", "align the pause with the AS-unit's boundary"},
 }};
+static_assert(inEnumOrder(kSlipKinds, &SlipKindInfo::kind), "the slip kinds are in enum order");
 
 /// The entry of kSlipKinds for kind.
 const SlipKindInfo& slipKindInfo(SlipKind kind);
+
+/// What looks wrong about an item with a slip of this kind, as the slip's sentence says it
+/// ("none of SC, RP, RF, ST"), for the kinds whose sentence holds it; else empty.
+std::string slipFault(SlipKind kind);
+
+/// What the report's timeline says of an item it marks with a slip of this kind: the fault and
+/// what the table makes of it ("none of SC, RP, RF, ST: not counted"); empty for the kinds the
+/// timeline does not mark.
+std::string slipMark(SlipKind kind);
 
 /// A pause that sticks out of an AS-unit by less than this (seconds) is taken for a slip.
 inline constexpr double kStraddleLimit = 0.05;
@@ -70,7 +80,7 @@ inline constexpr double kStraddleLimit = 0.05;
 /// One likely slip in a file.
 struct Slip {
   SlipKind kind = SlipKind::syllableOutsideSpeech;
-  std::string_view tier;  ///< "SYLL", "PAUS", "ASUN", "DYSF" or "SENT"
+  std::string_view tier;  ///< the tier's name (kTierTable)
   std::size_t line = 0;   ///< the item's header line, or the tier's name line (from 1)
   double start = 0.0;     ///< the item's times (a syllable: its time twice; a tier: 0)
   double end = 0.0;

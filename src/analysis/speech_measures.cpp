@@ -32,7 +32,7 @@ class PlacementIndex {
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
       return stretches[a].start < stretches[b].start;
     });
-    std::vector<Placement> result(stretches.size(), Placement::out);
+    std::vector<Placement> result(stretches.size(), Placement::betweenUnits);
     tree_.assign(2 * size_, -std::numeric_limits<double>::infinity());
     std::size_t entered = 0;
     for (const std::size_t q : order) {
@@ -42,7 +42,8 @@ class PlacementIndex {
       }
       const std::size_t first = leftmostReaching(stretch.end);
       if (first < units_.size()) {
-        result[q] = units_[first].isClauseUnit ? Placement::cin : Placement::in;
+        result[q] =
+            units_[first].isClauseUnit ? Placement::withinClauseUnit : Placement::withinUnit;
       }
     }
     return result;
@@ -80,18 +81,18 @@ struct SumFromZero {
   MeasureValue value() const { return added ? MeasureValue(sum) : MeasureValue(std::int64_t{0}); }
 };
 
-/// The pauses that a measure takes by placement: within AS takes "in" and "cin", within cAS
-/// "cin" only, between AS "out".
+/// The pauses that a measure takes by placement: within AS takes those within any AS-unit,
+/// within cAS those within a clause AS-unit only, between AS those between AS-units.
 enum class Span { withinAS, withinCAS, betweenAS };
 
 bool selects(Span span, Placement p) {
   switch (span) {
     case Span::withinAS:
-      return p == Placement::in || p == Placement::cin;
+      return p == Placement::withinUnit || p == Placement::withinClauseUnit;
     case Span::withinCAS:
-      return p == Placement::cin;
+      return p == Placement::withinClauseUnit;
     case Span::betweenAS:
-      return p == Placement::out;
+      return p == Placement::betweenUnits;
   }
   return false;
 }
@@ -230,10 +231,11 @@ Result<Measures> computeMeasures(const TierContents& tiers, MeasureDetails* deta
     }
   }
 
-  const double SC_time = durationSum(tiers.SC);
-  const double RP_time = durationSum(tiers.RP);
-  const double RF_time = durationSum(tiers.RF);
-  const double ST_time = durationSum(tiers.ST);
+  using enum DisfluencyCode;
+  const double SC_time = durationSum(tiers.codedAs(SC));
+  const double RP_time = durationSum(tiers.codedAs(RP));
+  const double RF_time = durationSum(tiers.codedAs(RF));
+  const double ST_time = durationSum(tiers.codedAs(ST));
   const double DYSF_time = SC_time + RP_time + RF_time + ST_time;
 
   double ASUNIT_time = 0.0;
@@ -253,14 +255,17 @@ Result<Measures> computeMeasures(const TierContents& tiers, MeasureDetails* deta
   }
   if (details != nullptr) {
     // Back to PAUS order: each category's placements are in the order of its entries.
-    std::size_t next[3] = {0, 0, 0};
-    const PlacedPauses* byCategory[3] = {&unfilledp, &filledp, &dm};
+    std::array<std::size_t, kPauseCategoryTable.size()> next{};
+    std::array<const PlacedPauses*, kPauseCategoryTable.size()> byCategory{};
+    byCategory[schemeIndex(PauseCategory::silent)] = &unfilledp;
+    byCategory[schemeIndex(PauseCategory::fp)] = &filledp;
+    byCategory[schemeIndex(PauseCategory::dm)] = &dm;
     for (const PauseEntry& e : tiers.PAUS) {
-      if (e.category == PauseCategory::sounding) {
-        details->placement.push_back(Placement::out);
+      const std::size_t c = schemeIndex(e.category);
+      if (!pauseCategoryInfo(e.category).placed || byCategory[c] == nullptr) {
+        details->placement.push_back(Placement::betweenUnits);
         continue;
       }
-      const auto c = static_cast<std::size_t>(e.category) - 1;
       details->placement.push_back(byCategory[c]->placements[next[c]++]);
     }
   }
@@ -334,10 +339,13 @@ Result<Measures> computeMeasures(const TierContents& tiers, MeasureDetails* deta
       perTrt(total_unfilled_pause_time_between_AS, 100);
   m[M::ratio_of_silent_and_filled_pause_time_between_AS_to_total_response_time] =
       perTrt(total_unfilled_pause_time_between_AS + total_filled_pause_time_between_AS, 100);
-  m[M::RP_count] = tiers.RP_count;
-  m[M::RF_count] = tiers.RF_count;
-  m[M::ST_count] = tiers.ST_count;
-  m[M::SC_count] = tiers.SC_count;
+  const auto codeCount = [&](DisfluencyCode code) {
+    return static_cast<std::int64_t>(tiers.codedAs(code).size());
+  };
+  m[M::RP_count] = codeCount(RP);
+  m[M::RF_count] = codeCount(RF);
+  m[M::ST_count] = codeCount(ST);
+  m[M::SC_count] = codeCount(SC);
   m[M::RP_time] = RP_time;
   m[M::RF_time] = RF_time;
   m[M::ST_time] = ST_time;

@@ -6,16 +6,13 @@
 #include <string_view>
 #include <vector>
 
+#include "analysis/annotation_scheme.h"
 #include "analysis/measure_table.h"
 #include "analysis/tier_reader.h"
 #include "common/measure_value.h"
 #include "common/diagnostic.h"
 
 namespace fluency {
-
-/// Where a pause lies relative to the AS-units: inside a clause AS-unit, inside another
-/// AS-unit, or between them.
-enum class Placement { cin, in, out };
 
 /// The column titles of the 64 measures, in measure order (the titles of kMeasureTable).
 const std::array<std::string_view, kMeasureCount>& measureTitles();
@@ -25,7 +22,8 @@ struct MeasureDetails {
   std::vector<bool> spoken;          ///< per SYLL point: inside a sounding stretch (counted)
   std::vector<bool> disfluent;       ///< per SYLL point: inside a disfluency (not effective)
   std::vector<bool> inPause;         ///< per SYLL point: inside a filled pause or DM stretch
-  std::vector<Placement> placement;  ///< per PAUS entry; "out" for sounding entries
+  /// per PAUS entry; betweenUnits for the entries the measures do not place (sounding)
+  std::vector<Placement> placement;
 };
 
 /// The 64 measures of one file, in measure order, or the diagnostic "No AS-UNIT found." when

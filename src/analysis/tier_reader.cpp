@@ -15,28 +15,52 @@ namespace fluency {
 
 namespace {
 
+/// What the reader expects of a tier, from its line of the tier table.
 struct TierRule {
   std::string_view name;
   std::string_view itemWord;       // what every item header of the tier contains
   std::string_view wrongKindWord;  // what the kind line must not contain
-  std::string_view notFoundDiagnostic;
-  std::string_view wrongKindDiagnostic;
+  std::string_view itemName;       // one item, as a diagnostic names it
+  std::string_view wrongItemName;
+  std::size_t itemLines = 0;       // a point takes three lines, an interval four
 };
 
-enum TierIndex : std::size_t { kSyll, kPaus, kAsun, kDysf, kSent, kTierCount };
+constexpr TierRule ruleOf(const TierInfo& tier) {
+  if (tier.kind == TierKind::point) {
+    return {tier.name, "points", "intervals", "point", "interval", 3};
+  }
+  return {tier.name, "intervals", "points", "interval", "point", 4};
+}
 
-constexpr std::array<TierRule, kTierCount> kTiers = {{
-    {"SYLL", "points", "intervals", "SYLL tier not found",
-     "SYLL tier should be a point tier, not interval"},
-    {"PAUS", "intervals", "points", "PAUS tier not found",
-     "PAUS tier should be an interval tier, not point"},
-    {"ASUN", "intervals", "points", "ASUN tier not found",
-     "ASUN tier should be an interval tier, not point"},
-    {"DYSF", "intervals", "points", "DYSF tier not found",
-     "DYSF tier should be an interval tier, not point"},
-    {"SENT", "intervals", "points", "SENT tier not found",
-     "SENT tier should be an interval tier, not point"},
-}};
+constexpr std::size_t kTierCount = kTierTable.size();
+
+constexpr std::array<TierRule, kTierCount> kTiers = [] {
+  std::array<TierRule, kTierCount> rules{};
+  for (std::size_t t = 0; t < kTierCount; ++t) rules[t] = ruleOf(kTierTable[t]);
+  return rules;
+}();
+
+constexpr std::size_t kSyll = schemeIndex(AnnotationTier::SYLL);
+constexpr std::size_t kPaus = schemeIndex(AnnotationTier::PAUS);
+constexpr std::size_t kAsun = schemeIndex(AnnotationTier::ASUN);
+constexpr std::size_t kDysf = schemeIndex(AnnotationTier::DYSF);
+constexpr std::size_t kSent = schemeIndex(AnnotationTier::SENT);
+
+/// "SYLL tier not found"
+std::string notFoundText(const TierRule& tier) {
+  return std::string(tier.name) + " tier not found";
+}
+
+/// "SYLL tier should be a point tier, not interval"
+std::string wrongKindText(const TierRule& tier) {
+  std::string text(tier.name);
+  text += " tier should be ";
+  text += tier.itemName == "interval" ? "an " : "a ";
+  text += tier.itemName;
+  text += " tier, not ";
+  text += tier.wrongItemName;
+  return text;
+}
 
 /// True when word stands anywhere in line. Lines and words are short, so a plain scan for the
 /// first byte and a byte-by-byte comparison beat a library call per line and per candidate.
@@ -227,10 +251,10 @@ class TierTextReader {
     const auto found = locateTiers(lines_, items_ != nullptr ? &items_->names : nullptr);
     std::array<std::size_t, kTierCount> runStart{};
     for (std::size_t t = 0; t < kTierCount; ++t) {
-      if (!found[t]) return failWith(kTiers[t].notFoundDiagnostic);
+      if (!found[t]) return failWith(notFoundText(kTiers[t]));
       // A kind line past the end holds no word and so passes the test.
       if (contains(lineAt(lines_, *found[t] + 3), kTiers[t].wrongKindWord)) {
-        return failWith(kTiers[t].wrongKindDiagnostic);
+        return failWith(wrongKindText(kTiers[t]));
       }
       runStart[t] = *found[t] + 4;
     }
@@ -247,7 +271,7 @@ class TierTextReader {
 
  private:
   /// A diagnostic that names no file: the tier table's texts.
-  static Diagnostic failWith(std::string_view text) { return {{}, 0, std::string(text)}; }
+  static Diagnostic failWith(std::string text) { return {{}, 0, std::move(text)}; }
 
   /// Keeps the diagnostic about line lineIndex (from 0) of the file; false.
   bool failAt(std::size_t lineIndex, std::string what) {
@@ -273,7 +297,7 @@ class TierTextReader {
 #endif
   bool failCutShort(std::size_t h, const TierRule& tier) {
     std::string what = "the ";
-    what += tier.itemWord == "points" ? "point" : "interval";
+    what += tier.itemName;
     what += " of the ";
     what += tier.name;
     what += " tier that starts here is cut short by the end of the file";
@@ -343,7 +367,7 @@ class TierTextReader {
   /// then the declared count is checked. False after a diagnostic.
   template <typename ReadItem>
   bool readItems(std::size_t h, std::size_t nameLine, const TierRule& tier, ReadItem readItem) {
-    const std::size_t itemLines = tier.itemWord == "points" ? 3 : 4;
+    const std::size_t itemLines = tier.itemLines;
     std::size_t items = 0;
     for (; isItem(h, tier); h += itemLines, ++items) {
       if (!readItem(h)) return false;
@@ -381,10 +405,10 @@ class TierTextReader {
                          [&](std::size_t h, const Interval& interval, std::string_view text) {
       const std::size_t firstEntry = tiers.PAUS.size();
       std::uint8_t found = 0;
-      for (std::size_t c = 0; c < std::size(kPauseWords); ++c) {
-        if (contains(text, kPauseWords[c])) {
-          tiers.PAUS.push_back({interval.start, interval.end, static_cast<PauseCategory>(c)});
-          found = static_cast<std::uint8_t>(found | (1U << c));
+      for (const PauseCategoryInfo& category : kPauseCategoryTable) {
+        if (contains(text, category.word)) {
+          tiers.PAUS.push_back({interval.start, interval.end, category.category});
+          found = static_cast<std::uint8_t>(found | foundBit(category.category));
         }
       }
       if (items_ != nullptr) {
@@ -427,7 +451,7 @@ class TierTextReader {
       std::size_t afterFirst = 0;
       nextCodePoint(label, afterFirst);
       const bool longerThanOne = afterFirst < label.size();
-      const bool asUnit = label[0] == 'e' || label[0] == 'E';
+      const bool asUnit = beginsAsUnit(label);
       if (asUnit) tiers.ASUN.push_back({interval.start, interval.end, longerThanOne});
       if (item != nullptr) {
         item->counted = asUnit;
@@ -442,22 +466,14 @@ class TierTextReader {
 
   bool readDisfluencies(std::size_t runStart, std::size_t nameLine, TierContents& tiers) {
     const TierRule& tier = kTiers[kDysf];
-    const std::array<std::pair<std::vector<Interval>*, std::int64_t*>, 4> lists = {{
-        {&tiers.SC, &tiers.SC_count},
-        {&tiers.RP, &tiers.RP_count},
-        {&tiers.RF, &tiers.RF_count},
-        {&tiers.ST, &tiers.ST_count},
-    }};
     return readIntervals(runStart, nameLine, tier,
                          [&](std::size_t h, const Interval& interval, std::string_view text) {
       std::uint8_t found = 0;
-      for (std::size_t c = 0; c < std::size(kDisfluencyCodes); ++c) {
-        if (contains(text, kDisfluencyCodes[c])) {
-          const auto& [list, count] = lists[c];
-          list->push_back(interval);
+      for (const DisfluencyCodeInfo& code : kDisfluencyCodeTable) {
+        if (contains(text, code.text)) {
+          tiers.coded[schemeIndex(code.code)].push_back(interval);
           tiers.DYSF.push_back(interval);
-          ++*count;
-          found = static_cast<std::uint8_t>(found | (1U << c));
+          found = static_cast<std::uint8_t>(found | foundBit(code.code));
         }
       }
       if (items_ != nullptr) {

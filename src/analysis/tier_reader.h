@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "analysis/annotation_scheme.h"
 #include "analysis/lines.h"
 #include "common/diagnostic.h"
 
@@ -17,16 +19,6 @@ struct Interval {
   double start = 0.0;
   double end = 0.0;
 };
-
-/// The category words of the PAUS tier, in the order in which a label is tested for them.
-enum class PauseCategory { sounding, silent, fp, dm };
-
-/// The codes of the DYSF tier, in the order in which a label is tested for them.
-enum class DisfluencyCode { SC, RP, RF, ST };
-
-/// The words the reader tests PAUS and DYSF text lines for, in the order of their enums.
-inline constexpr std::string_view kPauseWords[] = {"sounding", "silent", "fp", "dm"};
-inline constexpr std::string_view kDisfluencyCodes[] = {"SC", "RP", "RF", "ST"};
 
 struct PauseEntry {
   double start = 0.0;
@@ -44,22 +36,21 @@ struct AsUnit {
 struct TierContents {
   std::vector<double> SYLL;      ///< syllable times
   std::vector<PauseEntry> PAUS;  ///< one entry per category word found on an interval's label
-  std::vector<AsUnit> ASUN;      ///< AS-units: labels that begin with "e" or "E"
+  std::vector<AsUnit> ASUN;      ///< AS-units: labels that begin with e or E (beginsAsUnit)
   std::vector<Interval> DYSF;    ///< one entry per disfluency code found, over all four codes
-  std::vector<Interval> SC;
-  std::vector<Interval> RP;
-  std::vector<Interval> RF;
-  std::vector<Interval> ST;
-  std::int64_t SC_count = 0;
-  std::int64_t RP_count = 0;
-  std::int64_t RF_count = 0;
-  std::int64_t ST_count = 0;
+  /// Per code, in the order of the code table: the intervals whose label holds it.
+  std::array<std::vector<Interval>, kDisfluencyCodeCount> coded;
   std::int64_t correct_ASunit_count = 0;    ///< non-empty ASUN labels holding "-"
   std::int64_t incorrect_ASunit_count = 0;  ///< non-empty ASUN labels holding "+"
   std::int64_t clause_ASunit_count = 0;     ///< non-empty ASUN labels longer than one character
   std::int64_t clause_count = 0;            ///< sum of the final digits of ASUN labels
   bool calculate_complexity = false;        ///< some non-empty ASUN label ends in a digit
   std::int64_t SENT_count = 0;              ///< SENT intervals labelled S or s
+
+  /// The intervals whose label holds code.
+  const std::vector<Interval>& codedAs(DisfluencyCode code) const {
+    return coded[schemeIndex(code)];
+  }
 };
 
 /// One item of a tier as the file holds it, and what the reader decided about it, for showing
@@ -70,8 +61,8 @@ struct LabelledItem {
   double end = 0.0;       ///< for a point, its time
   std::string label;      ///< the text between the first pair of double quotes of the text line
   bool timesRead = true;  ///< false where the analysis does not read the times (SENT)
-  /// PAUS: bit 1 << PauseCategory for each category word on the text line; DYSF: bit
-  /// 1 << DisfluencyCode for each code. One entry (PAUS) or list entry (DYSF) per bit.
+  /// PAUS: foundBit(PauseCategory) for each category word on the text line; DYSF:
+  /// foundBit(DisfluencyCode) for each code. One entry (PAUS) or list entry (DYSF) per bit.
   std::uint8_t found = 0;
   /// PAUS: the index in TierContents::PAUS of the item's first entry; the others follow it.
   std::size_t firstEntry = 0;

@@ -292,7 +292,7 @@ RunOutcome runFolder(const std::string& folder, MessageLog& log, RunObserver* ob
     if (!names || names->empty()) {
       if (auto stopped = startTable()) return *stopped;
       if (const Result<void> closed = table.close(); !closed) return run.stop(closed.failure());
-      log.appendPlain("No data file found. They must end with .TextGrid");
+      log.appendPlain(kNoDataFileText);
       return RunOutcome::NoDataFile;
     }
 

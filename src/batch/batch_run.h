@@ -25,6 +25,10 @@ enum class RunOutcome {
                    ///< written; one diagnostic (also given to the observer), no "All done."
 };
 
+/// What the log, the check and the report say of a folder that holds no data file.
+inline constexpr std::string_view kNoDataFileText =
+    "No data file found. They must end with .TextGrid";
+
 /// What the analysis of one data file saw and gave.
 struct FileAnalysis {
   std::string name;

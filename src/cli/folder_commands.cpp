@@ -134,7 +134,7 @@ int checkFolderCommand(const std::string& folder, unsigned jobs) {
   for (const SkippedName& name : skipped) {
     writeLine(stdout, at(entryPath(folder, name.name), 0) + "note: skipped by a run: " + name.why);
   }
-  if (*files == 0) writeLine(stdout, "No data file found. They must end with .TextGrid");
+  if (*files == 0) writeLine(stdout, std::string(kNoDataFileText));
   writeLine(stdout, "Checked " + counted(*files, "data file", "data files") + ": " +
                         counted(failed, "would stop a run", "would stop a run") + "; " +
                         counted(slips, "likely slip", "likely slips") + " in " +

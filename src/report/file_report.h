@@ -15,7 +15,7 @@ namespace fluency::report {
 /// One PAUS entry of an interval as the measures counted it.
 struct CountedPause {
   PauseCategory category = PauseCategory::sounding;
-  Placement placement = Placement::out;  ///< "out" for sounding
+  Placement placement = Placement::betweenUnits;  ///< betweenUnits where not placed (sounding)
 };
 
 /// A PAUS interval with the entries that its label gave, in the reader's word order.
@@ -27,7 +27,7 @@ struct PauseItem {
   bool straddles = false;             ///< a likely slip: sticks out of an AS-unit by < 50 ms
 };
 
-/// An ASUN interval: an AS-unit when its label begins with "e" or "E".
+/// An ASUN interval: an AS-unit when its label begins with e or E (beginsAsUnit).
 struct UnitItem {
   double start = 0.0;
   double end = 0.0;
@@ -36,7 +36,7 @@ struct UnitItem {
   bool isClauseUnit = false;  ///< flag Y: the label is longer than one character
 };
 
-/// A DYSF interval with the codes the reader found on it (bit 1 << DisfluencyCode).
+/// A DYSF interval with the codes the reader found on it (foundBit(DisfluencyCode)).
 struct DisfluencyItem {
   double start = 0.0;
   double end = 0.0;

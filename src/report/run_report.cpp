@@ -11,6 +11,7 @@
 #include "analysis/speech_measures.h"
 #include "common/file_access.h"
 #include "report/page_assets.h"
+#include "report/page_scheme.h"
 #include "report/page_text.h"
 
 namespace fluency::report {
@@ -42,19 +43,6 @@ class LabelTable {
   std::vector<const std::string*> labels_;
 };
 
-/// The placement as two bits: 1 cin, 2 in, 3 out (0: not counted under that word).
-int placementBits(Placement placement) {
-  switch (placement) {
-    case Placement::cin:
-      return 1;
-    case Placement::in:
-      return 2;
-    case Placement::out:
-      return 3;
-  }
-  return 3;
-}
-
 /// A flat JSON array of numbers, four (or two) per item.
 class FlatArray {
  public:
@@ -78,15 +66,12 @@ class FlatArray {
   bool first_ = true;
 };
 
-/// The timeline data of one file: compact JSON that the page's script reads.
+/// The timeline data of one file: compact JSON that the page's script reads, with the codes
+/// laid out as page_scheme.h says (the page reads the layouts from the scheme's data).
 ///   t: [start, end] of all items shown; L: the labels;
-///   y: per syllable time, flags (1 spoken, 2 in a disfluency, 4 in a filled pause or DM);
-///   yl: per syllable with a mark, its index and label;
-///   p: per PAUS interval start, end, label, counted (2 bits per word in the order sounding,
-///      silent, fp, dm: 1 cin, 2 in, 3 out; 256: sticks out of an AS-unit by < 50 ms);
-///   a: per ASUN interval start, end, label, 0 no AS-unit, 1 AS-unit, 2 clause AS-unit;
-///   d: per DYSF interval start, end, label, codes (1 SC, 2 RP, 4 RF, 8 ST);
-///   e: per SENT interval start, end, label, 1 when counted.
+///   then under each tier's key (kTierTable): for the points, the time and flags of each; for
+///   the intervals, the start, end, label and code of each;
+///   kSyllableMarksKey: per syllable with a mark, its index and label.
 /// Intervals with an empty label that count for nothing are left out.
 std::string timelineJson(const FileReport& file) {
   LabelTable labels;
@@ -98,13 +83,17 @@ std::string timelineJson(const FileReport& file) {
     end = std::max(end, itemEnd);
   };
   std::string items;
-  items += "\"y\":";
+  items += '"';
+  items += tierInfo(AnnotationTier::SYLL).key;
+  items += "\":";
   FlatArray syllables(items);
   std::string marks = "[";
   for (std::size_t i = 0; i < file.syllables.size(); ++i) {
     const SyllableItem& s = file.syllables[i];
     syllables.number(s.time);
-    syllables.integer((s.spoken ? 1 : 0) | (s.disfluent ? 2 : 0) | (s.inPause ? 4 : 0));
+    syllables.integer((s.spoken ? itemCode::kSpoken : 0) |
+                      (s.disfluent ? itemCode::kDisfluent : 0) |
+                      (s.inPause ? itemCode::kInPause : 0));
     span(s.time, s.time);
     if (!s.label.empty()) {
       if (marks.size() > 1) marks += ',';
@@ -113,11 +102,13 @@ std::string timelineJson(const FileReport& file) {
   }
   syllables.close();
   marks += ']';
-  items += ",\"yl\":" + marks;
+  items += ",\"";
+  items += kSyllableMarksKey;
+  items += "\":" + marks;
 
-  const auto intervals = [&](std::string_view key, const auto& list, auto code, auto keep) {
+  const auto intervals = [&](AnnotationTier tier, const auto& list, auto code, auto keep) {
     items += ",\"";
-    items += key;
+    items += tierInfo(tier).key;
     items += "\":";
     FlatArray array(items);
     for (const auto& item : list) {
@@ -131,26 +122,28 @@ std::string timelineJson(const FileReport& file) {
     array.close();
   };
   intervals(
-      "p", file.pauses,
+      AnnotationTier::PAUS, file.pauses,
       [](const PauseItem& p) {
         long long code = 0;
         for (const CountedPause& c : p.counted) {
-          code |= static_cast<long long>(placementBits(c.placement))
-                  << (2 * static_cast<int>(c.category));
+          code |= itemCode::pauseField(c.category, c.placement);
         }
-        return code | (p.straddles ? 256 : 0);
+        return code | (p.straddles ? itemCode::kStraddles : 0);
       },
       [](const PauseItem& p) { return !p.label.empty() || !p.counted.empty(); });
   intervals(
-      "a", file.units,
-      [](const UnitItem& u) { return u.asUnit ? (u.isClauseUnit ? 2LL : 1LL) : 0LL; },
+      AnnotationTier::ASUN, file.units,
+      [](const UnitItem& u) -> long long {
+        return u.asUnit ? (u.isClauseUnit ? itemCode::kClauseUnit : itemCode::kUnit) : itemCode::kNotUnit;
+      },
       [](const UnitItem& u) { return !u.label.empty(); });
   intervals(
-      "d", file.disfluencies,
+      AnnotationTier::DYSF, file.disfluencies,
       [](const DisfluencyItem& d) { return static_cast<long long>(d.codes); },
       [](const DisfluencyItem& d) { return !d.label.empty() || d.codes != 0; });
   intervals(
-      "e", file.sentences, [](const SentenceItem& s) { return s.counted ? 1LL : 0LL; },
+      AnnotationTier::SENT, file.sentences,
+      [](const SentenceItem& s) -> long long { return s.counted ? itemCode::kSentence : 0; },
       [](const SentenceItem& s) { return !s.label.empty() && s.timesRead; });
 
   if (!(start <= end)) {
@@ -180,14 +173,14 @@ void appendRow(std::string& out, const FileReport& file) {
   out += ",\"" + std::to_string(file.slips.size()) + "\"]";
 }
 
-const char* outcomeText(RunOutcome outcome) {
+std::string_view outcomeText(RunOutcome outcome) {
   switch (outcome) {
     case RunOutcome::AllAnalysed:
       return "Every data file was analysed.";
     case RunOutcome::FileFailed:
       return "The run stopped at a file that could not be analysed.";
     case RunOutcome::NoDataFile:
-      return "No data file found. They must end with .TextGrid";
+      return kNoDataFileText;
     case RunOutcome::FolderUnusable:
       return "The folder could not be used.";
   }
@@ -323,6 +316,8 @@ void RunReport::writePage(Sink&& sink) const {
       appendHtml(out, folder_);
     } else if (slot == "style") {
       sink(pageStyle());
+    } else if (slot == "scheme") {
+      out = schemeJson();
     } else if (slot == "script") {
       sink(pageScript());
     } else if (slot == "files") {
@@ -337,7 +332,9 @@ void RunReport::writePage(Sink&& sink) const {
         appendHtml(out, title);
         out += "</th>";
       }
-      out += "<th scope=\"col\">Likely slips</th>";
+      out += "<th scope=\"col\">";
+      out += kSlipColumnTitle;
+      out += "</th>";
     } else if (slot == "slips") {
       out = slipSummary();
     } else if (slot == "skipped") {

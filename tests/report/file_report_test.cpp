@@ -258,21 +258,24 @@ TEST(FileReport, ShowsExactlyWhatTheRowCounts) {
       }
       return n;
     };
-    using P = Placement;
     using C = PauseCategory;
-    expect(Measure::sounding_count, pauses(C::sounding, {P::cin, P::in, P::out}));
-    expect(Measure::unfilled_pause_count, pauses(C::silent, {P::cin, P::in, P::out}));
-    expect(Measure::filled_pause_count, pauses(C::fp, {P::cin, P::in, P::out}));
-    expect(Measure::dm_count, pauses(C::dm, {P::cin, P::in, P::out}));
-    expect(Measure::unfilled_pause_count_within_AS, pauses(C::silent, {P::cin, P::in}));
-    expect(Measure::unfilled_pause_count_between_AS, pauses(C::silent, {P::out}));
-    expect(Measure::unfilled_pause_count_within_cAS, pauses(C::silent, {P::cin}));
-    expect(Measure::filled_pause_count_within_AS, pauses(C::fp, {P::cin, P::in}));
-    expect(Measure::filled_pause_count_between_AS, pauses(C::fp, {P::out}));
-    expect(Measure::filled_pause_count_within_cAS, pauses(C::fp, {P::cin}));
-    expect(Measure::dm_count_within_AS, pauses(C::dm, {P::cin, P::in}));
-    expect(Measure::dm_count_between_AS, pauses(C::dm, {P::out}));
-    expect(Measure::dm_count_within_cAS, pauses(C::dm, {P::cin}));
+    // The placements as the page shows them.
+    constexpr Placement cin = Placement::withinClauseUnit;
+    constexpr Placement in = Placement::withinUnit;
+    constexpr Placement out = Placement::betweenUnits;
+    expect(Measure::sounding_count, pauses(C::sounding, {cin, in, out}));
+    expect(Measure::unfilled_pause_count, pauses(C::silent, {cin, in, out}));
+    expect(Measure::filled_pause_count, pauses(C::fp, {cin, in, out}));
+    expect(Measure::dm_count, pauses(C::dm, {cin, in, out}));
+    expect(Measure::unfilled_pause_count_within_AS, pauses(C::silent, {cin, in}));
+    expect(Measure::unfilled_pause_count_between_AS, pauses(C::silent, {out}));
+    expect(Measure::unfilled_pause_count_within_cAS, pauses(C::silent, {cin}));
+    expect(Measure::filled_pause_count_within_AS, pauses(C::fp, {cin, in}));
+    expect(Measure::filled_pause_count_between_AS, pauses(C::fp, {out}));
+    expect(Measure::filled_pause_count_within_cAS, pauses(C::fp, {cin}));
+    expect(Measure::dm_count_within_AS, pauses(C::dm, {cin, in}));
+    expect(Measure::dm_count_between_AS, pauses(C::dm, {out}));
+    expect(Measure::dm_count_within_cAS, pauses(C::dm, {cin}));
   }
   EXPECT_GT(analysed, 150);
 }

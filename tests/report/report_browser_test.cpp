@@ -361,6 +361,162 @@ f.addEventListener('load', function () { setTimeout(function () {
   EXPECT_EQ(value("csv"), "\"" + csv + ",0\"");
 }
 
+/// Every item drawn on the timelines of the page at url, once the page has drawn them all: a
+/// line per item, "its tooltip's first line | the classes of its marks | the rest of its
+/// tooltip", the lines of its tooltip joined by " / ".
+std::string drawnItems(const std::string& url, const TempFolder& scratch) {
+  const std::string driver = (scratch.path() / "items.html").string();
+  {
+    std::ofstream out(driver);
+    out << R"(<!DOCTYPE html><html><body><iframe id="f" src=")" << url
+        << R"(#all" style="width:1400px;height:900px"></iframe><pre id="out">waiting</pre><script>
+var f = document.getElementById('f');
+f.addEventListener('load', function () { setTimeout(function () {
+  var out = document.getElementById('out');
+  try {
+    var d = f.contentDocument, items = {}, order = [];
+    var errors = d.getElementById('status').getAttribute('data-errors');
+    if (errors) throw new Error(errors);
+    Array.prototype.forEach.call(d.querySelectorAll('.tl'), function (host) {
+      Array.prototype.forEach.call(host.querySelectorAll('.tl-svg [data-r][data-i]'), function (el) {
+        var tip = host.timeline.describe(+el.getAttribute('data-r'), +el.getAttribute('data-i')).split('\n');
+        if (!(tip[0] in items)) { items[tip[0]] = {cls: [], rest: tip.slice(1).join(' / ')}; order.push(tip[0]); }
+        items[tip[0]].cls.push(el.getAttribute('class'));
+      });
+    });
+    out.textContent = order.map(function (k) { return k + ' | ' + items[k].cls.join(' + ') + ' | ' + items[k].rest; }).join('\n');
+  } catch (e) { out.textContent = 'error: ' + e; }
+}, 300); });
+</script></body></html>)";
+  }
+  const std::string dom =
+      browse("file://" + driver, "--allow-file-access-from-files --dump-dom", scratch);
+  const std::size_t start = dom.find("<pre id=\"out\">");
+  const std::size_t end = dom.find("</pre>", start);
+  if (start == std::string::npos || end == std::string::npos) return "(no list)";
+  std::string text = dom.substr(start + 14, end - start - 14);
+  text = std::regex_replace(text, std::regex("&lt;"), "<");
+  text = std::regex_replace(text, std::regex("&gt;"), ">");
+  return std::regex_replace(text, std::regex("&amp;"), "&");
+}
+
+TEST(ReportInBrowser, DrawsEachItemAsWhatTheAnalysisCountedItAs) {
+  // One file with an item of every kind the timelines tell apart: each pause category in each
+  // placement, a label with two words, one with none, a pause that sticks out of an AS-unit,
+  // each DYSF code, a label with two codes and one with none, AS-units with flag Y and N and a
+  // label that makes none, a sentence and a label that is none, and a syllable of each kind.
+  TempFolder data;
+  TempFolder scratch;
+  data.write("items.TextGrid",
+             testing::textGrid(
+                 {pointTier("SYLL", {"0.75", "1.2", "3.6", "4.2", "6.7"}),
+                  intervalTier("PAUS", {{"0", "0.5", "silent"},
+                                        {"0.5", "2.0", "sounding"},
+                                        {"2.0", "2.5", "fp"},
+                                        {"2.5", "3.0", "sounding"},
+                                        {"3.0", "3.5", "silent"},
+                                        {"3.5", "4.0", "dm"},
+                                        {"4.0", "4.5", "silent"},
+                                        {"4.5", "5.0", "noise"},
+                                        {"5.0", "5.5", "fp"},
+                                        {"5.5", "5.98", "sounding"},
+                                        {"5.98", "6.5", "dm"},
+                                        {"6.5", "7.0", "fp"},
+                                        {"7.0", "7.5", "silent dm"},
+                                        {"7.5", "8.0", "sounding"}}),
+                  intervalTier("ASUN", {{"0", "0.5", ""},
+                                        {"0.5", "3.0", "e-2"},
+                                        {"3.0", "4.5", "e"},
+                                        {"4.5", "6.0", "x-1"},
+                                        {"6.0", "8.0", "e+"}}),
+                  intervalTier("DYSF", {{"0", "1.0", ""},
+                                        {"1.0", "1.5", "RP"},
+                                        {"1.5", "2.0", "SC"},
+                                        {"2.0", "3.0", "RF"},
+                                        {"3.0", "3.5", ""},
+                                        {"3.5", "3.8", "ST"},
+                                        {"3.8", "4.5", "RPST"},
+                                        {"4.5", "5.0", "xx"},
+                                        {"5.0", "8.0", ""}}),
+                  intervalTier("SENT", {{"0", "3.0", "S"}, {"3.0", "8.0", "x"}})}));
+  const std::string items = drawnItems(reportOf(data.dir(), scratch, 0), scratch);
+  SCOPED_TRACE(items);
+  const std::string dash = "\xE2\x80\x93";  // between an interval's times
+  struct Drawn {
+    const char* why;
+    std::string item;  // the tooltip's first line
+    std::string classes;
+    std::string said;  // the rest of the tooltip
+  };
+  const std::string within = "within a clause AS-unit (cin)";
+  const std::vector<Drawn> expected = {
+      {"a spoken syllable", "SYLL point at 0.75 s", "y-sp",
+       "spoken: inside a sounding stretch, counted as a syllable"},
+      {"a spoken syllable in a disfluency", "SYLL point at 1.2 s", "y-spd",
+       "spoken: inside a sounding stretch, counted as a syllable / inside a disfluency: not an "
+       "effective syllable"},
+      {"an unspoken syllable in a DM stretch and a disfluency", "SYLL point at 3.6 s", "y-und",
+       "not spoken: outside every sounding stretch, not counted as a syllable / inside a "
+       "disfluency: not an effective syllable / inside a filled pause or DM stretch"},
+      {"a syllable in a silent pause", "SYLL point at 4.2 s", "y-out",
+       "not spoken: outside every sounding stretch, not counted as a syllable / inside a "
+       "disfluency: not an effective syllable / likely slip: outside every sounding, "
+       "filled-pause and DM stretch"},
+      {"an unspoken syllable in a filled pause", "SYLL point at 6.7 s", "y-un",
+       "not spoken: outside every sounding stretch, not counted as a syllable / inside a filled "
+       "pause or DM stretch"},
+      {"a silent pause outside every AS-unit", "PAUS 0" + dash + "0.5 s (0.5 s)",
+       "k-silent-out", "label: \"silent\" / counted as silent pause, between AS-units (out)"},
+      {"a sounding stretch", "PAUS 0.5" + dash + "2 s (1.5 s)", "k-sounding",
+       "label: \"sounding\" / counted as sounding stretch"},
+      {"a filled pause in a clause AS-unit", "PAUS 2" + dash + "2.5 s (0.5 s)", "k-fp-cin",
+       "label: \"fp\" / counted as filled pause, " + within},
+      {"a silent pause in an AS-unit with flag N", "PAUS 3" + dash + "3.5 s (0.5 s)",
+       "k-silent-in", "label: \"silent\" / counted as silent pause, within an AS-unit (in)"},
+      {"a DM stretch in an AS-unit with flag N", "PAUS 3.5" + dash + "4 s (0.5 s)", "k-dm-in",
+       "label: \"dm\" / counted as DM stretch, within an AS-unit (in)"},
+      {"a label with no category word", "PAUS 4.5" + dash + "5 s (0.5 s)", "k-unknown slip",
+       "label: \"noise\" / likely slip: none of sounding, silent, fp, dm: not counted"},
+      {"a filled pause in a label that makes no AS-unit", "PAUS 5" + dash + "5.5 s (0.5 s)",
+       "k-fp-out", "label: \"fp\" / counted as filled pause, between AS-units (out)"},
+      {"a DM stretch sticking out of an AS-unit", "PAUS 5.98" + dash + "6.5 s (0.52 s)",
+       "k-dm-out slip",
+       "label: \"dm\" / counted as DM stretch, between AS-units (out) / likely slip: sticks out "
+       "of an AS-unit by less than 50 ms"},
+      {"two category words: two marks, one above the other", "PAUS 7" + dash + "7.5 s (0.5 s)",
+       "k-silent-cin + k-dm-cin",
+       "label: \"silent dm\" / counted as silent pause, " + within + " / counted as DM stretch, " +
+           within},
+      {"an AS-unit with flag Y", "ASUN 0.5" + dash + "3 s (2.5 s)", "k-cunit",
+       "label: \"e-2\" / AS-unit, clause flag Y (label longer than one character)"},
+      {"an AS-unit with flag N", "ASUN 3" + dash + "4.5 s (1.5 s)", "k-unit",
+       "label: \"e\" / AS-unit, clause flag N"},
+      {"a label that makes no AS-unit", "ASUN 4.5" + dash + "6 s (1.5 s)", "k-notunit slip",
+       "label: \"x-1\" / likely slip: does not begin with e or E: not an AS-unit"},
+      {"a repeat", "DYSF 1" + dash + "1.5 s (0.5 s)", "k-RP",
+       "label: \"RP\" / counted as RP (repeat)"},
+      {"a self-correction", "DYSF 1.5" + dash + "2 s (0.5 s)", "k-SC",
+       "label: \"SC\" / counted as SC (self-correction)"},
+      {"a reformulation", "DYSF 2" + dash + "3 s (1 s)", "k-RF",
+       "label: \"RF\" / counted as RF (reformulation)"},
+      {"a stutter", "DYSF 3.5" + dash + "3.8 s (0.3 s)", "k-ST",
+       "label: \"ST\" / counted as ST (stutter)"},
+      {"two codes: two marks", "DYSF 3.8" + dash + "4.5 s (0.7 s)", "k-RP + k-ST",
+       "label: \"RPST\" / counted as RP (repeat), ST (stutter)"},
+      {"a label with no code", "DYSF 4.5" + dash + "5 s (0.5 s)", "k-unknown slip",
+       "label: \"xx\" / likely slip: none of SC, RP, RF, ST: not counted"},
+      {"a sentence", "SENT 0" + dash + "3 s (3 s)", "k-sent",
+       "label: \"S\" / counted as a sentence"},
+      {"a label that is no sentence", "SENT 3" + dash + "8 s (5 s)", "k-sent0",
+       "label: \"x\" / not counted (the label is not S or s)"},
+  };
+  for (const Drawn& drawn : expected) {
+    SCOPED_TRACE(drawn.why);
+    const std::string line = drawn.item + " | " + drawn.classes + " | " + drawn.said;
+    EXPECT_NE(("\n" + items + "\n").find("\n" + line + "\n"), std::string::npos) << line;
+  }
+}
+
 }  // namespace
 }  // namespace fluency
 

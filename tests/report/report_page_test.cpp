@@ -2,12 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <regex>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "analysis/measure_table.h"
 #include "batch/batch_run.h"
 #include "report/page_assets.h"
+#include "report/page_scheme.h"
 #include "report/page_text.h"
 #include "report/run_report.h"
 #include "test_support.h"
@@ -245,9 +248,10 @@ TEST(RunReport, LabelsAndNamesCannotBreakOutOfThePage) {
   ASSERT_EQ(runFolder(folder.dir(), log, &report), RunOutcome::AllAnalysed);
   report.finish(RunOutcome::AllAnalysed);
   const std::string page = report.page();
-  // The rows, one data element per file and the page's own script; no other closer.
-  EXPECT_EQ(count(page, "</script>"), 4u);
-  EXPECT_EQ(count(page, "<script"), 4u);
+  // The rows, one data element per file, the annotation scheme and the page's own script; no
+  // other closer.
+  EXPECT_EQ(count(page, "</script>"), 5u);
+  EXPECT_EQ(count(page, "<script"), 5u);
   EXPECT_EQ(count(page, "<b>x"), 0u);
   EXPECT_EQ(count(page, "<i>y"), 0u);
   EXPECT_NE(page.find("&lt;!--&lt;i&gt;y&amp;amp;&quot;.TextGrid"), std::string::npos);
@@ -260,6 +264,44 @@ TEST(RunReport, LabelsAndNamesCannotBreakOutOfThePage) {
   EXPECT_NE(page.find("<th scope=\"col\">64. DM time</th>"), std::string::npos);
 }
 #endif
+
+TEST(PageScheme, PutsEveryColumnInOneGroupAndEveryPauseEntryInAFieldOfItsOwn) {
+  const std::string scheme = schemeJson();
+  // Safe inside a script element.
+  EXPECT_EQ(scheme.find('<'), std::string::npos);
+  // Each column after the file's (the measures, then the slip count) is in exactly one group:
+  // none is lost or shown twice when the groups are switched.
+  std::vector<int> groupsOf(kMeasureCount + 2, 0);
+  const std::regex cols("\"cols\":\\[([0-9,]*)\\]");
+  for (auto it = std::sregex_iterator(scheme.begin(), scheme.end(), cols);
+       it != std::sregex_iterator(); ++it) {
+    const std::string list = (*it)[1];
+    for (std::size_t at = 0; at < list.size();) {
+      const std::size_t comma = std::min(list.find(',', at), list.size());
+      const std::size_t column = std::stoul(list.substr(at, comma - at));
+      ASSERT_LT(column, groupsOf.size());
+      ++groupsOf[column];
+      at = comma + 1;
+    }
+  }
+  for (std::size_t column = 1; column <= kMeasureCount + 1; ++column) {
+    EXPECT_EQ(groupsOf[column], 1) << "column " << column;
+  }
+  EXPECT_EQ(groupsOf[0], 0);
+  // A pause item's code: every category and placement can be read back from its own field,
+  // and the straddle mark lies above all of them.
+  for (const PauseCategoryInfo& category : kPauseCategoryTable) {
+    for (const PlacementInfo& placement : kPlacementTable) {
+      SCOPED_TRACE(std::string(category.word) + " " + std::string(placement.key));
+      const long long field = itemCode::pauseField(category.category, placement.placement);
+      EXPECT_EQ(field & itemCode::kStraddles, 0);
+      EXPECT_EQ(field >> (itemCode::kFieldBits * schemeIndex(category.category)),
+                static_cast<long long>(schemeIndex(placement.placement)) + 1);
+    }
+  }
+  EXPECT_NE(scheme.find("\"straddles\":" + std::to_string(itemCode::kStraddles)),
+            std::string::npos);
+}
 
 TEST(PageAssets, FrameWalkPassesTextSlotsAndNotes) {
   struct Row {
@@ -296,7 +338,7 @@ TEST(PageAssets, TheFrameHoldsTheRunsSlotsAndTheFilesStayInTheirElements) {
       [&](std::string_view name) { slots.emplace_back(name); });
   const std::vector<std::string> expected = {
       "folder", "style",  "files", "folder", "summary",  "notice",
-      "slips",  "skipped", "titles", "rows", "sections", "script"};
+      "slips",  "skipped", "titles", "rows", "sections", "scheme", "script"};
   EXPECT_EQ(slots, expected);
   EXPECT_TRUE(text.starts_with("<!DOCTYPE html>\n")) << text.substr(0, 40);
   // The style and the script go inside their elements as they stand.

@@ -29,6 +29,11 @@ function esc(s) {
   });
 }
 function sec(t) { return String(+t.toFixed(6)); }
+// The annotation scheme, written by the report beside the files' data: the tiers, the pause
+// categories and placements, the disfluency codes, how each item's code is laid out, what the
+// timeline says of a likely slip, and the measure groups by column. Nothing of it is written
+// here again.
+var SCHEME = JSON.parse(document.getElementById('scheme').textContent);
 
 // ---- the table: only the rows in view are drawn; sorted by a click on a column title
 // (numbers as numbers, N/A last), filtered by file name, its measure groups shown or hidden.
@@ -52,16 +57,8 @@ function rounded(t) {
   var s = v.toFixed(Math.max(1, 3 - Math.floor(Math.log10(a))));
   return s.replace(/(\.\d*?)0+$/, '$1').replace(/\.$/, '.0');
 }
-// The measure groups, by column (1 to 64).
-var GROUPS = [
-  {name: 'fluency', cols: [1, 2, 3, 23, 24, 25, 27, 47, 48, 49, 50]},
-  {name: 'accuracy', cols: [5, 6, 7]},
-  {name: 'complexity', cols: [4, 8, 9, 10, 51, 52]},
-  {name: 'pauses', cols: [11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 26, 28, 29, 30, 31, 32,
-    53, 54, 55, 56, 57, 58, 59, 60, 61, 62, 63, 64]},
-  {name: 'disfluencies', cols: [33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45, 46]},
-  {name: 'slips', cols: [65]}
-];
+// The measure groups, each with its columns (the measures by number, then the slip count).
+var GROUPS = SCHEME.groups;
 var table = document.getElementById('measures');
 var rowsEl = document.getElementById('rows');
 var tableRows = rowsEl ? JSON.parse(rowsEl.textContent) : [];
@@ -227,52 +224,81 @@ if (table && table.tHead) {
 }
 
 // ---- the timelines
-var ROWS = [
-  {key: 'y', name: 'SYLL', y: 22, h: 24},
-  {key: 'p', name: 'PAUS', y: 48, h: 30},
-  {key: 'a', name: 'ASUN', y: 80, h: 26},
-  {key: 'd', name: 'DYSF', y: 108, h: 22},
-  {key: 'e', name: 'SENT', y: 132, h: 20}
-];
+// The rows, one per tier in the scheme's order, each in its band of the drawing.
+var BANDS = [{y: 22, h: 24}, {y: 48, h: 30}, {y: 80, h: 26}, {y: 108, h: 22}, {y: 132, h: 20}];
+var ROWS = SCHEME.tiers.map(function (tier, i) {
+  return {key: tier.key, name: tier.name, point: tier.point, y: BANDS[i].y, h: BANDS[i].h};
+});
 var HEIGHT = 154, NAMES = 46, MAX_DETAIL = 1500;
-var CAT_TEXT = ['sounding stretch', 'silent pause', 'filled pause', 'DM stretch'];
-var PLACES = ['', 'cin', 'in', 'out'];
-var PLACE_TEXT = {cin: 'within a clause AS-unit (cin)', in: 'within an AS-unit (in)', out: 'between AS-units (out)'};
-var CODES = ['SC', 'RP', 'RF', 'ST'];
-var CODE_TEXT = ['self-correction', 'repeat', 'reformulation', 'stutter'];
-// The classes of each row, in drawing order; an item's classes are indexes into them.
-var P_CLASSES = ['k-sounding', 'k-silent-cin', 'k-silent-in', 'k-silent-out', 'k-fp-cin', 'k-fp-in',
-  'k-fp-out', 'k-dm-cin', 'k-dm-in', 'k-dm-out', 'k-unknown'];
-var A_CLASSES = ['k-notunit', 'k-unit', 'k-cunit'];
-var D_CLASSES = ['k-SC', 'k-RP', 'k-RF', 'k-ST', 'k-unknown'];
-var E_CLASSES = ['k-sent0', 'k-sent'];
+var SYL = SCHEME.syllable, PAU = SCHEME.pause, UNI = SCHEME.unit, DIS = SCHEME.disfluency,
+  SEN = SCHEME.sentence;
+// A pause's code: a field per category, 0 where the label lacks its word, else its
+// placement's value; above the fields, the mark of a pause that sticks out of an AS-unit.
+var FIELD_MASK = (1 << PAU.fieldBits) - 1, WORDS_MASK = PAU.straddles - 1;
+function pauseField(code, c) { return (code >> (PAU.fieldBits * c)) & FIELD_MASK; }
+var PLACEMENT_OF = {};
+PAU.placements.forEach(function (p) { PLACEMENT_OF[p.value] = p; });
+// The classes of each row, in drawing order; an item's classes are indexes into them. A
+// category that is placed has a class per placement ('k-' word '-' placement), one that is
+// not a class of its own; P_DARK: the label is drawn light on dark (within an AS-unit).
+var P_CLASSES = [], P_DARK = [], P_CLASS_OF = [];
+PAU.categories.forEach(function (cat) {
+  var byValue = {};
+  if (!cat.placed) {
+    P_CLASSES.push('k-' + cat.word);
+    P_DARK.push(false);
+  }
+  PAU.placements.forEach(function (p) {
+    if (cat.placed) {
+      P_CLASSES.push('k-' + cat.word + '-' + p.key);
+      P_DARK.push(p.within);
+    }
+    byValue[p.value] = P_CLASSES.length - 1;
+  });
+  P_CLASS_OF.push(byValue);
+});
+var P_UNKNOWN = P_CLASSES.push('k-unknown') - 1;
+P_DARK.push(false);
+var A_CLASSES = [];
+A_CLASSES[UNI.notUnit] = 'k-notunit';
+A_CLASSES[UNI.unit] = 'k-unit';
+A_CLASSES[UNI.clauseUnit] = 'k-cunit';
+var D_CLASSES = DIS.codes.map(function (d) { return 'k-' + d.code; });
+var D_UNKNOWN = D_CLASSES.push('k-unknown') - 1;
+var E_CLASSES = ['k-sent0'];
+E_CLASSES[SEN.counted] = 'k-sent';
 var Y_CLASSES = ['y-sp', 'y-spd', 'y-un', 'y-und', 'y-out'];
-var CLASSES = {y: Y_CLASSES, p: P_CLASSES, a: A_CLASSES, d: D_CLASSES, e: E_CLASSES};
+var CLASSES = {};
+CLASSES[SYL.key] = Y_CLASSES;
+CLASSES[PAU.key] = P_CLASSES;
+CLASSES[UNI.key] = A_CLASSES;
+CLASSES[DIS.key] = D_CLASSES;
+CLASSES[SEN.key] = E_CLASSES;
 
 function pauseClasses(code) {
   var out = [];
-  for (var c = 0; c < 4; ++c) {
-    var v = (code >> (2 * c)) & 3;
-    if (v) out.push(c === 0 ? 0 : 1 + (c - 1) * 3 + (v - 1));
+  for (var c = 0; c < PAU.categories.length; ++c) {
+    var v = pauseField(code, c);
+    if (v) out.push(P_CLASS_OF[c][v]);
   }
-  if (!out.length) out.push(10);
+  if (!out.length) out.push(P_UNKNOWN);
   return out;
 }
 function codeClasses(codes) {
   var out = [];
-  for (var c = 0; c < 4; ++c) if (codes & (1 << c)) out.push(c);
-  if (!out.length) out.push(4);
+  for (var c = 0; c < DIS.codes.length; ++c) if (codes & DIS.codes[c].bit) out.push(c);
+  if (!out.length) out.push(D_UNKNOWN);
   return out;
 }
 function syllableClass(f) {
-  if (f & 1) return f & 2 ? 1 : 0;
-  if (f & 4) return f & 2 ? 3 : 2;
+  if (f & SYL.spoken) return f & SYL.disfluent ? 1 : 0;
+  if (f & SYL.inPause) return f & SYL.disfluent ? 3 : 2;
   return 4;
 }
 function isSlip(key, code) {
-  if (key === 'p') return (code & 256) !== 0 || (code & 255) === 0;
-  if (key === 'a') return code === 0;
-  if (key === 'd') return code === 0;
+  if (key === PAU.key) return (code & PAU.straddles) !== 0 || (code & WORDS_MASK) === 0;
+  if (key === UNI.key) return code === UNI.notUnit;
+  if (key === DIS.key) return code === 0;
   return false;
 }
 
@@ -292,7 +318,7 @@ function prepareIntervals(flat, key) {
     reach = Math.max(reach, flat[k + 1]);
     t.reach[i] = reach;
     var code = flat[k + 3];
-    t.cls[i] = key === 'p' ? pauseClasses(code) : key === 'd' ? codeClasses(code) : [code];
+    t.cls[i] = key === PAU.key ? pauseClasses(code) : key === DIS.key ? codeClasses(code) : [code];
   }
   return t;
 }
@@ -324,13 +350,11 @@ function Timeline(host, data) {
   this.host = host;
   this.data = data;
   this.labels = data.L || [];
-  this.rows = {
-    y: prepareSyllables(data.y || [], data.yl || []),
-    p: prepareIntervals(data.p || [], 'p'),
-    a: prepareIntervals(data.a || [], 'a'),
-    d: prepareIntervals(data.d || [], 'd'),
-    e: prepareIntervals(data.e || [], 'e')
-  };
+  this.rows = {};
+  ROWS.forEach(function (row) {
+    this.rows[row.key] = row.point ? prepareSyllables(data[row.key] || [], data[SYL.marks] || [])
+      : prepareIntervals(data[row.key] || [], row.key);
+  }, this);
   var span = data.t || [0, 1];
   this.t0 = Math.min(0, span[0]);
   this.t1 = Math.max(span[1], this.t0 + 0.001);
@@ -422,7 +446,7 @@ Timeline.prototype.draw = function () {
   var out = [];
   this.drawAxis(out, a, b, W, pps);
   for (var r = 0; r < ROWS.length; ++r) {
-    if (ROWS[r].key === 'y') this.drawPoints(out, r, a, b, W, pps);
+    if (ROWS[r].point) this.drawPoints(out, r, a, b, W, pps);
     else this.drawIntervals(out, r, a, b, W, pps);
   }
   if (this.mark) {
@@ -499,7 +523,7 @@ Timeline.prototype.drawIntervals = function (out, r, a, b, W, pps) {
       var fit = Math.floor((w - 4) / 6.2);
       if (fit >= 1) {
         var shown = label.length > fit ? label.slice(0, Math.max(fit - 1, 1)) + '\u2026' : label;
-        var dark = row.key === 'p' && /-(cin|in)$/.test(classes[cls[0]]);
+        var dark = row.key === PAU.key && P_DARK[cls[0]];
         out.push('<text class="', dark ? 'labw' : 'lab', '" x="', (Math.max(x0, 0) + 3).toFixed(1), '" y="',
           (row.y + row.h / 2 + 4).toFixed(1), '">', esc(shown), '</text>');
       }
@@ -507,7 +531,7 @@ Timeline.prototype.drawIntervals = function (out, r, a, b, W, pps) {
   }
 };
 Timeline.prototype.drawPoints = function (out, r, a, b, W, pps) {
-  var row = ROWS[r], t = this.rows.y, k;
+  var row = ROWS[r], t = this.rows[row.key], k;
   if (!t.n) return;
   var lo = bound(t.time, t.n, a, true), hi = bound(t.time, t.n, b, false);
   var mid = row.y + row.h / 2;
@@ -535,40 +559,39 @@ Timeline.prototype.drawPoints = function (out, r, a, b, W, pps) {
 // ---- what an item is and how it was counted, for the tooltip
 Timeline.prototype.describe = function (r, k) {
   var key = ROWS[r].key, t = this.rows[key], lines = [];
-  if (key === 'y') {
+  if (ROWS[r].point) {
     var f = t.flag[k];
-    lines.push('SYLL point at ' + sec(t.time[k]) + ' s');
+    lines.push(ROWS[r].name + ' point at ' + sec(t.time[k]) + ' s');
     if (t.lab[k] >= 0) lines.push('mark: "' + this.labels[t.lab[k]] + '"');
-    lines.push(f & 1 ? 'spoken: inside a sounding stretch, counted as a syllable'
-      : 'not spoken: outside every sounding stretch, not counted as a syllable');
-    if (f & 2) lines.push('inside a disfluency: not an effective syllable');
-    if (!(f & 1)) lines.push(f & 4 ? 'inside a filled pause or DM stretch'
-      : 'likely slip: outside every sounding, filled-pause and DM stretch');
+    lines.push(f & SYL.spoken ? SYL.spokenText : SYL.unspokenText);
+    if (f & SYL.disfluent) lines.push(SYL.disfluentText);
+    if (!(f & SYL.spoken)) lines.push(f & SYL.inPause ? SYL.inPauseText : 'likely slip: ' + SYL.outsideMark);
     return lines.join('\n');
   }
   var name = ROWS[r].name, code = t.code[k];
   lines.push(name + ' ' + sec(t.min[k]) + '\u2013' + sec(t.max[k]) + ' s (' + sec(t.max[k] - t.min[k]) + ' s)');
   var text = t.lab[k] >= 0 ? this.labels[t.lab[k]] : '';
   lines.push('label: "' + (text.length > 200 ? text.slice(0, 200) + '\u2026' : text) + '"');
-  if (key === 'p') {
+  if (key === PAU.key) {
     var any = false;
-    for (var c = 0; c < 4; ++c) {
-      var v = (code >> (2 * c)) & 3;
+    for (var c = 0; c < PAU.categories.length; ++c) {
+      var v = pauseField(code, c), cat = PAU.categories[c];
       if (!v) continue;
       any = true;
-      lines.push('counted as ' + CAT_TEXT[c] + (c === 0 ? '' : ', ' + PLACE_TEXT[PLACES[v]]));
+      var place = PLACEMENT_OF[v];
+      lines.push('counted as ' + cat.shown + (cat.placed ? ', ' + place.text + ' (' + place.key + ')' : ''));
     }
-    if (!any) lines.push('likely slip: none of sounding, silent, fp, dm: not counted');
-    if (code & 256) lines.push('likely slip: sticks out of an AS-unit by less than 50 ms');
-  } else if (key === 'a') {
-    lines.push(code === 2 ? 'AS-unit, clause flag Y (label longer than one character)'
-      : code === 1 ? 'AS-unit, clause flag N' : 'likely slip: does not begin with e or E: not an AS-unit');
-  } else if (key === 'd') {
+    if (!any) lines.push('likely slip: ' + PAU.noWordMark);
+    if (code & PAU.straddles) lines.push('likely slip: ' + PAU.straddleMark);
+  } else if (key === UNI.key) {
+    lines.push(code === UNI.clauseUnit ? 'AS-unit, clause flag Y (label longer than one character)'
+      : code === UNI.unit ? 'AS-unit, clause flag N' : 'likely slip: ' + UNI.notUnitMark);
+  } else if (key === DIS.key) {
     var found = [];
-    for (var d = 0; d < 4; ++d) if (code & (1 << d)) found.push(CODES[d] + ' (' + CODE_TEXT[d] + ')');
-    lines.push(found.length ? 'counted as ' + found.join(', ') : 'likely slip: none of SC, RP, RF, ST: not counted');
-  } else if (key === 'e') {
-    lines.push(code ? 'counted as a sentence' : 'not counted (the label is not S or s)');
+    DIS.codes.forEach(function (d) { if (code & d.bit) found.push(d.code + ' (' + d.shown + ')'); });
+    lines.push(found.length ? 'counted as ' + found.join(', ') : 'likely slip: ' + DIS.noCodeMark);
+  } else if (key === SEN.key) {
+    lines.push(code === SEN.counted ? 'counted as a sentence' : 'not counted (the label is not S or s)');
   }
   return lines.join('\n');
 };
