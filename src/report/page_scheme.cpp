@@ -5,62 +5,12 @@
 
 #include "analysis/annotation_slips.h"
 #include "analysis/measure_table.h"
+#include "report/json_writer_internal.h"
 #include "report/page_text.h"
 
 namespace fluency::report {
 
 namespace {
-
-/// Writes one JSON object or array, separating its members.
-class Json {
- public:
-  explicit Json(std::string& out) : out_(out) {}
-
-  Json& open(char bracket) {
-    separate();
-    out_ += bracket;
-    first_ = true;
-    return *this;
-  }
-  Json& close(char bracket) {
-    out_ += bracket;
-    first_ = false;
-    return *this;
-  }
-  Json& key(std::string_view name) {
-    separate();
-    appendJsonString(out_, name);
-    out_ += ':';
-    first_ = true;
-    return *this;
-  }
-  Json& text(std::string_view value) {
-    separate();
-    appendJsonString(out_, value);
-    return *this;
-  }
-  Json& integer(long long value) {
-    separate();
-    out_ += std::to_string(value);
-    return *this;
-  }
-  Json& boolean(bool value) {
-    separate();
-    out_ += value ? "true" : "false";
-    return *this;
-  }
-  Json& field(std::string_view name, std::string_view value) { return key(name).text(value); }
-  Json& field(std::string_view name, long long value) { return key(name).integer(value); }
-  Json& flag(std::string_view name, bool value) { return key(name).boolean(value); }
-
- private:
-  void separate() {
-    if (!first_) out_ += ',';
-    first_ = false;
-  }
-  std::string& out_;
-  bool first_ = true;
-};
 
 std::string_view keyOf(AnnotationTier tier) { return tierInfo(tier).key; }
 
@@ -72,7 +22,7 @@ std::string shown(PauseCategory category) {
 
 std::string schemeJson() {
   std::string out;
-  Json json(out);
+  JsonWriter json(out);
   json.open('{');
 
   json.key("tiers").open('[');

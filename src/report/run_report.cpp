@@ -10,6 +10,7 @@
 
 #include "analysis/speech_measures.h"
 #include "common/file_access.h"
+#include "report/json_writer_internal.h"
 #include "report/page_assets.h"
 #include "report/page_scheme.h"
 #include "report/page_text.h"
@@ -43,29 +44,6 @@ class LabelTable {
   std::vector<const std::string*> labels_;
 };
 
-/// A flat JSON array of numbers, four (or two) per item.
-class FlatArray {
- public:
-  explicit FlatArray(std::string& out) : out_(out) { out_ += '['; }
-  void number(double value) {
-    separate();
-    appendNumber(out_, value);
-  }
-  void integer(long long value) {
-    separate();
-    out_ += std::to_string(value);
-  }
-  void close() { out_ += ']'; }
-
- private:
-  void separate() {
-    if (!first_) out_ += ',';
-    first_ = false;
-  }
-  std::string& out_;
-  bool first_ = true;
-};
-
 /// The timeline data of one file: compact JSON that the page's script reads, with the codes
 /// laid out as page_scheme.h says (the page reads the layouts from the scheme's data).
 ///   t: [start, end] of all items shown; L: the labels;
@@ -86,7 +64,8 @@ std::string timelineJson(const FileReport& file) {
   items += '"';
   items += tierInfo(AnnotationTier::SYLL).key;
   items += "\":";
-  FlatArray syllables(items);
+  JsonWriter syllables(items);
+  syllables.open('[');
   std::string marks = "[";
   for (std::size_t i = 0; i < file.syllables.size(); ++i) {
     const SyllableItem& s = file.syllables[i];
@@ -100,7 +79,7 @@ std::string timelineJson(const FileReport& file) {
       marks += std::to_string(i) + ',' + std::to_string(labels.index(s.label));
     }
   }
-  syllables.close();
+  syllables.close(']');
   marks += ']';
   items += ",\"";
   items += kSyllableMarksKey;
@@ -110,7 +89,8 @@ std::string timelineJson(const FileReport& file) {
     items += ",\"";
     items += tierInfo(tier).key;
     items += "\":";
-    FlatArray array(items);
+    JsonWriter array(items);
+    array.open('[');
     for (const auto& item : list) {
       if (!keep(item)) continue;
       array.number(item.start);
@@ -119,7 +99,7 @@ std::string timelineJson(const FileReport& file) {
       array.integer(code(item));
       span(item.start, item.end);
     }
-    array.close();
+    array.close(']');
   };
   intervals(
       AnnotationTier::PAUS, file.pauses,
