@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "common/file_access.h"
 #include "test_support.h"
 
 namespace fluency {
@@ -143,6 +144,36 @@ TEST(BatchRun, AnalysesTheDataFilesInListingOrderAndReplacesTheTable) {
   EXPECT_EQ(expectedLog.size(), std::string("Working on a.TextGrid\n").size() * 2);
   EXPECT_EQ(log.text(), expectedLog + "All done.");
   EXPECT_EQ(folder.read("measures.csv"), expectedTable);
+}
+
+TEST(BatchRun, TheFolderIsTheTextTheUserGaveAndItsEntriesFollowIt) {
+  struct Row {
+    std::string folder, name, path;
+  };
+  const std::vector<Row> rows = {
+      {"data", "a.TextGrid", "data/a.TextGrid"},
+      {"data/", "a.TextGrid", "data/a.TextGrid"},
+      {"data\\", "a.TextGrid", "data\\a.TextGrid"},  // the window's Browse rule: no "/" after it
+      {"", "measures.csv", "measures.csv"},           // the current folder
+#ifdef _WIN32
+      {"C:", "measures.csv", "C:measures.csv"},  // drive C's current folder
+#else
+      {"C:", "measures.csv", "C:/measures.csv"},  // a folder named so
+#endif
+  };
+  for (const Row& row : rows) EXPECT_EQ(entryPath(row.folder, row.name), row.path) << row.folder;
+
+  // Given without its separator, the folder is named so in the run's messages and still holds
+  // the table.
+  TempFolder folder;
+  folder.write("a.TextGrid", workedExample());
+  const std::string bare = folder.dir().substr(0, folder.dir().size() - 1);
+  RecordingLog log;
+  EXPECT_EQ(runFolder(bare, log), RunOutcome::AllAnalysed);
+  EXPECT_EQ(folder.read("measures.csv"), kHeadingLine + workedRow("a"));
+  RecordingLog missingLog;
+  EXPECT_EQ(runFolder(bare + "-missing", missingLog), RunOutcome::FolderUnusable);
+  EXPECT_EQ(missingLog.text(), " The data folder " + bare + "-missing does not exist\n");
 }
 
 TEST(BatchRun, StopsAtTheFirstFileThatFails) {
