@@ -5,13 +5,13 @@
 // go to the test's scratch folder (printed), for looking at.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
 #include <string>
 
+#include "browser_support.h"
 #include "test_support.h"
 
 namespace fluency {
@@ -23,23 +23,11 @@ std::string chromium;
 
 std::string quoted(const std::string& text) { return testing::shellQuoted(text); }
 
-/// Chromium headless over url with a fresh profile and a window of the given height; what it
-/// printed on standard output.
+/// Chromium headless over url with a window of the given height; what it printed on standard
+/// output.
 std::string browse(const std::string& url, const std::string& action, const TempFolder& scratch,
                    int height = 2000) {
-  static int runs = 0;
-  const std::filesystem::path profile = scratch.path() / ("profile" + std::to_string(++runs));
-  const std::filesystem::path out = scratch.path() / "browser.out";
-  const std::string command =
-      "timeout 180 " + chromium +
-      " --headless --no-sandbox --disable-gpu --no-first-run --disable-background-networking"
-      " --disable-component-update --disable-sync --hide-scrollbars --window-size=1400," +
-      std::to_string(height) +
-      " --virtual-time-budget=5000 --user-data-dir=" + quoted(profile.string()) + " " + action +
-      " " + quoted(url) + " >" + quoted(out.string()) + " 2>/dev/null";
-  const int status = std::system(command.c_str());
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
-  return TempFolder::readFile(out);
+  return testing::browseHeadless(chromium, url, action, scratch, height);
 }
 
 std::size_t matches(const std::string& text, const std::string& pattern) {
@@ -100,11 +88,8 @@ TEST(AgreementInBrowser, ShadesEveryDisagreementOnBothTimelines) {
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
-  if (const char* given = std::getenv("TALVEX_CHROMIUM"); given != nullptr && *given != 0) {
-    fluency::chromium = given;
-  } else if (std::system("command -v chromium >/dev/null 2>&1") == 0) {
-    fluency::chromium = "chromium";
-  } else {
+  fluency::chromium = fluency::testing::findChromium();
+  if (fluency::chromium.empty()) {
     std::printf("Chromium not found: the agreement page is not tried in a browser\n");
     return 77;
   }

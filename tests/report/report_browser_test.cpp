@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "browser_support.h"
 #include "test_support.h"
 
 namespace fluency {
@@ -29,32 +30,9 @@ std::string chromium;
 
 std::string quoted(const std::string& text) { return testing::shellQuoted(text); }
 
-std::string findChromium() {
-  if (const char* given = std::getenv("TALVEX_CHROMIUM"); given != nullptr && *given != 0) {
-    return given;
-  }
-  for (const char* name : {"chromium", "chromium-browser"}) {
-    const std::string command = std::string("command -v ") + name + " >/dev/null 2>&1";
-    if (std::system(command.c_str()) == 0) return name;
-  }
-  return "";
-}
-
-/// Runs Chromium headless on url with a fresh profile; what it prints on standard output.
+/// Runs Chromium headless on url; what it prints on standard output.
 std::string browse(const std::string& url, const std::string& action, const TempFolder& scratch) {
-  static int runs = 0;
-  const std::filesystem::path profile = scratch.path() / ("profile" + std::to_string(++runs));
-  const std::filesystem::path out = scratch.path() / "browser.out";
-  const std::string command =
-      "timeout 180 " + chromium +
-      " --headless --no-sandbox --disable-gpu --no-first-run --disable-background-networking"
-      " --disable-component-update --disable-sync --disable-quic --window-size=1400,2000"
-      " --virtual-time-budget=5000 --user-data-dir=" +
-      quoted(profile.string()) + " " + action + " " + quoted(url) + " >" + quoted(out.string()) +
-      " 2>/dev/null";
-  const int status = std::system(command.c_str());
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
-  return TempFolder::readFile(out);
+  return testing::browseHeadless(chromium, url, action, scratch);
 }
 
 std::string attribute(const std::string& dom, const std::string& element, const std::string& name) {
@@ -521,7 +499,7 @@ TEST(ReportInBrowser, DrawsEachItemAsWhatTheAnalysisCountedItAs) {
 }  // namespace fluency
 
 int main(int argc, char** argv) {
-  fluency::chromium = fluency::findChromium();
+  fluency::chromium = fluency::testing::findChromium();
   if (fluency::chromium.empty()) {
     std::printf(
         "SKIP: Chromium not found (Debian package chromium); the report page is not "
