@@ -30,9 +30,6 @@ constexpr std::string_view kTierHeading =
     "ASUN error flag kappa,ASUN clause count percent exact,"
     "DYSF samples,DYSF percent agreement,DYSF kappa,SENT boundary F1";
 
-/// Results made ahead of the one committed next, per thread (as in the run).
-constexpr std::size_t kAheadPerThread = 16;
-
 /// The data file names of a folder, in byte order, or why it cannot be listed.
 Result<std::vector<std::string>> sortedDataFiles(const std::string& folder) {
   Result<std::vector<std::string>> names = listDataFiles(folder);

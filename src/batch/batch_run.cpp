@@ -174,10 +174,6 @@ Result<std::string> commitFile(std::string_view name, PreparedResult& prepared, 
   return std::move(result->row);
 }
 
-/// Results made ahead of the one the log waits for, per thread: enough to keep every thread
-/// busy past a slow file, few enough that memory does not grow with the folder.
-constexpr std::size_t kAheadPerThread = 16;
-
 }  // namespace
 
 Diagnostic notAnalysed(std::string_view name, const std::exception& e) {

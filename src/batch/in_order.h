@@ -14,6 +14,10 @@
 
 namespace fluency {
 
+/// Results made ahead of the one committed next, per thread: enough to keep every thread
+/// busy past a slow file, few enough that memory does not grow with the folder.
+inline constexpr std::size_t kAheadPerThread = 16;
+
 /// The threads that analyse a run's files at once: `requested` when it is above zero,
 /// otherwise the machine's hardware threads; never more than the files, never fewer than one.
 inline unsigned threadsFor(std::size_t files, unsigned requested) {

@@ -27,7 +27,7 @@ std::string diagnosticLine(const Diagnostic& diagnostic);
 /// A step's value, or the diagnostic of why the step failed. Every step that can fail gives
 /// one, from the file system up to the run; Result<void> is a step that gives no value.
 template <typename T>
-class Result {
+class [[nodiscard]] Result {
  public:
   Result(T value) : content_(std::move(value)) {}          // NOLINT: a value is a success
   Result(Diagnostic failure) : content_(std::move(failure)) {}  // NOLINT: so is a failure
@@ -45,7 +45,7 @@ class Result {
 };
 
 template <>
-class Result<void> {
+class [[nodiscard]] Result<void> {
  public:
   Result() = default;                                           ///< a success
   Result(Diagnostic failure) : failure_(std::move(failure)) {}  // NOLINT: so is a failure
