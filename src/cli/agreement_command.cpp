@@ -257,7 +257,7 @@ int runAgreementCommand(const std::vector<std::string>& arguments) {
     }
   }
   writeText(stdout, summaryOf(*agreement, *file, tierFile));
-  std::fflush(stdout);
+  flushText(stdout);
   return agreement->leftOut.empty() && !agreement->pairs.empty() ? 0 : 1;
 }
 

@@ -83,7 +83,7 @@ int runFolderCommand(const std::string& folder, const std::optional<std::string>
     report::RunReport report(folder);
     outcome = runFolder(folder, log, &report, jobs);
     log.finish();
-    std::fflush(stdout);
+    flushText(stdout);
     if (outcome != RunOutcome::FolderUnusable) report.skipped(skippedNames(folder));
     report.finish(outcome);
     const Result<void> written = report.write(*reportPath);
@@ -94,7 +94,7 @@ int runFolderCommand(const std::string& folder, const std::optional<std::string>
     }
   }
   log.finish();
-  std::fflush(stdout);
+  flushText(stdout);
   if (outcome != RunOutcome::FolderUnusable) {
     for (const SkippedName& skipped : skippedNames(folder)) {
       writeLine(stderr, "talvex-cli: skipped " + entryPath(folder, displayName(skipped.name)) + ": " +
@@ -132,7 +132,7 @@ int checkFolderCommand(const std::string& folder, unsigned jobs) {
         if (!out.empty()) writeText(stdout, out);
       });
   if (!files) {
-    std::fflush(stdout);
+    flushText(stdout);
     writeLine(stderr, "talvex-cli: " + files.failure().text);
     return 2;
   }
@@ -147,7 +147,7 @@ int checkFolderCommand(const std::string& folder, unsigned jobs) {
                         counted(slips, "likely slip", "likely slips") + " in " +
                         counted(filesWithSlips, "file", "files") + "; " +
                         counted(skipped.size(), "name", "names") + " skipped.");
-  std::fflush(stdout);
+  flushText(stdout);
   if (!table) return 2;
   return failed == 0 && *files > 0 ? 0 : 1;
 }
