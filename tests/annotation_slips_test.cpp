@@ -227,3 +227,31 @@ TEST(AnnotationSlips, TheTimelineSaysWhatLooksWrongAndWhatTheTableMakesOfIt) {
 
 }  // namespace
 }  // namespace fluency
+
+namespace fluency {
+namespace {
+
+// A label of any length is quoted in a finding by its first 200 bytes, cut before a character
+// that would pass them, and its whole length.
+TEST(AnnotationSlips, LongLabelsAreQuotedCut) {
+  // 199 bytes of ASCII, then two-byte characters: the cut falls before the one at 199.
+  const std::string label = "S" + std::string(198, 'x') + "\xC3\xA9\xC3\xA9" + std::string(100, 'y');
+  const std::string cutLabel = "S" + std::string(198, 'x');
+  std::vector<Tier> tiers = workedExampleTiers();
+  for (Tier& tier : tiers) {
+    if (tier.name == "SENT") tier.intervals.front().label = label;
+  }
+  std::string text;
+  const std::vector<Slip> slips = slipsOf(tiers, text);
+  ASSERT_FALSE(slips.empty());
+  for (const Slip& slip : slips) {
+    SCOPED_TRACE(slip.text);
+    EXPECT_LT(slip.text.size(), 500u);
+    EXPECT_NE(slip.text.find("\"" + cutLabel + "\xE2\x80\xA6\" (" +
+                             std::to_string(label.size()) + " bytes in all)"),
+              std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace fluency

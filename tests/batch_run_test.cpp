@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +15,10 @@
 
 #include "common/file_access.h"
 #include "test_support.h"
+
+#ifndef _WIN32
+#include <sys/resource.h>
+#endif
 
 namespace fluency {
 namespace {
@@ -343,20 +348,43 @@ TEST(BatchRun, AFolderOrTableThatCannotBeUsedEndsWithoutAllDone) {
   blocked.write("a.TextGrid", workedExample());
   RecordingLog blockedLog;
   EXPECT_EQ(runFolder(blocked.dir(), blockedLog), RunOutcome::FolderUnusable);
-  EXPECT_EQ(blockedLog.text(),
-            " Cannot create the results table " + blocked.dir() + "measures.csv: Is a directory\n");
+  EXPECT_EQ(blockedLog.text(), " Not replacing " + blocked.dir() + "measures.csv: it is a folder\n");
 }
 
 #ifndef _WIN32
+/// Files of this process may grow to no more than limit bytes while it lives; a write past it
+/// fails with EFBIG ("File too large"), as a full disk fails with ENOSPC.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t limit) {
+    ::getrlimit(RLIMIT_FSIZE, &before_);
+    signal_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = before_;
+    limited.rlim_cur = limit;
+    ::setrlimit(RLIMIT_FSIZE, &limited);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &before_);
+    std::signal(SIGXFSZ, signal_);
+  }
+
+ private:
+  rlimit before_{};
+  void (*signal_)(int) = nullptr;
+};
+
 TEST(BatchRun, AFullDiskStopsTheRunWithoutAllDone) {
-  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
   TempFolder folder;
   folder.write("a.TextGrid", workedExample());
-  std::filesystem::create_symlink("/dev/full", folder.path() / "measures.csv");
   RecordingLog log;
-  EXPECT_EQ(runFolder(folder.dir(), log), RunOutcome::FolderUnusable);
+  {
+    const FileSizeLimit full(100);
+    EXPECT_EQ(runFolder(folder.dir(), log), RunOutcome::FolderUnusable);
+  }
   EXPECT_EQ(log.text(), " Cannot write the results table " + folder.dir() +
-                            "measures.csv: No space left on device\n");
+                            "measures.csv: File too large\n");
 }
 #endif
 
@@ -388,26 +416,34 @@ TEST(BatchRun, ATableThatCannotBeUsedStopsTheRunBeforeAnyFileOnAnyNumberOfWorker
        [](const std::filesystem::path& dir) {
          std::filesystem::create_directory(dir / "measures.csv");
        },
-       " Cannot create the results table {}measures.csv: Is a directory\n"},
+       " Not replacing {}measures.csv: it is a folder\n"},
   };
 #ifndef _WIN32
-  if (std::filesystem::exists("/dev/full")) {
-    cases.push_back({"a full disk under the table",
-                     [](const std::filesystem::path& dir) {
-                       std::filesystem::create_symlink("/dev/full", dir / "measures.csv");
-                     },
-                     " Cannot write the results table {}measures.csv: No space left on device\n"});
-  }
+  cases.push_back({"a link in the table's place, to a full disk",
+                   [](const std::filesystem::path& dir) {
+                     std::filesystem::create_symlink("/dev/full", dir / "measures.csv");
+                   },
+                   " Not replacing {}measures.csv: it is a symbolic link, which is neither "
+                   "written through nor replaced; move it away, or choose another name\n"});
+  cases.push_back({"a full disk under the table", nullptr,
+                   " Cannot write the results table {}measures.csv: File too large\n"});
 #endif
   for (const Case& c : cases) {
     for (const unsigned workers : {1U, 4U}) {
       SCOPED_TRACE(std::string(c.why) + ", " + std::to_string(workers) + " workers");
       TempFolder folder;
       for (int i = 0; i < 40; ++i) folder.write(std::to_string(i) + ".TextGrid", workedExample());
-      c.block(folder.path());
       RecordingLog log;
       Observer observer;
-      EXPECT_EQ(runFolder(folder.dir(), log, &observer, workers), RunOutcome::FolderUnusable);
+      if (c.block) {
+        c.block(folder.path());
+        EXPECT_EQ(runFolder(folder.dir(), log, &observer, workers), RunOutcome::FolderUnusable);
+      } else {
+#ifndef _WIN32
+        const FileSizeLimit full(100);
+        EXPECT_EQ(runFolder(folder.dir(), log, &observer, workers), RunOutcome::FolderUnusable);
+#endif
+      }
       std::string expected = c.diagnostic;
       expected.replace(expected.find("{}"), 2, folder.dir());
       EXPECT_EQ(log.text(), expected);

@@ -101,7 +101,12 @@ Confusion compareAlong(const std::vector<Stretch>& stretchesA,
   const double end = std::min(extent(stretchesA), extent(stretchesB));
   if (!(end > start)) return counts;
   // A span of whole steps gives that many samples, whatever the binary rounding of the step.
-  const auto samples = static_cast<std::size_t>(std::floor((end - start) / step + 1e-9));
+  // A span too long to sample (absurd times, such as 1e300 s) gives none: past 2^40 samples
+  // the sample times no longer lie a step apart, and the count would not fit its type.
+  constexpr double kMostSamples = 1099511627776.0;
+  const double wholeSteps = std::floor((end - start) / step + 1e-9);
+  if (!(wholeSteps <= kMostSamples)) return counts;
+  const auto samples = static_cast<std::size_t>(wholeSteps);
   const auto sampleTime = [&](std::size_t k) {
     return start + (static_cast<double>(k) + 0.5) * step;
   };
@@ -225,8 +230,44 @@ bool within(double x, double y, double tolerance) {
   return std::abs(x - y) <= tolerance + kTimeSlack;
 }
 
+/// The least of the values held at positions 0 to n - 1 over a range of positions, with
+/// values dropped one at a time; each step takes a time of log n.
+class LeastValueTree {
+ public:
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+  explicit LeastValueTree(const std::vector<std::size_t>& values)
+      : size_(values.size()), nodes_(2 * values.size(), kNone) {
+    std::copy(values.begin(), values.end(), nodes_.begin() + static_cast<std::ptrdiff_t>(size_));
+    for (std::size_t i = size_; i-- > 1;) nodes_[i] = std::min(nodes_[2 * i], nodes_[2 * i + 1]);
+  }
+
+  void drop(std::size_t position) {
+    std::size_t i = position + size_;
+    nodes_[i] = kNone;
+    for (i /= 2; i >= 1; i /= 2) nodes_[i] = std::min(nodes_[2 * i], nodes_[2 * i + 1]);
+  }
+
+  /// The least value at the positions from to before to, or kNone.
+  std::size_t least(std::size_t from, std::size_t to) const {
+    std::size_t found = kNone;
+    for (from += size_, to += size_; from < to; from /= 2, to /= 2) {
+      if ((from & 1) != 0) found = std::min(found, nodes_[from++]);
+      if ((to & 1) != 0) found = std::min(found, nodes_[--to]);
+    }
+    return found;
+  }
+
+ private:
+  std::size_t size_;
+  std::vector<std::size_t> nodes_;
+};
+
 /// Matches AS-units whose starts and ends both lie within the tolerance, one to one in time
-/// order, and compares the flags and clause digits of the matched ones.
+/// order, and compares the flags and clause digits of the matched ones. Each unit of A, in
+/// order of start, takes the first free unit of B (in order of start) that matches it; B's
+/// units are found by their ends in a tree of their places, so that many units sharing a start
+/// take a time of n log n, not n squared.
 void compareUnits(const std::vector<LabelledItem>& a, const std::vector<LabelledItem>& b,
                   double tolerance, TierAgreement& result,
                   std::vector<Disagreement>* disagreements) {
@@ -236,30 +277,52 @@ void compareUnits(const std::vector<LabelledItem>& a, const std::vector<Labelled
   };
   const std::vector<Unit> unitsA = unitsOf(a);
   const std::vector<Unit> unitsB = unitsOf(b);
-  std::vector<bool> taken(unitsB.size(), false);
+  // B's places in order of end, and where each place stands in that order; a unit whose end
+  // is not a number matches nothing and stays out.
+  std::vector<std::size_t> byEnd;
+  byEnd.reserve(unitsB.size());
+  for (std::size_t j = 0; j < unitsB.size(); ++j) {
+    if (!std::isnan(unitsB[j].end)) byEnd.push_back(j);
+  }
+  std::stable_sort(byEnd.begin(), byEnd.end(), [&](std::size_t x, std::size_t y) {
+    return unitsB[x].end < unitsB[y].end;
+  });
+  std::vector<std::size_t> rankOf(unitsB.size(), LeastValueTree::kNone);
+  for (std::size_t rank = 0; rank < byEnd.size(); ++rank) rankOf[byEnd[rank]] = rank;
+  LeastValueTree freeUnits(byEnd);
+  const double reach = tolerance + kTimeSlack;
   std::size_t first = 0;  // B's units before it start too early for every later unit of A
   for (const Unit& unit : unitsA) {
     while (first < unitsB.size() && unitsB[first].start < unit.start - tolerance - kTimeSlack) {
+      if (rankOf[first] != LeastValueTree::kNone) freeUnits.drop(rankOf[first]);
       ++first;
     }
-    for (std::size_t j = first;
-         j < unitsB.size() && unitsB[j].start <= unit.start + tolerance + kTimeSlack; ++j) {
-      if (taken[j] || !within(unitsB[j].end, unit.end, tolerance)) continue;
-      taken[j] = true;
-      ++result.unitsMatched;
-      result.unitErrors.add(unit.flag, unitsB[j].flag);
-      if (unit.clauses == unitsB[j].clauses) ++result.clausesSame;
-      if (disagreements != nullptr && unit.flag != unitsB[j].flag) {
-        disagreements->push_back({unit.start, unit.end,
-                                  std::string("ASUN flag: A ") + kFlagNames[unit.flag] + ", B " +
-                                      kFlagNames[unitsB[j].flag]});
-      }
-      if (disagreements != nullptr && unit.clauses != unitsB[j].clauses) {
-        disagreements->push_back({unit.start, unit.end,
-                                  "ASUN clauses: A " + clauseText(unit.clauses) + ", B " +
-                                      clauseText(unitsB[j].clauses)});
-      }
-      break;
+    // The ends within the tolerance of this unit's end, as within() judges them: the
+    // difference of two doubles grows with the first, so they stand together in order of end.
+    const auto low = std::partition_point(byEnd.begin(), byEnd.end(), [&](std::size_t j) {
+      return unitsB[j].end - unit.end < -reach;
+    });
+    const auto high = std::partition_point(low, byEnd.end(), [&](std::size_t j) {
+      return unitsB[j].end - unit.end <= reach;
+    });
+    const std::size_t j = freeUnits.least(static_cast<std::size_t>(low - byEnd.begin()),
+                                          static_cast<std::size_t>(high - byEnd.begin()));
+    if (j == LeastValueTree::kNone || !(unitsB[j].start <= unit.start + tolerance + kTimeSlack)) {
+      continue;
+    }
+    freeUnits.drop(rankOf[j]);
+    ++result.unitsMatched;
+    result.unitErrors.add(unit.flag, unitsB[j].flag);
+    if (unit.clauses == unitsB[j].clauses) ++result.clausesSame;
+    if (disagreements != nullptr && unit.flag != unitsB[j].flag) {
+      disagreements->push_back({unit.start, unit.end,
+                                std::string("ASUN flag: A ") + kFlagNames[unit.flag] + ", B " +
+                                    kFlagNames[unitsB[j].flag]});
+    }
+    if (disagreements != nullptr && unit.clauses != unitsB[j].clauses) {
+      disagreements->push_back({unit.start, unit.end,
+                                "ASUN clauses: A " + clauseText(unit.clauses) + ", B " +
+                                    clauseText(unitsB[j].clauses)});
     }
   }
 }

@@ -121,6 +121,23 @@ std::string number(double value, bool pointed = true) {
   return text;
 }
 
+/// Labels quoted in a finding are cut after this many bytes (before a character that would
+/// pass it), with the whole label's length after them: a label of 100 MB is not repeated.
+constexpr std::size_t kQuotedLabelBytes = 200;
+
+/// The label in double quotes, cut as kQuotedLabelBytes says: "ab…" (1234 bytes in all).
+std::string quotedLabel(std::string_view label) {
+  std::string out = "\"";
+  if (label.size() <= kQuotedLabelBytes) {
+    out += label;
+    return out + '"';
+  }
+  std::size_t cut = kQuotedLabelBytes;
+  while (cut > 0 && (static_cast<unsigned char>(label[cut]) & 0xC0) == 0x80) --cut;
+  out += label.substr(0, cut);
+  return out + "\xE2\x80\xA6\" (" + std::to_string(label.size()) + " bytes in all)";
+}
+
 /// "PAUS interval 2.0–2.5 s "Silent"", "SYLL point 1.5 s", "SENT interval "x"".
 std::string itemText(std::string_view tier, const LabelledItem& item, bool point) {
   std::string out(tier);
@@ -133,9 +150,7 @@ std::string itemText(std::string_view tier, const LabelledItem& item, bool point
     }
     out += " s ";
   }
-  out += '"';
-  out += item.label;
-  out += '"';
+  out += quotedLabel(item.label);
   return out;
 }
 
@@ -148,11 +163,11 @@ std::string labelSlipText(std::string_view item, std::string_view wrong, const s
   out += wrong;
   if (!meant) return out + "; the table counts " + counted + ".";
   if (counted == meantCount) {
-    return out + "; the table is not affected: it counts " + counted + " as for \"" + *meant +
-           "\".";
+    return out + "; the table is not affected: it counts " + counted + " as for " +
+           quotedLabel(*meant) + ".";
   }
-  return out + "; the table counts " + counted + ", where \"" + *meant + "\" would count " +
-         meantCount + ".";
+  return out + "; the table counts " + counted + ", where " + quotedLabel(*meant) +
+         " would count " + meantCount + ".";
 }
 
 // ---- near misses

@@ -69,8 +69,9 @@ class ResultsTable {
     if (file_ != nullptr) std::fclose(file_);
   }
 
-  Result<void> open() {
-    Result<std::FILE*> file = openForWriting(path_);
+  /// Opens the table as judged by judgeTable: created anew, or the judged file emptied.
+  Result<void> open(const Entry& judged) {
+    Result<std::FILE*> file = openJudgedForWriting(path_, judged);
     if (!file) return folderProblem("Cannot create the results table", path_, file.failure().text);
     file_ = *file;
     return {};
@@ -116,20 +117,22 @@ Result<std::vector<std::string>> listDataFiles(const std::string& folder) {
 
 namespace {
 
-/// Fails for a table at path that a run must not replace: a file whose first line is not the
-/// table's heading was not written by this program. An empty file holds nothing to lose, and a
-/// file that cannot be read is left to the table's own diagnostics.
-Result<void> mayReplaceTable(const std::string& path) {
+/// The table's judgement: what stands at path, or the run's diagnostic of why it must not be
+/// replaced. A file whose first line is not the table's heading was not written by this
+/// program; an empty file holds nothing to lose.
+Result<Entry> judgeTablePath(const std::string& path) {
   const std::string heading = measuresHeading();
-  const Result<std::string> start = readFileStart(path, heading.size() + 2);
-  if (!start || start->empty()) return {};
-  std::string_view firstLine(*start);
-  firstLine = firstLine.substr(0, firstLine.find('\n'));
-  if (firstLine.ends_with('\r')) firstLine.remove_suffix(1);
-  if (firstLine == heading) return {};
-  return folderProblem("Not replacing", path,
-                       "this measures.csv was not written by Talvex Calculator (its first line "
-                       "is not the table's heading); move or rename it, then run again");
+  const Result<Entry> judged = mayReplaceFile(
+      path,
+      [&heading](std::string_view start) {
+        std::string_view firstLine = start.substr(0, start.find('\n'));
+        if (firstLine.ends_with('\r')) firstLine.remove_suffix(1);
+        return firstLine == heading;
+      },
+      "this measures.csv was not written by Talvex Calculator (its first line is not the "
+      "table's heading); move or rename it, then run again");
+  if (!judged) return folderProblem("Not replacing", path, judged.failure().text);
+  return judged;
 }
 
 /// A file's result with what the observer prepared of it, made on any thread; the run's thread
@@ -175,6 +178,16 @@ Result<std::string> commitFile(std::string_view name, PreparedResult& prepared, 
 }
 
 }  // namespace
+
+Result<void> judgeTable(const std::string& folder) {
+  const std::string tablePath = entryPath(folder, kTableName);
+  const Result<Entry> judged = judgeTablePath(tablePath);
+  if (!judged) return judged.failure();
+  if (const Result<void> writable = mayWriteWithoutWriting(tablePath, *judged); !writable) {
+    return folderProblem("Cannot create the results table", tablePath, writable.failure().text);
+  }
+  return {};
+}
 
 Diagnostic notAnalysed(std::string_view name, const std::exception& e) {
   return {std::string(name), 0, std::string("could not be analysed (") + e.what() + ")"};
@@ -233,7 +246,9 @@ FileResult analyseDataFile(const std::string& path, std::string_view name, bool 
     if (!tiers) return tiers.failure();
     Result<Measures> measures = computeMeasures(*tiers, keepAnalysis ? &details : nullptr);
     if (!measures) return measures.failure();
-    const std::optional<std::string> tableName = toTableEncoding(std::string(name));
+    // A name that is not plain text (bytes of no UTF-8 character, control characters) goes into
+    // the table in its displayed form, as the log shows it.
+    const std::optional<std::string> tableName = toTableEncoding(displayName(name));
     if (!tableName) {
       return Diagnostic{std::string(name), 0,
                         "the name holds a character that the table's encoding cannot represent; "
@@ -264,9 +279,8 @@ RunOutcome runFolder(const std::string& folder, MessageLog& log, RunObserver* ob
     }
 
     const std::string tablePath = entryPath(folder, kTableName);
-    if (const Result<void> replaceable = mayReplaceTable(tablePath); !replaceable) {
-      return run.stop(replaceable.failure());
-    }
+    const Result<Entry> judged = judgeTablePath(tablePath);
+    if (!judged) return run.stop(judged.failure());
 
     // The folder is listed before the table is created, so that the files are being analysed
     // on the other threads while the table replaces an earlier one (freeing a large one takes
@@ -277,7 +291,9 @@ RunOutcome runFolder(const std::string& folder, MessageLog& log, RunObserver* ob
     ResultsTable table(tablePath);
     // The table with its heading, and the listing told; the stop when one of them fails.
     const auto startTable = [&]() -> std::optional<RunOutcome> {
-      if (const Result<void> opened = table.open(); !opened) return run.stop(opened.failure());
+      if (const Result<void> opened = table.open(*judged); !opened) {
+        return run.stop(opened.failure());
+      }
       if (const Result<void> written = table.writeLine(measuresHeading()); !written) {
         return run.stop(written.failure());
       }

@@ -107,6 +107,12 @@ class StopRequest {
   std::atomic<bool> requested_{false};
 };
 
+/// Fails with the diagnostic a run over the folder would stop with at its table, without
+/// writing anything: the table may not be replaced (a link, a folder, a pipe or a device of
+/// that name, a file that cannot be read or that this program did not write), or it cannot be
+/// created or written there.
+Result<void> judgeTable(const std::string& folder);
+
 /// The heading line of "measures.csv", without a line end.
 std::string measuresHeading();
 

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <tuple>
+#include <utility>
 
 #include "agreement/agreement_page.h"
 #include "agreement/agreement_run.h"
@@ -83,15 +85,13 @@ std::optional<double> secondsOf(std::string_view text, double low, double high) 
   return value;
 }
 
-/// Writes text to path, replacing it; fails with why it could not.
-Result<void> writeTable(const std::string& path, const std::string& text) {
-  const Result<std::FILE*> file = openForWriting(path);
-  if (!file) return file.failure();
-  errno = 0;
-  const bool written = std::fwrite(text.data(), 1, text.size(), *file) == text.size();
-  const bool closed = std::fclose(*file) == 0;
-  if (!written || !closed) return failureText(errno != 0 ? std::strerror(errno) : "write failed");
-  return {};
+/// The judgement of a table this program wrote: it begins with its fixed heading.
+OwnOutputTest agreementTableTest(std::string_view fixedHeading) {
+  return [heading = std::string(fixedHeading)](std::string_view start) {
+    return start.starts_with(heading) &&
+           (start.size() == heading.size() || start[heading.size()] == '\n' ||
+            start[heading.size()] == '\r');
+  };
 }
 
 /// The summary on standard output.
@@ -99,7 +99,7 @@ std::string summaryOf(const FolderAgreement& agreement, const std::string& file,
                       const std::string& tierFile) {
   std::string text = "Compared " + std::to_string(agreement.pairs.size()) + " pairs of files.\n";
   for (const LeftOutFile& left : agreement.leftOut) {
-    text += "Left out " + left.name + ": " + left.why + '\n';
+    text += "Left out " + displayName(left.name) + ": " + left.why + '\n';
   }
   std::size_t defined = 0;
   std::optional<std::size_t> lowest;
@@ -195,29 +195,37 @@ int runAgreementCommand(const std::vector<std::string>& arguments) {
     if (folder.empty()) return usageError("a folder name is empty");
   }
   const std::string tierFile = tierTablePath(*file);
-  for (const auto& [path, heading] :
-       {std::pair{*file, measureAgreementHeading()}, std::pair{tierFile, tierAgreementHeading()}}) {
-    // A table this program wrote begins with its fixed heading, and only such a one is
-    // replaced.
-    const std::string_view expected = heading;
-    const Result<void> allowed = mayWriteOutput(path, folders, [expected](std::string_view start) {
-      return start.starts_with(expected) &&
-             (start.size() == expected.size() || start[expected.size()] == '\n' ||
-              start[expected.size()] == '\r');
-    });
+  const OwnOutputTest measureTableTest = agreementTableTest(measureAgreementHeading());
+  const OwnOutputTest tierTableTest = agreementTableTest(tierAgreementHeading());
+  for (const auto& [path, test] : {std::pair{*file, &measureTableTest},
+                                   std::pair{tierFile, &tierTableTest}}) {
+    // Only a table this program wrote is replaced.
+    const Result<Entry> allowed = mayWriteOutput(path, folders, *test);
     if (!allowed) {
       writeText(stderr, "talvex-cli: refusing to write the agreement table over " + path + ": " +
                             allowed.failure().text + "\n");
       return 2;
     }
   }
+  if (sameOutput(*file, tierFile)) {
+    writeText(stderr, "talvex-cli: refusing to write the agreement table over " + tierFile +
+                          ": it is also the agreement table " + *file + "\n");
+    return 2;
+  }
 
   if (reportPath) {
-    const Result<void> allowed = mayWriteOutput(*reportPath, folders, report::isReportPage);
+    const Result<Entry> allowed = mayWriteOutput(*reportPath, folders, report::isReportPage);
     if (!allowed) {
       writeText(stderr, "talvex-cli: refusing to write the report over " + *reportPath + ": " +
                             allowed.failure().text + "\n");
       return 2;
+    }
+    for (const std::string& table : {*file, tierFile}) {
+      if (sameOutput(*reportPath, table)) {
+        writeText(stderr, "talvex-cli: refusing to write the report over " + *reportPath +
+                              ": it is also the agreement table " + table + "\n");
+        return 2;
+      }
     }
   }
 
@@ -228,9 +236,10 @@ int runAgreementCommand(const std::vector<std::string>& arguments) {
     writeText(stderr, "talvex-cli:" + diagnosticLine(agreement.failure()) + "\n");
     return 2;
   }
-  for (const auto& [path, text] : {std::pair{*file, measureAgreementTable(*agreement)},
-                                   std::pair{tierFile, tierAgreementTable(*agreement)}}) {
-    const Result<void> written = writeTable(path, text);
+  for (const auto& [path, text, test] :
+       {std::tuple{*file, measureAgreementTable(*agreement), &measureTableTest},
+        std::tuple{tierFile, tierAgreementTable(*agreement), &tierTableTest}}) {
+    const Result<void> written = writeOutputText(path, folders, *test, text);
     if (!written) {
       writeText(stderr, "talvex-cli: cannot write the agreement table " + path + ": " +
                             written.failure().text + "\n");
@@ -239,7 +248,8 @@ int runAgreementCommand(const std::vector<std::string>& arguments) {
   }
   if (reportPath) {
     const Result<void> written =
-        writeTable(*reportPath, agreementPage(*agreement, folders[0], folders[1], settings));
+        writeOutputText(*reportPath, folders, report::isReportPage,
+                        agreementPage(*agreement, folders[0], folders[1], settings));
     if (!written) {
       writeText(stderr, "talvex-cli: cannot write the report " + *reportPath + ": " +
                             written.failure().text + "\n");
@@ -247,7 +257,7 @@ int runAgreementCommand(const std::vector<std::string>& arguments) {
     }
   }
   writeText(stdout, summaryOf(*agreement, *file, tierFile));
-  std::fflush(stdout);
+  flushText(stdout);
   return agreement->leftOut.empty() && !agreement->pairs.empty() ? 0 : 1;
 }
 

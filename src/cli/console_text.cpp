@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "cli/console_text.h"
 
+#include <cerrno>
+#include <cstring>
+
 #ifdef _WIN32
 #include <io.h>
 
@@ -10,6 +13,13 @@
 #endif
 
 namespace fluency {
+
+namespace {
+
+/// The error of the first write to standard output that failed, 0 while none has.
+int stdoutError = 0;
+
+}  // namespace
 
 void writeText(std::FILE* stream, std::string_view text) {
   if (text.empty()) return;
@@ -34,7 +44,28 @@ void writeText(std::FILE* stream, std::string_view text) {
     return;
   }
 #endif
-  std::fwrite(text.data(), 1, text.size(), stream);
+  errno = 0;
+  const bool shortWrite = std::fwrite(text.data(), 1, text.size(), stream) != text.size();
+  // The stream's error flag comes with the write that failed, and errno with it.
+  if ((shortWrite || std::ferror(stream) != 0) && stream == stdout && stdoutError == 0) {
+    stdoutError = errno != 0 ? errno : EIO;
+  }
+}
+
+void flushText(std::FILE* stream) {
+  errno = 0;
+  if (std::fflush(stream) != 0 && stream == stdout && stdoutError == 0) {
+    stdoutError = errno != 0 ? errno : EIO;
+  }
+}
+
+int statusAfterOutput(std::string_view program, int status) {
+  flushText(stdout);
+  if (std::ferror(stdout) == 0 && stdoutError == 0) return status;
+  const char* why = std::strerror(stdoutError != 0 ? stdoutError : EIO);
+  std::fprintf(stderr, "%.*s: write error: %s\n", static_cast<int>(program.size()), program.data(),
+               why);
+  return 2;
 }
 
 }  // namespace fluency

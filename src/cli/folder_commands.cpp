@@ -68,7 +68,7 @@ int exitStatus(RunOutcome outcome) {
 int runFolderCommand(const std::string& folder, const std::optional<std::string>& reportPath,
                      unsigned jobs) {
   if (reportPath) {
-    const Result<void> allowed = mayWriteOutput(*reportPath, {folder}, report::isReportPage);
+    const Result<Entry> allowed = mayWriteOutput(*reportPath, {folder}, report::isReportPage);
     if (!allowed) {
       writeLine(stderr, "talvex-cli: refusing to write the report over " + *reportPath + ": " +
                             allowed.failure().text);
@@ -83,7 +83,7 @@ int runFolderCommand(const std::string& folder, const std::optional<std::string>
     report::RunReport report(folder);
     outcome = runFolder(folder, log, &report, jobs);
     log.finish();
-    std::fflush(stdout);
+    flushText(stdout);
     if (outcome != RunOutcome::FolderUnusable) report.skipped(skippedNames(folder));
     report.finish(outcome);
     const Result<void> written = report.write(*reportPath);
@@ -94,10 +94,10 @@ int runFolderCommand(const std::string& folder, const std::optional<std::string>
     }
   }
   log.finish();
-  std::fflush(stdout);
+  flushText(stdout);
   if (outcome != RunOutcome::FolderUnusable) {
     for (const SkippedName& skipped : skippedNames(folder)) {
-      writeLine(stderr, "talvex-cli: skipped " + entryPath(folder, skipped.name) + ": " +
+      writeLine(stderr, "talvex-cli: skipped " + entryPath(folder, displayName(skipped.name)) + ": " +
                             skipped.why);
     }
   }
@@ -105,12 +105,18 @@ int runFolderCommand(const std::string& folder, const std::optional<std::string>
 }
 
 int checkFolderCommand(const std::string& folder, unsigned jobs) {
+  // The table is judged as a run judges it, and a table the run would stop at is said first.
+  const Result<void> table = usableFolder(folder) ? judgeTable(folder) : Result<void>();
+  if (!table) {
+    writeLine(stdout, at(entryPath(folder, kTableName), 0) + "error: " +
+                          diagnosticLine(table.failure()).substr(1));
+  }
   std::size_t failed = 0;
   std::size_t slips = 0;
   std::size_t filesWithSlips = 0;
   const Result<std::size_t> files =
       fluency::checkFolder(folder, jobs, [&](const std::string& name, const FileCheck& check) {
-        const std::string path = entryPath(folder, name);
+        const std::string path = entryPath(folder, displayName(name));
         std::string out;
         if (check.failure) {
           ++failed;
@@ -126,13 +132,14 @@ int checkFolderCommand(const std::string& folder, unsigned jobs) {
         if (!out.empty()) writeText(stdout, out);
       });
   if (!files) {
-    std::fflush(stdout);
+    flushText(stdout);
     writeLine(stderr, "talvex-cli: " + files.failure().text);
     return 2;
   }
   const std::vector<SkippedName> skipped = skippedNames(folder);
   for (const SkippedName& name : skipped) {
-    writeLine(stdout, at(entryPath(folder, name.name), 0) + "note: skipped by a run: " + name.why);
+    writeLine(stdout, at(entryPath(folder, displayName(name.name)), 0) +
+                          "note: skipped by a run: " + name.why);
   }
   if (*files == 0) writeLine(stdout, std::string(kNoDataFileText));
   writeLine(stdout, "Checked " + counted(*files, "data file", "data files") + ": " +
@@ -140,7 +147,8 @@ int checkFolderCommand(const std::string& folder, unsigned jobs) {
                         counted(slips, "likely slip", "likely slips") + " in " +
                         counted(filesWithSlips, "file", "files") + "; " +
                         counted(skipped.size(), "name", "names") + " skipped.");
-  std::fflush(stdout);
+  flushText(stdout);
+  if (!table) return 2;
   return failed == 0 && *files > 0 ? 0 : 1;
 }
 

@@ -183,7 +183,7 @@ std::variant<Options, int> parseArguments(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int runCommandLine(int argc, char** argv) {
 #ifdef _WIN32
   std::vector<std::string> arguments = utf8Arguments();
   std::vector<char*> argumentTexts;
@@ -203,4 +203,8 @@ int main(int argc, char** argv) {
   const Options& options = std::get<Options>(parsed);
   if (options.check) return fluency::cli::checkFolderCommand(options.folder, options.jobs);
   return fluency::cli::runFolderCommand(options.folder, options.reportPath, options.jobs);
+}
+
+int main(int argc, char** argv) {
+  return fluency::statusAfterOutput("talvex-cli", runCommandLine(argc, argv));
 }

@@ -2,13 +2,20 @@
 #include "common/file_access.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <atomic>
 #include <filesystem>
+#include <string>
 #include <string_view>
+#include <vector>
 #include <system_error>
 
 #ifdef _WIN32
+#include <fcntl.h>
 #include <io.h>
+#include <share.h>
+#include <sys/stat.h>
 
 #include "common/windows_text.h"
 #else
@@ -104,6 +111,127 @@ Result<std::FILE*> openForWriting(const std::string& path) {
   if (file == nullptr) return failureText(std::strerror(errno));
   return file;
 }
+
+Result<Entry> examineEntry(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) {
+    if (errno == ENOENT) return Entry{};
+    return failureText(std::strerror(errno));
+  }
+  Entry entry;
+  entry.identity = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+  if (S_ISREG(st.st_mode)) {
+    entry.kind = EntryKind::regularFile;
+  } else if (S_ISLNK(st.st_mode)) {
+    entry.kind = EntryKind::link;
+  } else if (S_ISDIR(st.st_mode)) {
+    entry.kind = EntryKind::folder;
+  } else if (S_ISFIFO(st.st_mode)) {
+    entry.kind = EntryKind::pipe;
+  } else if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) {
+    entry.kind = EntryKind::device;
+  } else {
+    entry.kind = EntryKind::otherKind;
+  }
+  return entry;
+}
+
+Result<void> mayWriteWithoutWriting(const std::string& path, const Entry& judged) {
+  const std::string target = judged.kind == EntryKind::missing ? folderOf(path) : path;
+  if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
+    return failureText(std::strerror(errno));
+  }
+  return {};
+}
+
+Result<std::FILE*> openJudgedForWriting(const std::string& path, const Entry& judged) {
+  int fd = -1;
+  if (judged.kind == EntryKind::missing) {
+    // Created exclusively: whatever appeared there meanwhile, a link included, stays as it is.
+    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) return failureText(std::strerror(errno));
+  } else {
+    fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return failureText(std::strerror(errno));
+    struct stat st {};
+    const bool same =
+        ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+        FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)} ==
+            judged.identity;
+    if (!same) {
+      ::close(fd);
+      return failureText("another file took its place while it was being opened");
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (::ftruncate(fd, 0) != 0 || flags == -1 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+      const int error = errno;
+      ::close(fd);
+      return failureText(std::strerror(error));
+    }
+  }
+  std::FILE* const file = ::fdopen(fd, "wb");
+  if (file == nullptr) {
+    const int error = errno;
+    ::close(fd);
+    return failureText(std::strerror(error));
+  }
+  return file;
+}
+
+namespace {
+
+/// A new file of its own beside path, created exclusively; its path goes to tempPath.
+Result<std::FILE*> createTempBeside(const std::string& path, std::string& tempPath) {
+  static std::atomic<unsigned> counter{0};
+  const std::string prefix = path.substr(0, path.size() - fileNameOf(path).size());
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    tempPath = prefix + ".talvex-" + std::to_string(::getpid()) + "-" +
+               std::to_string(counter.fetch_add(1)) + ".tmp";
+    const int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
+                          0666);
+    if (fd < 0 && errno == EEXIST) continue;
+    if (fd < 0) return failureText(std::strerror(errno));
+    std::FILE* const file = ::fdopen(fd, "wb");
+    if (file == nullptr) {
+      const int error = errno;
+      ::close(fd);
+      ::unlink(tempPath.c_str());
+      return failureText(std::strerror(error));
+    }
+    return file;
+  }
+  return failureText(std::strerror(EEXIST));
+}
+
+/// Moves from to to unless to exists; errno EEXIST when it does.
+bool moveWithoutReplacing(const std::string& from, const std::string& to) {
+#if defined(__linux__)
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+#elif defined(__APPLE__)
+  if (::renamex_np(from.c_str(), to.c_str(), RENAME_EXCL) == 0) return true;
+  if (errno != ENOTSUP) return false;
+#endif
+  // A file system without such a move: a second name that must be new, then the first one
+  // goes.
+  if (::link(from.c_str(), to.c_str()) != 0) return false;
+  ::unlink(from.c_str());
+  return true;
+}
+
+bool moveReplacing(const std::string& from, const std::string& to) {
+  return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool flushToDisk(std::FILE* file) { return ::fsync(::fileno(file)) == 0; }
+
+void removeFile(const std::string& path) { ::unlink(path.c_str()); }
+
+std::string lastSystemError() { return std::strerror(errno); }
+
+bool alreadyExists() { return errno == EEXIST; }
+
+}  // namespace
 
 std::optional<std::string> toTableEncoding(const std::string& name) { return name; }
 
@@ -255,6 +383,184 @@ Result<std::FILE*> openForWriting(const std::string& path) {
   return file;
 }
 
+namespace {
+
+/// The identity and the kind of the open file handle.
+bool identityOf(HANDLE handle, FileIdentity& identity) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (GetFileInformationByHandle(handle, &info) == 0) return false;
+  identity.device = info.dwVolumeSerialNumber;
+  identity.number = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  return true;
+}
+
+}  // namespace
+
+Result<Entry> examineEntry(const std::string& path) {
+  std::wstring wide;
+  if (!toSystemPath(path, wide)) return failureText(kNotUtf8);
+  const DWORD attributes = GetFileAttributesW(wide.c_str());
+  Entry entry;
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return entry;
+    // A device (NUL, CON, COM1) has no attributes of a file but opens all the same.
+  }
+  // Opened for nothing but its identity: neither a link (a reparse point) is followed nor
+  // anything read.
+  const HANDLE handle =
+      CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return entry;
+    if (attributes == INVALID_FILE_ATTRIBUTES) return failureText(systemMessage(error));
+    entry.kind = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ? EntryKind::link
+                 : (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0   ? EntryKind::folder
+                                                                  : EntryKind::regularFile;
+    return entry;
+  }
+  const DWORD type = GetFileType(handle);
+  const bool known = identityOf(handle, entry.identity);
+  CloseHandle(handle);
+  if (type == FILE_TYPE_CHAR) {
+    entry.kind = EntryKind::device;
+  } else if (type == FILE_TYPE_PIPE) {
+    entry.kind = EntryKind::pipe;
+  } else if (attributes == INVALID_FILE_ATTRIBUTES || !known) {
+    entry.kind = EntryKind::otherKind;
+  } else if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    entry.kind = EntryKind::link;
+  } else if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    entry.kind = EntryKind::folder;
+  } else {
+    entry.kind = EntryKind::regularFile;
+  }
+  return entry;
+}
+
+Result<void> mayWriteWithoutWriting(const std::string& path, const Entry& judged) {
+  // Windows tells no more than a read-only file before a write is tried; a folder that may
+  // not be written fails the run's own creation.
+  if (judged.kind == EntryKind::missing) return {};
+  std::wstring wide;
+  if (!toSystemPath(path, wide)) return failureText(kNotUtf8);
+  const DWORD attributes = GetFileAttributesW(wide.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+    return failureText(std::strerror(EACCES));
+  }
+  return {};
+}
+
+Result<std::FILE*> openJudgedForWriting(const std::string& path, const Entry& judged) {
+  std::wstring wide;
+  if (!toSystemPath(path, wide)) return failureText(std::strerror(EINVAL));
+  int fd = -1;
+  if (judged.kind == EntryKind::missing) {
+    if (_wsopen_s(&fd, wide.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _SH_DENYNO,
+                  _S_IREAD | _S_IWRITE) != 0) {
+      return failureText(std::strerror(errno));
+    }
+  } else {
+    if (_wsopen_s(&fd, wide.c_str(), _O_WRONLY | _O_BINARY, _SH_DENYNO, 0) != 0) {
+      return failureText(std::strerror(errno));
+    }
+    const intptr_t os = _get_osfhandle(fd);
+    FileIdentity identity;
+    const bool same = os != -1 && GetFileType(reinterpret_cast<HANDLE>(os)) == FILE_TYPE_DISK &&
+                      identityOf(reinterpret_cast<HANDLE>(os), identity) &&
+                      identity == judged.identity;
+    if (!same) {
+      _close(fd);
+      return failureText("another file took its place while it was being opened");
+    }
+    if (_chsize_s(fd, 0) != 0) {
+      const int error = errno;
+      _close(fd);
+      return failureText(std::strerror(error));
+    }
+  }
+  std::FILE* const file = _fdopen(fd, "wb");
+  if (file == nullptr) {
+    const int error = errno;
+    _close(fd);
+    return failureText(std::strerror(error));
+  }
+  return file;
+}
+
+namespace {
+
+DWORD lastMoveError = 0;
+
+Result<std::FILE*> createTempBeside(const std::string& path, std::string& tempPath) {
+  static std::atomic<unsigned> counter{0};
+  const std::string prefix = path.substr(0, path.size() - fileNameOf(path).size());
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    tempPath = prefix + ".talvex-" + std::to_string(GetCurrentProcessId()) + "-" +
+               std::to_string(counter.fetch_add(1)) + ".tmp";
+    std::wstring wide;
+    if (!toSystemPath(tempPath, wide)) return failureText(kNotUtf8);
+    int fd = -1;
+    if (_wsopen_s(&fd, wide.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _SH_DENYNO,
+                  _S_IREAD | _S_IWRITE) != 0) {
+      if (errno == EEXIST) continue;
+      return failureText(std::strerror(errno));
+    }
+    std::FILE* const file = _fdopen(fd, "wb");
+    if (file == nullptr) {
+      const int error = errno;
+      _close(fd);
+      _wunlink(wide.c_str());
+      return failureText(std::strerror(error));
+    }
+    return file;
+  }
+  return failureText(std::strerror(EEXIST));
+}
+
+bool moveFile(const std::string& from, const std::string& to, DWORD flags) {
+  std::wstring wideFrom;
+  std::wstring wideTo;
+  if (!toSystemPath(from, wideFrom) || !toSystemPath(to, wideTo)) {
+    lastMoveError = ERROR_INVALID_NAME;
+    return false;
+  }
+  if (MoveFileExW(wideFrom.c_str(), wideTo.c_str(), flags | MOVEFILE_WRITE_THROUGH) != 0) {
+    return true;
+  }
+  lastMoveError = GetLastError();
+  return false;
+}
+
+bool moveWithoutReplacing(const std::string& from, const std::string& to) {
+  return moveFile(from, to, 0);
+}
+
+bool moveReplacing(const std::string& from, const std::string& to) {
+  return moveFile(from, to, MOVEFILE_REPLACE_EXISTING);
+}
+
+bool flushToDisk(std::FILE* file) {
+  lastMoveError = 0;
+  return _commit(_fileno(file)) == 0;
+}
+
+void removeFile(const std::string& path) {
+  std::wstring wide;
+  if (toSystemPath(path, wide)) _wunlink(wide.c_str());
+}
+
+std::string lastSystemError() {
+  return lastMoveError != 0 ? systemMessage(lastMoveError) : std::string(std::strerror(errno));
+}
+
+bool alreadyExists() {
+  return lastMoveError == ERROR_ALREADY_EXISTS || lastMoveError == ERROR_FILE_EXISTS;
+}
+
+}  // namespace
+
 std::optional<std::string> toTableEncoding(const std::string& name) {
   std::wstring wide;
   if (!toWide(name, wide)) return std::nullopt;
@@ -307,7 +613,8 @@ Result<std::string> readFileStart(const std::string& path, std::size_t maxBytes)
   return bytes;
 #else
   // Not blocking: a pipe or a device is no file that this program wrote, and may never end.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  // Nor through a link: what it names is not the file at path.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
   if (fd < 0) return failureText(std::strerror(errno));
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -331,6 +638,161 @@ Result<std::string> readFileStart(const std::string& path, std::size_t maxBytes)
   bytes.resize(filled);
   return bytes;
 #endif
+}
+
+std::string folderOf(const std::string& path) {
+  const std::string name = fileNameOf(path);
+  std::string folder = path.substr(0, path.size() - name.size());
+  return folder.empty() ? std::string(".") : folder;
+}
+
+std::string comparableName(std::string_view name) {
+  std::string compared(name);
+#if defined(_WIN32) || defined(__APPLE__)
+  for (char& c : compared) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+#endif
+#ifdef _WIN32
+  // "name:stream" and "name::$DATA" are parts of the file "name".
+  if (const std::size_t colon = compared.find(':'); colon != std::string::npos) {
+    compared.resize(colon);
+  }
+  while (!compared.empty() && (compared.back() == '.' || compared.back() == ' ')) {
+    compared.pop_back();
+  }
+#endif
+  return compared;
+}
+
+Result<Entry> mayReplaceFile(const std::string& path, const OwnFileTest& writtenByThisProgram,
+                             std::string_view notWrittenText) {
+  const Result<Entry> entry = examineEntry(path);
+  if (!entry) return failureText("it cannot be examined (" + entry.failure().text + ")");
+  switch (entry->kind) {
+    case EntryKind::missing:
+      return *entry;
+    case EntryKind::link:
+      return failureText(
+          "it is a symbolic link, which is neither written through nor replaced; move it away, "
+          "or choose another name");
+    case EntryKind::folder:
+      return failureText("it is a folder");
+    case EntryKind::pipe:
+      return failureText("it is a named pipe, not a file");
+    case EntryKind::device:
+      return failureText("it is a device, not a file");
+    case EntryKind::otherKind:
+      return failureText("it is not a regular file");
+    case EntryKind::regularFile:
+      break;
+  }
+  const Result<std::string> start = readFileStart(path, kOwnFileProbe);
+  if (!start) {
+    return failureText("it cannot be read (" + start.failure().text +
+                       "), so it cannot be told from a file of your own");
+  }
+  if (start->empty() || writtenByThisProgram(*start)) return *entry;
+  return failureText(std::string(notWrittenText));
+}
+
+Result<void> writeFileSafely(const std::string& path,
+                             const std::function<Result<Entry>(const std::string&)>& judge,
+                             const std::function<Result<void>(std::FILE*)>& writeContent) {
+  if (const Result<Entry> judged = judge(path); !judged) return judged.failure();
+  std::string tempPath;
+  const Result<std::FILE*> created = createTempBeside(path, tempPath);
+  if (!created) return created.failure();
+  std::FILE* const file = *created;
+  const auto giveUp = [&](Diagnostic why) {
+    removeFile(tempPath);
+    return why;
+  };
+  Result<void> written = writeContent(file);
+  errno = 0;
+  if (written && (std::fflush(file) != 0 || std::ferror(file) != 0 || !flushToDisk(file))) {
+    written = failureText(errno != 0 ? std::strerror(errno) : "write failed");
+  }
+  errno = 0;
+  if (std::fclose(file) != 0 && written) {
+    written = failureText(errno != 0 ? std::strerror(errno) : "write failed");
+  }
+  if (!written) return giveUp(written.failure());
+  // Judged again at the move: the file at path may have come or changed while this one was
+  // written, and only what the judgement allows is replaced.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const Result<Entry> judged = judge(path);
+    if (!judged) return giveUp(judged.failure());
+    if (judged->kind != EntryKind::missing) {
+      if (moveReplacing(tempPath, path)) return {};
+      return giveUp(failureText(lastSystemError()));
+    }
+    if (moveWithoutReplacing(tempPath, path)) return {};
+    if (!alreadyExists()) return giveUp(failureText(lastSystemError()));
+  }
+  return giveUp(failureText("other files keep appearing under its name"));
+}
+
+std::string displayName(std::string_view name) {
+  const std::size_t size = name.size();
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(name[i]); };
+  // Which bytes show as \xHH: those of no valid UTF-8 sequence and those of a control
+  // character (C0, DEL and C1).
+  std::vector<bool> escaped(size, false);
+  for (std::size_t i = 0; i < size;) {
+    const unsigned char lead = byte(i);
+    std::size_t length = 0;
+    char32_t code = 0;
+    if (lead < 0x80) {
+      length = 1;
+      code = lead;
+    } else if (lead >= 0xC2 && lead <= 0xDF) {
+      length = 2;
+      code = lead & 0x1Fu;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      length = 3;
+      code = lead & 0x0Fu;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      length = 4;
+      code = lead & 0x07u;
+    }
+    bool valid = length > 0 && i + length <= size;
+    for (std::size_t k = 1; valid && k < length; ++k) {
+      valid = (byte(i + k) & 0xC0) == 0x80;
+      code = (code << 6) | (byte(i + k) & 0x3Fu);
+    }
+    // No overlong form, no surrogate, nothing past U+10FFFF.
+    if (valid && ((length == 3 && code < 0x800) || (length == 4 && code < 0x10000) ||
+                  (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF)) {
+      valid = false;
+    }
+    if (!valid) {
+      escaped[i] = true;
+      ++i;
+      continue;
+    }
+    if (code < 0x20 || (code >= 0x7F && code <= 0x9F)) {
+      for (std::size_t k = 0; k < length; ++k) escaped[i + k] = true;
+    }
+    i += length;
+  }
+  std::string shown;
+  shown.reserve(size);
+  for (std::size_t i = 0; i < size; ++i) {
+    if (escaped[i]) {
+      constexpr const char* kHex = "0123456789ABCDEF";
+      shown += "\\x";
+      shown += kHex[byte(i) >> 4];
+      shown += kHex[byte(i) & 0x0F];
+      continue;
+    }
+    shown += name[i];
+    if (name[i] == '\\' && i + 1 < size &&
+        (escaped[i + 1] || name[i + 1] == 'x' || name[i + 1] == '\\')) {
+      shown += '\\';
+    }
+  }
+  return shown;
 }
 
 bool samePlace(const std::string& a, const std::string& b) {

@@ -3,11 +3,13 @@
 
 #include <string>
 
+#include "common/file_access.h"
+
 namespace fluency {
 
 void showProgress(MessageLog& log, std::string_view fileName) {
   std::string line = "Working on ";
-  line += fileName;
+  line += displayName(fileName);
   log.appendLine(line);
 }
 

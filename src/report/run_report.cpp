@@ -7,8 +7,10 @@
 #include <cstdio>
 #include <cstring>
 #include <unordered_map>
+#include <utility>
 
 #include "analysis/speech_measures.h"
+#include "batch/output_guard.h"
 #include "common/file_access.h"
 #include "report/json_writer_internal.h"
 #include "report/page_assets.h"
@@ -239,7 +241,7 @@ std::string fileSection(const FileReport& file, std::size_t index) {
 
 // ---- the report
 
-RunReport::RunReport(std::string folder) : folder_(validUtf8(folder)) {}
+RunReport::RunReport(std::string folder) : folder_(validUtf8(folder)), dataFolder_(std::move(folder)) {}
 
 void RunReport::listed(const std::vector<std::string>& names) {
   listed_.clear();
@@ -472,9 +474,11 @@ std::string RunReport::page() const {
 }
 
 Result<void> RunReport::write(const std::string& path) const {
-  const Result<std::FILE*> opened = openForWriting(path);
-  if (!opened) return opened.failure();
-  std::FILE* const file = *opened;
+  return writeOutput(path, {dataFolder_}, isReportPage,
+                     [this](std::FILE* file) { return writeTo(file); });
+}
+
+Result<void> RunReport::writeTo(std::FILE* file) const {
   bool ok = true;
   int error = 0;
   writePage([&](std::string_view piece) {
@@ -485,11 +489,6 @@ Result<void> RunReport::write(const std::string& path) const {
       error = errno;
     }
   });
-  errno = 0;
-  if (std::fclose(file) != 0 && ok) {
-    ok = false;
-    error = errno;
-  }
   if (ok) return {};
   return failureText(error != 0 ? std::strerror(error) : "write failed");
 }

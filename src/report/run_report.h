@@ -37,9 +37,12 @@ class RunReport final : public RunObserver {
   /// The run has ended with outcome; call before write.
   void finish(RunOutcome outcome);
 
-  /// Writes the page to path, replacing any earlier file; fails with why it could not be
-  /// written.
+  /// Writes the page to path safely (writeOutput): only where a report may go beside the run's
+  /// folder, through a new file moved into place, and replacing only a page of this program;
+  /// fails with why it could not be written, leaving nothing behind.
   Result<void> write(const std::string& path) const;
+  /// Writes the page to an open file; fails with the system's text.
+  Result<void> writeTo(std::FILE* file) const;
   /// The page's text.
   std::string page() const;
 
@@ -63,6 +66,7 @@ class RunReport final : public RunObserver {
   std::string skippedList() const;
 
   std::string folder_;
+  std::string dataFolder_;  ///< the folder as the run was given it
   std::vector<KeptFile> files_;
   std::vector<FailedFile> failedFiles_;
   std::vector<SkippedName> skipped_;

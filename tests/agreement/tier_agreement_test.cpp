@@ -268,3 +268,99 @@ TEST(TierAgreement, CountsSamplesAsSamplingOneByOneDoes) {
 
 }  // namespace
 }  // namespace fluency
+
+namespace fluency {
+namespace {
+
+/// AS-units matched the plain way, each unit of A (in order of start) against every free unit
+/// of B (in order of start) that starts within the tolerance: the matched count, the units
+/// with the same clause digit, and the flag and clause disagreements in order.
+struct PlainUnitMatch {
+  std::size_t matched = 0;
+  std::size_t clausesSame = 0;
+  std::vector<std::string> texts;
+};
+
+PlainUnitMatch matchUnitsOneByOne(const std::vector<LabelledItem>& a,
+                                  const std::vector<LabelledItem>& b, double tolerance) {
+  const auto sorted = [](std::vector<LabelledItem> items) {
+    std::stable_sort(items.begin(), items.end(),
+                     [](const LabelledItem& x, const LabelledItem& y) { return x.start < y.start; });
+    return items;
+  };
+  const std::vector<LabelledItem> unitsA = sorted(a);
+  const std::vector<LabelledItem> unitsB = sorted(b);
+  const double reach = tolerance + 1e-9;
+  PlainUnitMatch match;
+  std::vector<bool> taken(unitsB.size(), false);
+  for (const LabelledItem& unit : unitsA) {
+    for (std::size_t j = 0; j < unitsB.size(); ++j) {
+      if (taken[j] || std::abs(unitsB[j].start - unit.start) > reach ||
+          std::abs(unitsB[j].end - unit.end) > reach) {
+        continue;
+      }
+      taken[j] = true;
+      ++match.matched;
+      if (unit.label.back() == unitsB[j].label.back()) ++match.clausesSame;
+      if (unit.label.front() != unitsB[j].label.front()) match.texts.push_back("flag");
+      if (unit.label.back() != unitsB[j].label.back()) match.texts.push_back("clauses");
+      break;
+    }
+  }
+  return match;
+}
+
+// Many AS-units that share a start, in any order of ends: the matching takes each unit of A
+// in turn and gives it the first free unit of B, as the plain way does, in a time of n log n.
+TEST(TierAgreement, MatchesUnitsSharingAStartAsThePlainWayDoes) {
+  std::mt19937 random(27);
+  for (int round = 0; round < 200; ++round) {
+    SCOPED_TRACE(round);
+    TierItems a;
+    TierItems b;
+    const int units = std::uniform_int_distribution<int>(0, 40)(random);
+    for (int i = 0; i < units; ++i) {
+      for (TierItems* items : {&a, &b}) {
+        if (std::uniform_int_distribution<int>(0, 5)(random) == 0) continue;
+        LabelledItem unit;
+        unit.start = 0.1 * std::uniform_int_distribution<int>(0, 3)(random) +
+                     0.01 * std::uniform_int_distribution<int>(0, 9)(random);
+        unit.end = unit.start + 0.03 * std::uniform_int_distribution<int>(1, 30)(random);
+        unit.label = std::string(1, "-+"[std::uniform_int_distribution<int>(0, 1)(random)]) +
+                     std::string(1, "0123"[std::uniform_int_distribution<int>(0, 3)(random)]);
+        unit.counted = true;
+        items->ASUN.push_back(unit);
+      }
+    }
+    const double tolerance = 0.01 * std::uniform_int_distribution<int>(0, 6)(random);
+    std::vector<Disagreement> disagreements;
+    const TierAgreement found = compareTiers(a, b, {tolerance, 0.01}, &disagreements);
+    const PlainUnitMatch plain = matchUnitsOneByOne(a.ASUN, b.ASUN, tolerance);
+    EXPECT_EQ(found.unitsMatched, plain.matched);
+    EXPECT_EQ(found.clausesSame, plain.clausesSame);
+    std::vector<std::string> texts;
+    for (const Disagreement& disagreement : disagreements) {
+      if (disagreement.text.starts_with("ASUN flag")) texts.push_back("flag");
+      if (disagreement.text.starts_with("ASUN clauses")) texts.push_back("clauses");
+    }
+    std::vector<std::string> expected = plain.texts;
+    std::sort(texts.begin(), texts.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(texts, expected);
+  }
+}
+
+// Times far past any recording (1e300 s) give a span of more samples than a count holds: no
+// samples then, and no conversion out of range (which the UndefinedBehaviorSanitizer build
+// stops at).
+TEST(TierAgreement, AbsurdTimesGiveNoSamples) {
+  std::vector<Tier> tiers = testing::workedExampleTiers();
+  TierItems a = itemsOf(tiers);
+  for (std::vector<LabelledItem>* items : {&a.PAUS, &a.DYSF}) items->back().end = 1e300;
+  const TierAgreement agreement = compareTiers(a, a, {0.05, 0.01});
+  EXPECT_EQ(agreement.pauses.total(), 0u);
+  EXPECT_EQ(agreement.disfluencies.total(), 0u);
+}
+
+}  // namespace
+}  // namespace fluency

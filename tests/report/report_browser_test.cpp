@@ -331,7 +331,8 @@ f.addEventListener('load', function () { setTimeout(function () {
   // and the CSV.
   EXPECT_EQ(value("titlesShown"), "36");
   EXPECT_EQ(value("cellsInRow"), "36");
-  std::string csv = rows[0][0] + ".TextGrid";
+  // The file's name as measures.csv writes it: "=""name""" (in JSON, each quote escaped).
+  std::string csv = "\\\"=\\\"\\\"" + rows[0][0] + ".TextGrid\\\"\\\"\\\"";
   for (int c = 1; c <= 64; ++c) {
     if ((c >= 11 && c <= 22) || c == 26 || (c >= 28 && c <= 32) || c >= 53) continue;
     csv += "," + rows[0][static_cast<std::size_t>(c)];

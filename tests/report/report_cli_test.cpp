@@ -124,8 +124,8 @@ TEST(ReportCli, RefusesToWriteOverWhatIsNotItsOwnPage) {
       {"the data file through another spelling of the folder", "./sub/../s01.TextGrid",
        "it is a data file of the run"},
       {"a new data file name", "new.TextGrid", "it is a data file of the run"},
-      {"a data file under another name (a link)", "link.html", "was not written by talvex-cli"},
-      {"the user's own page", "notes.html", "was not written by talvex-cli"},
+      {"a data file under another name (a link)", "link.html", "it is a symbolic link"},
+      {"the user's own page", "notes.html", "was not written by Talvex Calculator"},
       {"a folder", "sub", "it is a folder"},
   };
   for (const Row& row : rows) {

@@ -200,10 +200,13 @@ if (table && table.tHead) {
   });
   // The CSV download: the rows and columns shown, in the order shown, with exact values.
   var csvField = function (t) { return /[",\r\n]/.test(t) ? '"' + t.replace(/"/g, '""') + '"' : t; };
+  // A file's name goes as measures.csv writes it, ="name", so that a spreadsheet takes it as
+  // text and never as a formula of its own (a name such as =cmd|calc!A0).
+  var nameField = function (t) { return csvField('="' + t.replace(/"/g, '""') + '"'); };
   window.talvexShownCsv = function () {
     var lines = [visible.map(function (c) { return csvField(c === 0 ? 'File' : heads[c].textContent); }).join(',')];
     shown.forEach(function (i) {
-      lines.push(visible.map(function (c) { return csvField(tableRows[i][c]); }).join(','));
+      lines.push(visible.map(function (c) { return c === 0 ? nameField(tableRows[i][c]) : csvField(tableRows[i][c]); }).join(','));
     });
     return lines.join('\r\n') + '\r\n';
   };
