@@ -639,18 +639,30 @@ var hosts = document.querySelectorAll('.tl');
 if (switches.indexOf('all') >= 0 || !('IntersectionObserver' in window)) {
   for (var h = 0; h < hosts.length; ++h) ensure(hosts[h]);
 } else {
+  // The observer watches each file's section, which is laid out while its contents are not.
   var seen = new IntersectionObserver(function (entries) {
     entries.forEach(function (en) {
-      if (en.isIntersecting) { seen.unobserve(en.target); ensure(en.target); }
+      if (en.isIntersecting) { seen.unobserve(en.target); ensure(en.target.querySelector('.tl')); }
     });
   }, {rootMargin: '300px 0px'});
   // The files in view at the start are drawn at once, not when the observer first reports
-  // (which a busy machine may put off).
-  for (var i = 0; i < hosts.length; ++i) {
-    var box = hosts[i].getBoundingClientRect();
-    if (box.top < window.innerHeight + 300 && box.bottom > -300) ensure(hosts[i]);
-    else seen.observe(hosts[i]);
+  // (which a busy machine may put off). They are found by halving: asking each file's place
+  // makes the browser lay out the page anew after every drawing, for every file of the page.
+  // Each file's section is asked, not its timeline: the section keeps its size while it is
+  // out of view, without its contents being laid out.
+  var near = function (i) {
+    var box = hosts[i].parentNode.getBoundingClientRect();
+    return box.bottom <= -300 ? -1 : box.top >= window.innerHeight + 300 ? 1 : 0;
+  };
+  var lo = 0, hi = hosts.length;
+  while (lo < hi) {
+    var mid = (lo + hi) >> 1;
+    if (near(mid) < 0) lo = mid + 1; else hi = mid;
   }
+  var inView = [];
+  for (var i = lo; i < hosts.length && near(i) === 0; ++i) inView.push(hosts[i]);
+  for (var j = 0; j < hosts.length; ++j) if (inView.indexOf(hosts[j]) < 0) seen.observe(hosts[j].parentNode);
+  inView.forEach(ensure);
 }
 var resizing = 0;
 window.addEventListener('resize', function () {
