@@ -325,7 +325,7 @@ class SlipFinder {
         slip.tier = tier;
         slip.line = n.line;
         slip.label = n.name;
-        slip.text = "tier \"" + n.name + "\": differs from " + std::string(tier) +
+        slip.text = "tier \"" + shownLabel(n.name) + "\": differs from " + std::string(tier) +
                     " only by case or white space; the table finds no " + std::string(tier) +
                     " tier, and the file cannot be analysed.";
         slips_.push_back(std::move(slip));

@@ -107,9 +107,9 @@ void sortFindings(std::vector<Finding>& findings) {
     const Finding& y = findings[b];
     if (keys[a].first != keys[b].first) return keys[a].first < keys[b].first;
     if (x.file != y.file) return x.file < y.file;
-    if (x.level == FindingLevel::warning) return x.line < y.line;
     // An error's notes follow it whatever their lines.
-    return false;
+    if (x.level != y.level) return x.level < y.level;
+    return x.line < y.line;
   });
   std::vector<Finding> sorted;
   sorted.reserve(findings.size());
