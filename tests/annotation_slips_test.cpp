@@ -85,9 +85,11 @@ std::vector<SlipCase> slipCases() {
         {K::pauseWord, 0.5, "souding",
          "PAUS interval 0.5\xE2\x80\x93" "2.0 s \"souding\": differs from \"sounding\" by one "
          "letter; the table counts nothing, where \"sounding\" would count a sounding stretch."},
-        {K::syllableOutsideSpeech, 0.75, "", ""},
-        {K::syllableOutsideSpeech, 1.0, "", ""},
-        {K::syllableOutsideSpeech, 1.5, "", ""},
+        // Told once for the stretch that holds them, on the stretch's line.
+        {K::syllableOutsideSpeech, 0.75, "souding",
+         "3 SYLL points at 0.75\xE2\x80\x93" "1.5 s: outside every sounding, filled-pause and DM "
+         "stretch, in the PAUS interval 0.5\xE2\x80\x93" "2.0 s \"souding\" (line 52); the table "
+         "does not count them as spoken."},
         {K::whiteSpace, 2.5, "sounding ",
          "PAUS interval 2.5\xE2\x80\x93" "3.0 s \"sounding \": white space around the label; "
          "the table is not affected: it counts a sounding stretch as for \"sounding\"."},
@@ -161,6 +163,182 @@ TEST(AnnotationSlips, EachKindWithItsLineAndSentence) {
       EXPECT_NE(labelLine.find("\"" + got.label + "\""), std::string_view::npos) << labelLine;
     }
   }
+}
+
+/// A case of the kinds that concern times, tiers and characters: the slips found, each with
+/// the line it names (checked to hold `lineHolds`) and its whole sentence.
+struct StructureCase {
+  const char* why;
+  std::vector<Tier> tiers;
+  struct Found {
+    SlipKind kind;
+    std::string lineHolds;  // what the line the slip names holds
+    std::string text;
+  };
+  std::vector<Found> slips;  // in the order found
+};
+
+std::vector<StructureCase> structureCases() {
+  using K = SlipKind;
+  const std::string to = "\xE2\x80\x93";
+  std::vector<Tier> doubled = workedExampleTiers();
+  doubled.push_back(intervalTier("PAUS", {{"0", "5", "sounding"}}));
+  std::vector<Tier> unlabelled = workedExampleTiers();
+  replaceTier(unlabelled, intervalTier("PAUS", {{"0", "2.5", ""}, {"2.5", "5", ""}}));
+  std::vector<Tier> otherScheme = workedExampleTiers();
+  replaceTier(otherScheme,
+              intervalTier("PAUS", {{"0", "2.5", "speech"}, {"2.5", "4", "pause"}, {"4", "5", "speech"}}));
+  return {
+      {"a PAUS interval whose start is after its end",
+       workedWith(intervalTier("PAUS", {{"0", "0.5", "silent"},
+                                        {"0.5", "2.0", "sounding"},
+                                        {"2.5", "2.0", "fp"},
+                                        {"2.5", "5.0", "sounding"}})),
+       // The filled pause covers nothing: its syllable is outside speech.
+       {{K::syllableOutsideSpeech, "points [4]",
+         "SYLL point 2.25 s \"\": outside every sounding, filled-pause and DM stretch; the table "
+         "does not count it as spoken."},
+        {K::endNotAfterStart, "intervals [3]",
+         "PAUS interval 2.5" + to + "2.0 s \"fp\": ends before it starts; the table counts a "
+         "filled pause of -0.5 s."}}},
+      {"a labelled interval of length 0, and an empty one",
+       workedWith(intervalTier("PAUS", {{"0", "0.5", "silent"},
+                                        {"0.5", "0.5", "silent"},
+                                        {"0.5", "2.0", "sounding"},
+                                        {"2.0", "2.0", ""},
+                                        {"2.0", "5.0", "sounding"}})),
+       {{K::zeroLength, "intervals [2]",
+         "PAUS interval 0.5" + to + "0.5 s \"silent\": has length 0; the table counts a silent "
+         "pause of 0.0 s."},
+        {K::endNotAfterStart, "intervals [4]",
+         "PAUS interval 2.0" + to + "2.0 s \"\": has length 0; the table counts nothing for it."}}},
+      {"the last PAUS interval ends past the file's end",
+       workedWith(intervalTier("PAUS", {{"0", "4.9", "sounding"}, {"4.9", "6.5", "silent"}})),
+       {{K::outsideTimeRange, "intervals [2]",
+         "PAUS interval 4.9" + to + "6.5 s \"silent\": ends 1.5 s after the tier's end (5.0 s); "
+         "the table takes the total response time from its end, 6.5 s."}}},
+      {"two PAUS intervals overlap by 0.3 s",
+       workedWith(intervalTier("PAUS", {{"0", "2.3", "sounding"},
+                                        {"2.0", "3.0", "fp"},
+                                        {"3.0", "5.0", "sounding"}})),
+       {{K::overlap, "intervals [2]",
+         "PAUS interval 2.0" + to + "3.0 s \"fp\": overlaps the interval 0.0" + to +
+             "2.3 s \"sounding\" (line 48) by 0.3 s; the table counts those 0.3 s twice: as a "
+             "sounding stretch and as a filled pause."}}},
+      {"a gap between AS-units",
+       workedWith(intervalTier("ASUN", {{"0", "0.5", ""}, {"0.5", "3.25", "e-2"},
+                                        {"3.5", "5.0", "e"}})),
+       {{K::gap, "intervals [3]",
+         "ASUN interval 3.5" + to + "5.0 s \"e\": starts 0.25 s after the end of the interval "
+         "0.5" + to + "3.25 s \"e-2\" (line 86); those 0.25 s lie in no AS-unit, and the table "
+         "counts a pause there as between AS-units."}}},
+      {"the last two PAUS intervals swapped in the file",
+       workedWith(intervalTier("PAUS", {{"0", "2.0", "sounding"},
+                                        {"3.0", "5.0", "sounding"},
+                                        {"2.0", "3.0", "fp"}})),
+       {{K::outOfOrder, "intervals [3]",
+         "PAUS interval 2.0" + to + "3.0 s \"fp\": comes after the interval at 3.0" + to +
+             "5.0 s (line 52) in the file but starts before it; the table takes the total "
+             "response time from the last PAUS interval in the file, 3.0 s, not from the latest "
+             "end, 5.0 s."}}},
+      {"SYLL points out of order and at one time",
+       workedWith(pointTier("SYLL", {"0.75", "1.5", "1.0", "2.75", "2.75"})),
+       {{K::outOfOrder, "points [3]",
+         "SYLL point 1.0 s \"\": comes after the point at 1.5 s (line 18) in the file but lies "
+         "before it; the table does not depend on the order and is not affected."},
+        {K::sameTime, "points [5]",
+         "2 SYLL points at 2.75 s (lines 24 and 27); the table counts 2 syllables there."}}},
+      {"a SYLL point after the file's end",
+       workedWith(pointTier("SYLL", {"0.75", "5.5"})),
+       {{K::syllableOutsideSpeech, "points [2]",
+         "SYLL point 5.5 s \"\": outside every sounding, filled-pause and DM stretch; the table "
+         "does not count it as spoken."},
+        {K::outsideTimeRange, "points [2]",
+         "SYLL point 5.5 s \"\": lies 0.5 s after the tier's end (5.0 s); the table counts a "
+         "syllable there, as written."}}},
+      {"a PAUS word inside a longer word; two words apart are none",
+       workedWith(intervalTier("PAUS", {{"0", "0.5", "admin"},
+                                        {"0.5", "2.0", "sounding?"},
+                                        {"2.0", "2.5", "silent dm"},
+                                        {"2.5", "5.0", "sounding"}})),
+       {{K::wordInsideLabel, "intervals [1]",
+         "PAUS interval 0.0" + to + "0.5 s \"admin\": holds \"dm\" inside a longer word; the "
+         "table counts a DM stretch."},
+        {K::wordInsideLabel, "intervals [2]",
+         "PAUS interval 0.5" + to + "2.0 s \"sounding?\": holds \"sounding\" inside a longer "
+         "word; the table counts a sounding stretch."}}},
+      {"a DYSF code inside a word; codes one after another are none",
+       workedWith(intervalTier("DYSF", {{"0", "1.0", "STOP"}, {"1.0", "5.0", "RPST"}})),
+       {{K::wordInsideLabel, "intervals [1]",
+         "DYSF interval 0.0" + to + "1.0 s \"STOP\": holds \"ST\" inside a longer word; the "
+         "table counts the code ST."}}},
+      {"a tab inside a label, on every tier that reads labels",
+       workedWith(intervalTier("SENT", {{"0", "3.25", "S\tx"}, {"3.25", "5.0", "s"}})),
+       {{K::controlCharacter, "intervals [1]",
+         "SENT interval 0.0" + to + "3.25 s \"S\\tx\": holds a tab; the table counts no "
+         "sentence."}}},
+      {"a second tier named PAUS",
+       doubled,
+       {{K::duplicateTier, "name = \"PAUS\"",
+         "tier \"PAUS\": a second tier of that name; the table reads the first one, at line 44, "
+         "and ignores this one."}}},
+      {"a PAUS tier without labels: one slip, none per syllable",
+       unlabelled,
+       {{K::unlabelledTier, "name = \"PAUS\"",
+         "tier \"PAUS\": none of its 2 intervals holds sounding, silent, fp or dm (all are "
+         "empty); the table counts no speech and no pause, and no syllable as spoken."}}},
+      {"a PAUS tier in another scheme: one slip, not one per label",
+       otherScheme,
+       {{K::unlabelledTier, "name = \"PAUS\"",
+         "tier \"PAUS\": none of its 3 intervals holds sounding, silent, fp or dm (labels such "
+         "as \"speech\", \"pause\"); the table counts no speech and no pause, and no syllable "
+         "as spoken."}}},
+      {"syllables outside speech, told once per stretch",
+       workedWith(intervalTier("PAUS", {{"0", "2.0", "silent"}, {"2.0", "5.0", "sounding"}})),
+       {{K::syllableOutsideSpeech, "intervals [1]",
+         "3 SYLL points at 0.75" + to + "1.5 s: outside every sounding, filled-pause and DM "
+         "stretch, in the PAUS interval 0.0" + to + "2.0 s \"silent\" (line 48); the table does "
+         "not count them as spoken."}}},
+  };
+}
+
+TEST(AnnotationSlips, TimesTiersAndCharactersWithTheirLineAndWhatTheTableCounts) {
+  for (const StructureCase& c : structureCases()) {
+    SCOPED_TRACE(c.why);
+    std::string text;
+    const std::vector<Slip> slips = slipsOf(c.tiers, text);
+    const Lines lines = splitLines(text);
+    ASSERT_EQ(slips.size(), c.slips.size());
+    for (std::size_t i = 0; i < slips.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(slips[i].kind, c.slips[i].kind);
+      EXPECT_EQ(slips[i].text, c.slips[i].text);
+      ASSERT_GE(slips[i].line, 1u);
+      ASSERT_LE(slips[i].line, lines.size());
+      EXPECT_NE(lines[slips[i].line - 1].find(c.slips[i].lineHolds), std::string_view::npos)
+          << lines[slips[i].line - 1];
+    }
+  }
+}
+
+TEST(AnnotationSlips, TheFileAndTierRangesComeFromTheFile) {
+  std::string text = testing::textGrid(workedExampleTiers());
+  // The file ends at 4 s, its PAUS tier at 5 s: the last PAUS interval ends after the file.
+  text.replace(text.find("xmax = 5 "), 9, "xmax = 4 ");
+  TierItems items;
+  const Result<TierContents> tiers = readTierText(text, "t.TextGrid", &items);
+  ASSERT_TRUE(tiers);
+  ASSERT_TRUE(items.fileRange.has_value());
+  EXPECT_EQ(items.fileRange->end, 4.0);
+  ASSERT_TRUE(items.tierRanges[1].has_value());
+  EXPECT_EQ(items.tierRanges[1]->end, 5.0);
+  const std::vector<Slip> slips = findSlips(items, &*tiers, nullptr);
+  const auto late = std::find_if(slips.begin(), slips.end(), [](const Slip& s) {
+    return s.kind == SlipKind::outsideTimeRange && s.tier == "PAUS";
+  });
+  ASSERT_NE(late, slips.end());
+  EXPECT_NE(late->text.find("ends 1.0 s after the file's end (4.0 s)"), std::string::npos)
+      << late->text;
 }
 
 TEST(AnnotationSlips, TierNamesThatDifferByCaseOrWhiteSpaceAreNamed) {

@@ -6,7 +6,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <optional>
+#include <utility>
 
 #include "analysis/text_decoding.h"
 
@@ -121,20 +123,70 @@ std::string number(double value, bool pointed = true) {
   return text;
 }
 
+/// The character name of the first control character inside label, past the white space at
+/// its ends ("a tab", "the control character U+0001"); empty when it holds none.
+std::string controlCharacterIn(std::string_view label) {
+  const std::string_view inner = trimWhiteSpace(label);
+  for (std::size_t i = 0; i < inner.size(); ++i) {
+    const auto c = static_cast<unsigned char>(inner[i]);
+    unsigned code = 0x100;
+    if (c < 0x20 || c == 0x7F) {
+      code = c;
+    } else if (c == 0xC2 && i + 1 < inner.size()) {
+      const auto next = static_cast<unsigned char>(inner[i + 1]);
+      if (next >= 0x80 && next <= 0x9F) code = next;
+    }
+    if (code == '\t') return "a tab";
+    if (code < 0x100) {
+      char name[48];
+      std::snprintf(name, sizeof name, "the control character U+%04X", code);
+      return name;
+    }
+  }
+  return {};
+}
+
+/// A label as a sentence shows it: a tab as \t, other control characters as \u and their code.
+std::string shownLabel(std::string_view label) {
+  std::string out;
+  for (std::size_t i = 0; i < label.size(); ++i) {
+    const auto c = static_cast<unsigned char>(label[i]);
+    unsigned code = 0x100;
+    if (c < 0x20 || c == 0x7F) {
+      code = c;
+    } else if (c == 0xC2 && i + 1 < label.size() &&
+               static_cast<unsigned char>(label[i + 1]) >= 0x80 &&
+               static_cast<unsigned char>(label[i + 1]) <= 0x9F) {
+      code = static_cast<unsigned char>(label[++i]);
+    }
+    if (code == 0x100) {
+      out += label[i];
+    } else if (code == '\t') {
+      out += "\\t";
+    } else {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\u%04X", code);
+      out += escaped;
+    }
+  }
+  return out;
+}
+
 /// Labels quoted in a finding are cut after this many bytes (before a character that would
 /// pass it), with the whole label's length after them: a label of 100 MB is not repeated.
 constexpr std::size_t kQuotedLabelBytes = 200;
 
-/// The label in double quotes, cut as kQuotedLabelBytes says: "ab…" (1234 bytes in all).
+/// The label in double quotes, its control characters shown as shownLabel shows them, cut
+/// as kQuotedLabelBytes says: "ab…" (1234 bytes in all).
 std::string quotedLabel(std::string_view label) {
   std::string out = "\"";
   if (label.size() <= kQuotedLabelBytes) {
-    out += label;
+    out += shownLabel(label);
     return out + '"';
   }
   std::size_t cut = kQuotedLabelBytes;
   while (cut > 0 && (static_cast<unsigned char>(label[cut]) & 0xC0) == 0x80) --cut;
-  out += label.substr(0, cut);
+  out += shownLabel(label.substr(0, cut));
   return out + "\xE2\x80\xA6\" (" + std::to_string(label.size()) + " bytes in all)";
 }
 
@@ -152,6 +204,48 @@ std::string itemText(std::string_view tier, const LabelledItem& item, bool point
   }
   out += quotedLabel(item.label);
   return out;
+}
+
+/// A stretch of seconds as a sentence gives it: rounded to the microsecond, which is below any
+/// difference that matters and hides the rounding of subtractions.
+std::string seconds(double value) { return number(std::round(value * 1e6) / 1e6); }
+
+/// "2.0–2.5 s", or "1.5 s" for a point.
+std::string timeText(double start, double end) {
+  if (start == end) return number(start) + " s";
+  return number(start) + "\xE2\x80\x93" + number(end) + " s";
+}
+
+/// An interval's times in order, whichever way the file writes them.
+double earlier(const LabelledItem& item) { return std::min(item.start, item.end); }
+double later(const LabelledItem& item) { return std::max(item.start, item.end); }
+
+/// "a repeat", "a repeat and a stutter", "nothing".
+std::string disfluencyCount(std::uint8_t found) {
+  std::vector<std::string> parts;
+  for (const DisfluencyCodeInfo& code : kDisfluencyCodeTable) {
+    if ((found & foundBit(code.code)) != 0) parts.push_back("a " + std::string(code.shown));
+  }
+  return parts.empty() ? "nothing" : joined(parts);
+}
+
+/// What the table counts for one item of a tier, by its times: "a silent pause", "an AS-unit",
+/// "a repeat", "a syllable"; "nothing" for an item it does not count or whose times it does not
+/// read (SENT).
+std::string timedCount(std::string_view tier, const LabelledItem& item) {
+  if (tier == kSyll) return "a syllable";
+  if (tier == kPaus) return pauseCount(item.found);
+  if (tier == kAsun) return item.counted ? "an AS-unit" : "nothing";
+  if (tier == kDysf) return disfluencyCount(item.found);
+  return "nothing";
+}
+
+/// What the table makes of an interval's length as the file gives it.
+std::string lengthEffect(std::string_view tier, const LabelledItem& item) {
+  if (tier == kSent) return "the table does not read SENT times and is not affected";
+  const std::string counted = timedCount(tier, item);
+  if (counted == "nothing") return "the table counts nothing for it";
+  return "the table counts " + counted + " of " + seconds(item.end - item.start) + " s";
 }
 
 /// The sentence of a label slip: the item, what looks wrong, and what the table counts
@@ -247,7 +341,7 @@ class SlipFinder {
         slip.tier = tier;
         slip.line = n.line;
         slip.label = n.name;
-        slip.text = "tier \"" + n.name + "\": differs from " + std::string(tier) +
+        slip.text = "tier \"" + shownLabel(n.name) + "\": differs from " + std::string(tier) +
                     " only by case or white space; the table finds no " + std::string(tier) +
                     " tier, and the file cannot be analysed.";
         slips_.push_back(std::move(slip));
@@ -255,25 +349,198 @@ class SlipFinder {
     }
   }
 
-  void syllables(const std::vector<LabelledItem>& points, const MeasureDetails* details) {
+  /// Syllables outside every speech stretch, told once per PAUS interval (or stretch without
+  /// one) that holds them; white space around a mark. With quiet, the syllables outside speech
+  /// are not told: the PAUS tier as a whole has been.
+  void syllables(const std::vector<LabelledItem>& points, const std::vector<LabelledItem>& pauses,
+                 const MeasureDetails* details, bool quiet) {
+    std::vector<std::size_t> outside;
     for (std::size_t i = 0; i < points.size(); ++i) {
       const LabelledItem& point = points[i];
       if (details != nullptr && i < details->spoken.size() && i < details->inPause.size() &&
           !details->spoken[i] && !details->inPause[i]) {
-        add(SlipKind::syllableOutsideSpeech, kSyll, point,
-            itemText(kSyll, point, true) + ": " + slipFault(SlipKind::syllableOutsideSpeech) +
-                "; the table does not count it as spoken.");
+        if (!quiet) outside.push_back(i);
       } else if (hasOuterWhiteSpace(point.label)) {
         add(SlipKind::whiteSpace, kSyll, point,
             itemText(kSyll, point, true) +
                 ": white space around the label; the table is not affected.");
       }
     }
+    std::stable_sort(outside.begin(), outside.end(), [&](std::size_t a, std::size_t b) {
+      return points[a].start < points[b].start;
+    });
+    // What holds a syllable: the first PAUS interval that spans it, else the place between the
+    // intervals (counted by those that end before it).
+    const auto holder = [&](double t) -> std::pair<std::size_t, std::size_t> {
+      std::size_t before = 0;
+      for (std::size_t k = 0; k < pauses.size(); ++k) {
+        if (earlier(pauses[k]) <= t && t <= later(pauses[k])) return {k, 0};
+        if (later(pauses[k]) < t) ++before;
+      }
+      return {pauses.size(), before};
+    };
+    for (std::size_t g = 0; g < outside.size();) {
+      const auto held = holder(points[outside[g]].start);
+      std::size_t next = g + 1;
+      while (next < outside.size() && holder(points[outside[next]].start) == held) ++next;
+      const LabelledItem& first = points[outside[g]];
+      if (next - g == 1) {
+        add(SlipKind::syllableOutsideSpeech, kSyll, first,
+            itemText(kSyll, first, true) + ": " + slipFault(SlipKind::syllableOutsideSpeech) +
+                "; the table does not count it as spoken.");
+      } else {
+        const LabelledItem& last = points[outside[next - 1]];
+        std::string text = std::to_string(next - g) + " SYLL points at " +
+                           timeText(first.start, last.start) + ": " +
+                           slipFault(SlipKind::syllableOutsideSpeech);
+        if (held.first < pauses.size()) {
+          const LabelledItem& pause = pauses[held.first];
+          text += ", in the " + itemText(kPaus, pause, false) + " (line " +
+                  std::to_string(pause.line) + ")";
+        } else {
+          text += ", where no PAUS interval lies";
+        }
+        Slip& slip = add(SlipKind::syllableOutsideSpeech, kSyll, first,
+                         text + "; the table does not count them as spoken.");
+        slip.end = last.start;
+        if (held.first < pauses.size()) {
+          slip.tier = kPaus;
+          slip.line = pauses[held.first].line;
+          slip.label = pauses[held.first].label;
+        }
+      }
+      g = next;
+    }
   }
 
   void pauses(const std::vector<LabelledItem>& items) {
     wordLabels(items, kPaus, kPauseWords, false, SlipKind::pauseWord, SlipKind::pauseLabel,
                pauseCount);
+  }
+
+  /// A PAUS tier in which no interval holds a PAUS word: one slip for the tier (true), instead of
+  /// one for each of its labels and its syllables.
+  bool pauseTierWithoutWords(const std::vector<LabelledItem>& items, std::size_t nameLine) {
+    if (items.empty() || nameLine == 0) return false;
+    std::vector<std::string> labels;
+    for (const LabelledItem& item : items) {
+      if (item.found != 0) return false;
+      const std::string label(trimWhiteSpace(item.label));
+      if (!label.empty() && labels.size() < 3 &&
+          std::find(labels.begin(), labels.end(), label) == labels.end()) {
+        labels.push_back(label);
+      }
+    }
+    std::string text = "tier \"PAUS\": none of its " + std::to_string(items.size()) +
+                       (items.size() == 1 ? " interval holds " : " intervals holds ") +
+                       joinedOr(kPauseWords);
+    if (labels.empty()) {
+      text += " (all are empty)";
+    } else {
+      text += " (labels such as";
+      for (std::size_t i = 0; i < labels.size(); ++i) {
+        text += (i == 0 ? " \"" : ", \"") + shownLabel(labels[i]) + "\"";
+      }
+      text += ")";
+    }
+    text += "; the table counts no speech and no pause, and no syllable as spoken.";
+    Slip& slip = slips_.emplace_back();
+    slip.kind = SlipKind::unlabelledTier;
+    slip.tier = kPaus;
+    slip.line = nameLine;
+    slip.label = "PAUS";
+    slip.text = std::move(text);
+    return true;
+  }
+
+  /// A second tier with one of the five names: the reader takes the first.
+  void duplicateTiers(const std::vector<NamedTier>& names) {
+    for (const TierInfo& info : kTierTable) {
+      const NamedTier* first = nullptr;
+      for (const NamedTier& n : names) {
+        if (n.name != info.name) continue;
+        if (first == nullptr) {
+          first = &n;
+          continue;
+        }
+        Slip& slip = slips_.emplace_back();
+        slip.kind = SlipKind::duplicateTier;
+        slip.tier = info.name;
+        slip.line = n.line;
+        slip.label = n.name;
+        slip.text = "tier \"" + n.name + "\": a second tier of that name; the table reads the " +
+                    "first one, at line " + std::to_string(first->line) + ", and ignores this one.";
+      }
+    }
+  }
+
+  /// A tab or other control character inside a label (true), said with what the table counts.
+  bool controlCharacter(std::string_view tier, const LabelledItem& item, bool point,
+                        const std::string& counted) {
+    const std::string which = controlCharacterIn(item.label);
+    if (which.empty()) return false;
+    add(SlipKind::controlCharacter, tier, item,
+        itemText(tier, item, point) + ": holds " + which + "; " +
+            (tier == kSyll ? std::string("the table does not read SYLL marks and is not affected")
+                           : "the table counts " + counted) +
+            ".");
+    return true;
+  }
+
+  /// The times of a tier's items: intervals that end before they start or have length 0,
+  /// items out of order, overlaps and gaps between neighbours, SYLL points at one time, and
+  /// items outside the tier's or the file's time range.
+  void timeStructure(const TierItems& all, std::size_t t) {
+    const TierInfo& info = kTierTable[t];
+    const std::vector<LabelledItem>& items = itemsOf(all, info.tier);
+    const bool point = info.kind == TierKind::point;
+    const std::string_view tier = info.name;
+    // The PAUS item whose end the table takes for the total response time.
+    std::size_t lastPause = items.size();
+    if (tier == kPaus) {
+      for (std::size_t i = 0; i < items.size(); ++i) {
+        if (items[i].found != 0) lastPause = i;
+      }
+    }
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      const LabelledItem& item = items[i];
+      if (!item.timesRead) continue;
+      if (!point && item.end < item.start) {
+        add(SlipKind::endNotAfterStart, tier, item,
+            itemText(tier, item, false) + ": ends before it starts; " + lengthEffect(tier, item) +
+                ".");
+      } else if (!point && item.end - item.start < kTimeTolerance) {
+        const bool labelled = !trimWhiteSpace(item.label).empty();
+        add(labelled ? SlipKind::zeroLength : SlipKind::endNotAfterStart, tier, item,
+            itemText(tier, item, false) + ": has length 0; " + lengthEffect(tier, item) + ".");
+      }
+      if (i > 0 && items[i - 1].timesRead && earlier(item) < earlier(items[i - 1]) - kTimeTolerance) {
+        const LabelledItem& ahead = items[i - 1];
+        std::string text = itemText(tier, item, point) + ": comes after the " +
+                           (point ? "point at " : "interval at ") +
+                           timeText(ahead.start, point ? ahead.start : ahead.end) + " (line " +
+                           std::to_string(ahead.line) + ") in the file but " +
+                           (point ? "lies before it; " : "starts before it; ");
+        double latest = 0.0;
+        for (const LabelledItem& other : items) {
+          if (other.found != 0) latest = std::max(latest, later(other));
+        }
+        if (i == lastPause && later(item) < latest - kTimeTolerance) {
+          text += "the table takes the total response time from the last PAUS interval in the "
+                  "file, " + number(item.end) + " s, not from the latest end, " + number(latest) +
+                  " s.";
+        } else {
+          text += "the table does not depend on the order and is not affected.";
+        }
+        add(SlipKind::outOfOrder, tier, item, std::move(text));
+      }
+    }
+    if (point) {
+      sameTimes(items);
+    } else {
+      neighbours(items, tier);
+    }
+    outsideRange(all, t, items, lastPause);
   }
 
   void disfluencies(const std::vector<LabelledItem>& items) {
@@ -292,6 +559,7 @@ class SlipFinder {
       actual.asUnit = item.counted;
       actual.isClauseUnit = item.isClauseUnit;
       const std::string counted = unitCountText(actual);
+      if (controlCharacter(kAsun, item, false, counted)) continue;
       const bool beginsWithE = beginsAsUnit(trimmed);
       if (beginsWithE && !usualUnitLabel(trimmed)) {
         add(SlipKind::unitLabel, kAsun, item,
@@ -319,6 +587,7 @@ class SlipFinder {
       if (trimmed.empty() || item.label == "S" || item.label == "s") continue;
       const std::string text = itemText(kSent, item, false);
       const std::string counted = sentenceCount(item.counted);
+      if (controlCharacter(kSent, item, false, counted)) continue;
       if (trimmed == "S" || trimmed == "s") {
         whiteSpace(kSent, item, text, counted, sentenceCount(true));
       } else {
@@ -334,6 +603,172 @@ class SlipFinder {
                         const MeasureDetails& details);
 
  private:
+  static const std::vector<LabelledItem>& itemsOf(const TierItems& all, AnnotationTier tier) {
+    switch (tier) {
+      case AnnotationTier::SYLL:
+        return all.SYLL;
+      case AnnotationTier::PAUS:
+        return all.PAUS;
+      case AnnotationTier::ASUN:
+        return all.ASUN;
+      case AnnotationTier::DYSF:
+        return all.DYSF;
+      case AnnotationTier::SENT:
+        break;
+    }
+    return all.SENT;
+  }
+
+  /// "sounding, silent, fp or dm"
+  template <std::size_t N>
+  static std::string joinedOr(const std::array<std::string_view, N>& words) {
+    std::string out;
+    for (std::size_t i = 0; i < N; ++i) {
+      out += i == 0 ? "" : (i + 1 == N ? " or " : ", ");
+      out += words[i];
+    }
+    return out;
+  }
+
+  /// SYLL points at one time: one slip per time, on the second point in the file.
+  void sameTimes(const std::vector<LabelledItem>& points) {
+    std::vector<std::size_t> order(points.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+      return points[a].start < points[b].start;
+    });
+    for (std::size_t g = 0; g < order.size();) {
+      std::size_t next = g + 1;
+      while (next < order.size() &&
+             points[order[next]].start - points[order[g]].start < kTimeTolerance) {
+        ++next;
+      }
+      if (next - g > 1) {
+        std::vector<std::size_t> lines;
+        for (std::size_t k = g; k < next; ++k) lines.push_back(points[order[k]].line);
+        std::sort(lines.begin(), lines.end());
+        std::vector<std::string> shown;
+        for (const std::size_t line : lines) shown.push_back(std::to_string(line));
+        const LabelledItem* second = &points[order[g]];
+        for (std::size_t k = g; k < next; ++k) {
+          if (points[order[k]].line == lines[1]) second = &points[order[k]];
+        }
+        const std::string n = std::to_string(next - g);
+        add(SlipKind::sameTime, kSyll, *second,
+            n + " SYLL points at " + number(points[order[g]].start) + " s (lines " +
+                joined(shown) + "); the table counts " + n + " syllables there.");
+      }
+      g = next;
+    }
+  }
+
+  /// Neighbouring intervals in time order that overlap or leave a gap between them.
+  void neighbours(const std::vector<LabelledItem>& items, std::string_view tier) {
+    std::vector<std::size_t> order;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      if (items[i].timesRead) order.push_back(i);
+    }
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+      return earlier(items[a]) < earlier(items[b]);
+    });
+    // Each interval is set against the one that reaches furthest among those before it.
+    std::size_t reach = order.empty() ? 0 : order[0];
+    for (std::size_t k = 1; k < order.size(); ++k) {
+      const LabelledItem& before = items[reach];
+      const LabelledItem& item = items[order[k]];
+      if (later(item) > later(before)) reach = order[k];
+      const double between = earlier(item) - later(before);
+      if (std::abs(between) < kTimeTolerance) continue;
+      const std::string other = "the interval " + timeText(before.start, before.end) + " \"" +
+                                shownLabel(before.label) + "\" (line " +
+                                std::to_string(before.line) + ")";
+      std::string text = itemText(tier, item, false);
+      if (between < 0.0) {
+        const double overlap = std::min(later(before), later(item)) - earlier(item);
+        text += ": overlaps " + other + " by " + seconds(overlap) + " s; ";
+        const std::string a = timedCount(tier, before);
+        const std::string b = timedCount(tier, item);
+        if (tier == kSent) {
+          text += "the table does not read SENT times and is not affected.";
+        } else if (a == "nothing" && b == "nothing") {
+          text += "the table counts nothing there and is not affected.";
+        } else if (a == "nothing" || b == "nothing") {
+          text += "the table counts those " + seconds(overlap) + " s once, as " +
+                  (a == "nothing" ? b : a) + ".";
+        } else {
+          text += "the table counts those " + seconds(overlap) + " s twice: as " + a + " and as " +
+                  b + ".";
+        }
+        addAt(SlipKind::overlap, tier, item, earlier(item), earlier(item) + overlap,
+              std::move(text));
+      } else {
+        text += ": starts " + seconds(between) + " s after the end of " + other + "; ";
+        if (tier == kPaus) {
+          text += "the table counts those " + seconds(between) + " s as neither speech nor pause.";
+        } else if (tier == kAsun) {
+          text += "those " + seconds(between) + " s lie in no AS-unit, and the table counts a "
+                  "pause there as between AS-units.";
+        } else if (tier == kDysf) {
+          text += "the table counts no disfluency there and is not affected.";
+        } else {
+          text += "the table does not read SENT times and is not affected.";
+        }
+        addAt(SlipKind::gap, tier, item, later(before), earlier(item), std::move(text));
+      }
+    }
+  }
+
+  /// Items outside the tier's own time range or the file's, whichever is narrower on that side.
+  void outsideRange(const TierItems& all, std::size_t t, const std::vector<LabelledItem>& items,
+                    std::size_t lastPause) {
+    const TierInfo& info = kTierTable[t];
+    const std::optional<Interval>& own = all.tierRanges[t];
+    const std::optional<Interval>& file = all.fileRange;
+    if (!own && !file) return;
+    // Each side: the narrower bound and whose it is.
+    double low = own ? own->start : file->start;
+    double high = own ? own->end : file->end;
+    std::string lowName = own ? "the tier's start" : "the file's start";
+    std::string highName = own ? "the tier's end" : "the file's end";
+    if (own && file && file->start > low) {
+      low = file->start;
+      lowName = "the file's start";
+    }
+    if (own && file && file->end < high) {
+      high = file->end;
+      highName = "the file's end";
+    }
+    const bool point = info.kind == TierKind::point;
+    const std::string_view tier = info.name;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      const LabelledItem& item = items[i];
+      if (!item.timesRead) continue;
+      std::string text = itemText(tier, item, point) + ": ";
+      const std::string verb = point ? "lies " : (later(item) > high + kTimeTolerance ? "ends " : "starts ");
+      if (later(item) > high + kTimeTolerance) {
+        text += verb + seconds(later(item) - high) + " s after " + highName + " (" + number(high) +
+                " s); ";
+      } else if (earlier(item) < low - kTimeTolerance) {
+        text += verb + seconds(low - earlier(item)) + " s before " + lowName + " (" + number(low) +
+                " s); ";
+      } else {
+        continue;
+      }
+      const std::string counted = timedCount(tier, item);
+      if (tier == kSent) {
+        text += "the table does not read SENT times and is not affected.";
+      } else if (i == lastPause && later(item) > high + kTimeTolerance) {
+        text += "the table takes the total response time from its end, " + number(item.end) +
+                " s.";
+      } else if (counted == "nothing") {
+        text += "the table counts nothing for it.";
+      } else {
+        text += "the table counts " + counted + " there, as written.";
+      }
+      add(SlipKind::outsideTimeRange, tier, item, std::move(text));
+    }
+  }
+
   /// The slips of a tier whose labels the reader tests for words (PAUS) or codes (DYSF): a
   /// near miss of a word (upper: the words are in capitals), a label with none, white space.
   template <std::size_t N>
@@ -348,16 +783,54 @@ class SlipFinder {
       if (trimmed.empty()) continue;
       const std::string text = itemText(tier, item, false);
       const std::string counted = count(item.found);
+      if (controlCharacter(tier, item, false, counted)) continue;
       std::string why;
+      std::string inside;
       if (auto meant = nearMiss(trimmed, item.found, words, upper, why)) {
         add(nearKind, tier, item,
             labelSlipText(text, why, counted, meant, count(wordsIn(*meant, words))));
       } else if (item.found == 0) {
         add(unknownKind, tier, item, labelSlipText(text, noneOf, counted, {}, {}));
+      } else if (!(inside = wordsInsideLongerWords(trimmed, words, upper)).empty()) {
+        add(SlipKind::wordInsideLabel, tier, item,
+            text + ": holds " + inside + " inside a longer word; the table counts " + counted +
+                ".");
       } else if (trimmed.size() != item.label.size()) {
         whiteSpace(tier, item, text, counted, count(wordsIn(trimmed, words)));
       }
     }
+  }
+
+  /// The words of the list that stand inside a longer blank-separated piece of label, quoted
+  /// ("\"dm\"", "\"silent\" and \"dm\""); empty when every piece is a word (with codes, upper:
+  /// codes written one after another, as "RPST", count as words).
+  template <std::size_t N>
+  static std::string wordsInsideLongerWords(std::string_view label,
+                                            const std::array<std::string_view, N>& words,
+                                            bool upper) {
+    std::uint8_t inside = 0;
+    for (std::size_t start = 0; start <= label.size();) {
+      std::size_t end = label.find(' ', start);
+      if (end == std::string_view::npos) end = label.size();
+      std::string_view piece = label.substr(start, end - start);
+      bool whole = piece.empty();
+      if (!whole && upper) {
+        // Codes one after another: every two characters a code.
+        whole = piece.size() % 2 == 0;
+        for (std::size_t k = 0; whole && k < piece.size(); k += 2) {
+          whole = std::find(words.begin(), words.end(), piece.substr(k, 2)) != words.end();
+        }
+      } else if (!whole) {
+        whole = std::find(words.begin(), words.end(), piece) != words.end();
+      }
+      if (!whole) inside = static_cast<std::uint8_t>(inside | wordsIn(piece, words));
+      start = end + 1;
+    }
+    std::vector<std::string> quotedWords;
+    for (std::size_t c = 0; c < N; ++c) {
+      if ((inside & (1U << c)) != 0) quotedWords.push_back("\"" + std::string(words[c]) + "\"");
+    }
+    return joined(quotedWords);
   }
 
   /// True for a label that is one word of the list exactly, as the reader found it.
@@ -380,12 +853,18 @@ class SlipFinder {
   }
 
   Slip& add(SlipKind kind, std::string_view tier, const LabelledItem& item, std::string text) {
+    return addAt(kind, tier, item, item.start, item.end, std::move(text));
+  }
+
+  /// A slip about item that concerns the stretch start to end.
+  Slip& addAt(SlipKind kind, std::string_view tier, const LabelledItem& item, double start,
+              double end, std::string text) {
     Slip& slip = slips_.emplace_back();
     slip.kind = kind;
     slip.tier = tier;
     slip.line = item.line;
-    slip.start = item.start;
-    slip.end = item.end;
+    slip.start = start;
+    slip.end = end;
     slip.label = item.label;
     slip.text = std::move(text);
     return slip;
@@ -501,9 +980,16 @@ std::vector<Slip> findSlips(const TierItems& items, const TierContents* tiers,
   std::vector<Slip> slips;
   SlipFinder finder(slips);
   finder.tierNames(items.names);
+  finder.duplicateTiers(items.names);
+  const bool pausesWithoutWords = finder.pauseTierWithoutWords(
+      items.PAUS, items.tierLines[schemeIndex(AnnotationTier::PAUS)]);
   const std::size_t named = slips.size();
-  finder.syllables(items.SYLL, details);
-  finder.pauses(items.PAUS);
+  for (const LabelledItem& point : items.SYLL) {
+    (void)finder.controlCharacter(kSyll, point, true, {});
+  }
+  finder.syllables(items.SYLL, items.PAUS, details, pausesWithoutWords);
+  if (!pausesWithoutWords) finder.pauses(items.PAUS);
+  for (std::size_t t = 0; t < kTierTable.size(); ++t) finder.timeStructure(items, t);
   if (tiers != nullptr && details != nullptr) {
     finder.straddlingPauses(items.PAUS, *tiers, *details);
   }

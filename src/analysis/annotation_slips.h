@@ -26,6 +26,17 @@ enum class SlipKind {
   sentenceLabel,          ///< a SENT label that is not exactly S or s
   syllableOutsideSpeech,  ///< a syllable outside every sounding, filled-pause and DM stretch
   pauseStraddlesUnit,     ///< a pause that sticks out of an AS-unit by less than 50 ms
+  duplicateTier,          ///< a second tier with one of the five names
+  unlabelledTier,         ///< a PAUS tier in which no interval holds a PAUS word
+  wordInsideLabel,        ///< a PAUS word or DYSF code inside a longer word of a label
+  controlCharacter,       ///< a tab or other control character inside a label
+  endNotAfterStart,       ///< an interval that ends before it starts, or an empty one of length 0
+  zeroLength,             ///< a labelled interval of length 0
+  overlap,                ///< neighbouring intervals of a tier that overlap
+  gap,                    ///< neighbouring intervals of a tier with time between them
+  outOfOrder,             ///< an item that starts before the item ahead of it in the file
+  sameTime,               ///< SYLL points at the same time
+  outsideTimeRange,       ///< an item outside its tier's time range, a tier outside the file's
 };
 
 /// What the guide, the report and the check say about a kind of slip.
@@ -36,7 +47,7 @@ struct SlipKindInfo {
   std::string_view advice;   ///< what to do about it
 };
 
-inline constexpr std::array<SlipKindInfo, 11> kSlipKinds = {{
+inline constexpr std::array<SlipKindInfo, 22> kSlipKinds = {{
     {SlipKind::tierName, "tier name", "a tier named \"Paus\" or \"ASUN \"",
      "rename the tier to exactly SYLL, PAUS, ASUN, DYSF or SENT"},
     {SlipKind::whiteSpace, "white space", "\"e+2 \", \"S \", \" silent\"",
@@ -59,6 +70,30 @@ inline constexpr std::array<SlipKindInfo, 11> kSlipKinds = {{
      "stretch's boundary past it"},
     {SlipKind::pauseStraddlesUnit, "pause across an AS-unit's end",
      "a silent pause ending 20 ms after its AS-unit", "align the pause with the AS-unit's boundary"},
+    {SlipKind::duplicateTier, "tier named twice", "two tiers named PAUS",
+     "rename or remove the tier that a run should not read: a run reads the first"},
+    {SlipKind::unlabelledTier, "PAUS tier without words",
+     "a PAUS tier whose intervals are all empty", "label the PAUS intervals with sounding, "
+     "silent, fp or dm"},
+    {SlipKind::wordInsideLabel, "word inside a label", "\"admin\" (holds dm), \"sounding?\"",
+     "write the word or code alone; give other labels no word or code inside them"},
+    {SlipKind::controlCharacter, "control character", "a tab inside \"sil\\tent\"",
+     "remove the tab or other control character from the label"},
+    {SlipKind::endNotAfterStart, "end not after start", "xmin = 5, xmax = 2.5",
+     "correct the interval's times (swapped?); Praat cannot open such a file"},
+    {SlipKind::zeroLength, "labelled interval of length 0",
+     "\"silent\" from 2.5 s to 2.5 s", "remove the interval, or give it its real length"},
+    {SlipKind::overlap, "overlapping intervals", "one ends at 2.3 s, the next starts at 2.0 s",
+     "make each interval start where the one before it ends"},
+    {SlipKind::gap, "gap between intervals", "one ends at 2.3 s, the next starts at 2.5 s",
+     "make each interval start where the one before it ends"},
+    {SlipKind::outOfOrder, "out of order", "an interval at 2\xE2\x80\x93" "3 s written after one at 3\xE2\x80\x93" "4 s",
+     "put the items in time order, as Praat saves them"},
+    {SlipKind::sameTime, "syllables at the same time", "two SYLL points at 1.5 s",
+     "remove the doubled point, or move it to its syllable"},
+    {SlipKind::outsideTimeRange, "outside the time range",
+     "a PAUS interval ending 5 s after the file's end",
+     "correct the item's times, or the end of the tier and of the file"},
 }};
 static_assert(inEnumOrder(kSlipKinds, &SlipKindInfo::kind), "the slip kinds are in enum order");
 
@@ -73,6 +108,10 @@ std::string slipFault(SlipKind kind);
 /// what the table makes of it ("none of SC, RP, RF, ST: not counted"); empty for the kinds the
 /// timeline does not mark.
 std::string slipMark(SlipKind kind);
+
+/// Neighbouring intervals whose times differ by less than this (seconds) are taken to meet:
+/// a difference this small is the rounding of a program that wrote the times.
+inline constexpr double kTimeTolerance = 1e-6;
 
 /// A pause that sticks out of an AS-unit by less than this (seconds) is taken for a slip.
 inline constexpr double kStraddleLimit = 0.05;
@@ -92,7 +131,9 @@ struct Slip {
   friend bool operator==(const Slip&, const Slip&) = default;
 };
 
-/// The likely slips of one file, tier-name slips first, then the items' in time order.
+/// The likely slips of one file, those about whole tiers first, then the items' in time order.
+/// One cause gives one slip: syllables outside speech are told once per stretch that holds
+/// them, and a PAUS tier without any PAUS word once for the tier.
 /// items is what the reader kept; tiers and details are what the reader and the measures gave,
 /// or null where the file failed before them (the slips that need them are then not sought).
 std::vector<Slip> findSlips(const TierItems& items, const TierContents* tiers,

@@ -110,7 +110,8 @@ std::array<std::optional<std::size_t>, kTierCount> locateTiers(const Lines& line
                                          lines.back().size());
   std::size_t missing = kTierCount;
   for (std::size_t at = scan::findMarker(text, 0, kNameLead);
-       at != std::string_view::npos && missing > 0; at = scan::findMarker(text, at + 1, kNameLead)) {
+       at != std::string_view::npos && (missing > 0 || names != nullptr);
+       at = scan::findMarker(text, at + 1, kNameLead)) {
     const char* const p = begin + at;
     const std::size_t i = lineOf(lines, p);
     if (i >= limit) break;
@@ -249,6 +250,7 @@ class TierTextReader {
 
   Result<TierContents> read() {
     const auto found = locateTiers(lines_, items_ != nullptr ? &items_->names : nullptr);
+    if (items_ != nullptr) keepTimeRanges(found);
     std::array<std::size_t, kTierCount> runStart{};
     for (std::size_t t = 0; t < kTierCount; ++t) {
       if (!found[t]) return failWith(notFoundText(kTiers[t]));
@@ -494,6 +496,42 @@ class TierTextReader {
       if (items_ != nullptr) keepSentence(h, text).counted = counted;
       return true;
     });
+  }
+
+  /// The time of a line "xmin = 0" or "xmax = 5", where it reads as a number.
+  std::optional<double> timeOnLine(std::size_t i) const {
+    const std::string_view line = lineAt(lines_, i);
+    const std::size_t eq = line.find('=');
+    if (eq == std::string_view::npos) return std::nullopt;
+    double value = 0.0;
+    const std::string_view piece =
+        trimWhiteSpace(line.substr(eq + 1, line.find('=', eq + 1) - eq - 1));
+    if (parseTime(piece, value) != TimeError::none) return std::nullopt;
+    return value;
+  }
+
+  /// Keeps the name line and the time range of each tier found, and the file's time range: the
+  /// xmin and xmax lines ahead of the first tier.
+  void keepTimeRanges(const std::array<std::optional<std::size_t>, kTierCount>& found) {
+    std::size_t firstTier = lines_.size();
+    for (std::size_t t = 0; t < kTierCount; ++t) {
+      if (!found[t]) continue;
+      firstTier = std::min(firstTier, *found[t]);
+      items_->tierLines[t] = *found[t] + 1;
+      const std::optional<double> start = timeOnLine(*found[t] + 1);
+      const std::optional<double> end = timeOnLine(*found[t] + 2);
+      if (start && end) items_->tierRanges[t] = Interval{*start, *end};
+    }
+    for (const NamedTier& named : items_->names) firstTier = std::min(firstTier, named.line - 1);
+    std::optional<double> start;
+    std::optional<double> end;
+    for (std::size_t i = 0; i < firstTier && !(start && end); ++i) {
+      const std::string_view line = trimWhiteSpace(lines_[i]);
+      if (!start && line.starts_with("xmin =")) start = timeOnLine(i);
+      if (!end && line.starts_with("xmax =")) end = timeOnLine(i);
+      if (line.starts_with("item [")) break;
+    }
+    if (start && end) items_->fileRange = Interval{*start, *end};
   }
 
   /// A sentence's times are shown where they read as numbers; a bad one never fails the file,

@@ -79,9 +79,18 @@ struct NamedTier {
 /// Every item of the five tiers, in file order, with its label and the reader's decisions:
 /// what the analysis saw.
 struct TierItems {
-  /// The tier name lines the reader passed while it looked for the five tiers, in file order:
-  /// every one of the file when a tier is missing. Filled even when the file fails.
+  /// Every tier name line of the file, in file order, up to a line that reads exactly "***"
+  /// (where the search for the tiers ends). Filled even when the file fails.
   std::vector<NamedTier> names;
+  /// The name line (from 1) of each of the five tiers as the reader uses it, in the order of
+  /// the tier table; 0 where the tier was not found.
+  std::array<std::size_t, kTierTable.size()> tierLines{};
+  /// Each of the five tiers' own time range (the xmin and xmax lines below its name), where
+  /// the tier was found and both read as numbers; in the order of the tier table.
+  std::array<std::optional<Interval>, kTierTable.size()> tierRanges{};
+  /// The file's time range (its xmin and xmax lines ahead of the first tier), where both read
+  /// as numbers.
+  std::optional<Interval> fileRange;
   std::vector<LabelledItem> SYLL;
   std::vector<LabelledItem> PAUS;
   std::vector<LabelledItem> ASUN;

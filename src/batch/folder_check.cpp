@@ -2,9 +2,12 @@
 #include "batch/folder_check.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <exception>
+#include <iterator>
+#include <utility>
 
-#include "analysis/lines.h"
+#include "analysis/file_damage.h"
 #include "analysis/text_decoding.h"
 #include "analysis/tier_reader.h"
 #include "batch/batch_run.h"
@@ -22,25 +25,6 @@ bool looksLikeTextGrid(std::string_view name) {
          asciiLower(name).ends_with(kLowerSuffix);
 }
 
-/// How a data file that a run cannot read was saved, when it is one of Praat's other forms.
-std::string savedForm(const std::string& path) {
-  std::string bytes;
-  if (!readWholeFile(path, bytes)) return {};
-  if (bytes.starts_with("ooBinaryFile")) {
-    return "saved in Praat's binary form; open it in Praat and save it with \"Save as text "
-           "file...\", the long text form a run reads";
-  }
-  if (!decodeText(bytes)) return {};
-  const Lines lines = splitLines(bytes);
-  // The long form names each field ("xmin = 0"); the short form writes the values alone.
-  if (lines.size() > 7 && lines[0].find("ooTextFile") != std::string_view::npos &&
-      lines[3].find('=') == std::string_view::npos) {
-    return "saved in Praat's short text form; open it in Praat and save it with \"Save as text "
-           "file...\", the long text form a run reads";
-  }
-  return {};
-}
-
 /// The slips of a file that a run cannot analyse: read again, as far as the reader and the
 /// measures get.
 std::vector<Slip> slipsOfFailedFile(const std::string& path) {
@@ -52,7 +36,111 @@ std::vector<Slip> slipsOfFailedFile(const std::string& path) {
   return findSlips(items, &*tiers, &details);
 }
 
+/// What stands after the last ".TextGrid" of a name when that is only blanks or characters
+/// that show nothing ("a blank", "the invisible character U+200B"); empty otherwise.
+std::string invisibleAfterExtension(std::string_view name) {
+  constexpr std::string_view kSuffix = ".TextGrid";
+  const std::size_t at = name.rfind(kSuffix);
+  if (at == std::string_view::npos || at == 0) return {};
+  const std::string_view rest = name.substr(at + kSuffix.size());
+  if (rest.empty() || !isValidUtf8(rest)) return {};
+  std::string first;
+  for (std::size_t i = 0; i < rest.size();) {
+    const char32_t c = nextCodePoint(rest, i);
+    const bool invisible = c == 0xAD || (c >= 0x200B && c <= 0x200F) ||
+                           (c >= 0x2060 && c <= 0x2064) || c == 0xFEFF || c < 0x20 || c == 0x7F;
+    if (!isWhiteSpace(c) && !invisible) return {};
+    if (!first.empty()) continue;
+    if (c == ' ') {
+      first = "a blank";
+    } else {
+      char code[16];
+      std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
+      first = std::string(isWhiteSpace(c) ? "the white-space character " : "the invisible "
+                                                                           "character ") +
+              code;
+    }
+  }
+  return first;
+}
+
+/// Where a finding's level puts it: errors and their notes, warnings, the other notes.
+int findingGroup(const Finding& finding, bool noteOfError) {
+  if (finding.level == FindingLevel::error || noteOfError) return 0;
+  return finding.level == FindingLevel::warning ? 1 : 2;
+}
+
 }  // namespace
+
+std::vector<Finding> fileFindings(std::string_view name, const FileCheck& check) {
+  std::vector<Finding> findings;
+  const std::string file(name);
+  if (check.failure) {
+    findings.push_back({file, check.failure->line, FindingLevel::error, std::string(kStopKind),
+                        check.failure->text});
+    for (const std::string& note : check.notes) {
+      findings.push_back({file, check.failure->line, FindingLevel::note, std::string(kDamageKind),
+                          note});
+    }
+  }
+  const std::size_t first = findings.size();
+  for (const Slip& slip : check.slips) {
+    findings.push_back({file, slip.line, FindingLevel::warning,
+                        std::string(slipKindInfo(slip.kind).name), slip.text});
+  }
+  std::stable_sort(findings.begin() + static_cast<std::ptrdiff_t>(first), findings.end(),
+                   [](const Finding& a, const Finding& b) { return a.line < b.line; });
+  return findings;
+}
+
+void sortFindings(std::vector<Finding>& findings) {
+  // A note about a damaged file stays with the error it explains.
+  std::vector<std::pair<int, std::size_t>> keys(findings.size());
+  for (std::size_t i = 0; i < findings.size(); ++i) {
+    const bool noteOfError = findings[i].kind == kDamageKind;
+    keys[i] = {findingGroup(findings[i], noteOfError), i};
+  }
+  std::vector<std::size_t> order(findings.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    const Finding& x = findings[a];
+    const Finding& y = findings[b];
+    if (keys[a].first != keys[b].first) return keys[a].first < keys[b].first;
+    if (x.file != y.file) return x.file < y.file;
+    // An error's notes follow it whatever their lines.
+    if (x.level != y.level) return x.level < y.level;
+    return x.line < y.line;
+  });
+  std::vector<Finding> sorted;
+  sorted.reserve(findings.size());
+  for (const std::size_t i : order) sorted.push_back(std::move(findings[i]));
+  findings = std::move(sorted);
+}
+
+Result<FolderFindings> checkFolderFindings(const std::string& folder, unsigned workers) {
+  FolderFindings found;
+  const Result<std::size_t> files =
+      checkFolder(folder, workers, [&](const std::string& name, const FileCheck& check) {
+        if (check.failure) {
+          ++found.stoppingFiles;
+          if (found.firstStop.empty()) found.firstStop = name;
+        }
+        found.slips += check.slips.size();
+        if (!check.slips.empty()) ++found.filesWithSlips;
+        std::vector<Finding> file = fileFindings(name, check);
+        found.findings.insert(found.findings.end(), std::make_move_iterator(file.begin()),
+                              std::make_move_iterator(file.end()));
+      });
+  if (!files) return files.failure();
+  found.dataFiles = *files;
+  for (SkippedName& skipped : skippedNames(folder)) {
+    ++found.skippedNames;
+    found.findings.push_back({std::move(skipped.name), 0, FindingLevel::note,
+                              std::string(kSkippedKind), "skipped by a run: " + skipped.why});
+  }
+  sortFindings(found.findings);
+  return found;
+}
 
 std::vector<SkippedName> skippedNames(const std::string& folder) {
   const Result<std::vector<std::string>> names = listFolder(folder);
@@ -64,6 +152,11 @@ std::vector<SkippedName> skippedNames(const std::string& folder) {
     if (lower.ends_with(kLowerSuffix)) {
       skipped.push_back({name, "a run reads only names that end in .TextGrid, written so; "
                                "rename the file"});
+      continue;
+    }
+    if (const std::string after = invisibleAfterExtension(name); !after.empty()) {
+      skipped.push_back({name, "the name has " + after + " after .TextGrid; rename the file so "
+                               "that it ends in .TextGrid"});
       continue;
     }
     if (lower.find(".textgrid.") != std::string::npos) {
@@ -92,7 +185,8 @@ FileCheck checkDataFile(const std::string& path, std::string_view name) {
     check.failure = result.failure();
     try {
       check.slips = slipsOfFailedFile(path);
-      check.form = savedForm(path);
+      std::string bytes;
+      if (readWholeFile(path, bytes)) check.notes = damageNotes(std::move(bytes), *check.failure);
     } catch (const std::exception&) {
       // The failure says what stops the run; the slips are a help beside it.
     }

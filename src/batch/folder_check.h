@@ -27,9 +27,60 @@ std::vector<SkippedName> skippedNames(const std::string& folder);
 /// What a check finds in one data file.
 struct FileCheck {
   std::optional<Diagnostic> failure;  ///< what would stop a run at this file
-  std::string form;                   ///< for a failed file saved in another form: how to fix it
+  /// For a failed file: what it is when the diagnostic does not say it (empty, not a TextGrid,
+  /// saved in another form, cut short) and what to do, one sentence each.
+  std::vector<std::string> notes;
   std::vector<Slip> slips;
 };
+
+/// How much a finding of a check matters.
+enum class FindingLevel {
+  error,    ///< a run would stop at the file
+  warning,  ///< a likely slip: the table counts something other than what was probably meant
+  note,     ///< what a file or a name is, and what to do
+};
+
+/// One finding of a check, in the form every list of findings shows.
+struct Finding {
+  std::string file;      ///< the entry's name in the data folder
+  std::size_t line = 0;  ///< the line of the file (from 1); 0 for the whole file
+  FindingLevel level = FindingLevel::warning;
+  std::string kind;  ///< a short name of its kind: a slip kind's name, "run stops", ...
+  std::string text;  ///< what was found and what the table makes of it; names no file
+
+  friend bool operator==(const Finding&, const Finding&) = default;
+};
+
+/// The kinds of the findings that are not slips.
+inline constexpr std::string_view kStopKind = "run stops";
+inline constexpr std::string_view kDamageKind = "damaged file";
+inline constexpr std::string_view kSkippedKind = "skipped name";
+
+/// The findings of one data file named name: its error, each note beside it, then its slips by
+/// line.
+std::vector<Finding> fileFindings(std::string_view name, const FileCheck& check);
+
+/// What a check of a whole folder finds, in the order for reading.
+struct FolderFindings {
+  std::size_t dataFiles = 0;
+  std::size_t stoppingFiles = 0;  ///< data files at which a run would stop
+  std::size_t slips = 0;
+  std::size_t filesWithSlips = 0;
+  std::size_t skippedNames = 0;
+  /// The data file at which a run would stop, the first in the order a run takes them; empty
+  /// when a run would analyse every file.
+  std::string firstStop;
+  /// Errors (each followed by its notes) by file name and line, then warnings by file name and
+  /// line, then the names a run skips by name. The same whatever the listing order and the
+  /// number of threads.
+  std::vector<Finding> findings;
+};
+
+/// Sorts findings into the order of FolderFindings::findings.
+void sortFindings(std::vector<Finding>& findings);
+
+/// Checks the folder as checkFolder does and gathers every finding, with the names a run skips.
+Result<FolderFindings> checkFolderFindings(const std::string& folder, unsigned workers);
 
 /// Checks the data file at path, named name, with the run's own reader and rules: the
 /// diagnostic that would stop a run and every likely slip. Writes nothing.

@@ -111,45 +111,37 @@ int checkFolderCommand(const std::string& folder, unsigned jobs) {
     writeLine(stdout, at(entryPath(folder, kTableName), 0) + "error: " +
                           diagnosticLine(table.failure()).substr(1));
   }
-  std::size_t failed = 0;
-  std::size_t slips = 0;
-  std::size_t filesWithSlips = 0;
-  const Result<std::size_t> files =
-      fluency::checkFolder(folder, jobs, [&](const std::string& name, const FileCheck& check) {
-        const std::string path = entryPath(folder, displayName(name));
-        std::string out;
-        if (check.failure) {
-          ++failed;
-          out += at(path, check.failure->line) + "error: " + diagnosticLine(*check.failure).substr(1) + "\n";
-          if (!check.form.empty()) out += at(path, 0) + "note: " + check.form + "\n";
-        }
-        for (const Slip& slip : check.slips) {
-          out += at(path, slip.line) + "warning: " + slip.text + " [" +
-                 std::string(slipKindInfo(slip.kind).name) + "]\n";
-        }
-        slips += check.slips.size();
-        if (!check.slips.empty()) ++filesWithSlips;
-        if (!out.empty()) writeText(stdout, out);
-      });
-  if (!files) {
-    flushText(stdout);
-    writeLine(stderr, "talvex-cli: " + files.failure().text);
+  const Result<FolderFindings> found = checkFolderFindings(folder, jobs);
+  if (!found) {
+    writeLine(stderr, "talvex-cli: " + found.failure().text);
     return 2;
   }
-  const std::vector<SkippedName> skipped = skippedNames(folder);
-  for (const SkippedName& name : skipped) {
-    writeLine(stdout, at(entryPath(folder, displayName(name.name)), 0) +
-                          "note: skipped by a run: " + name.why);
+  std::string out;
+  for (const Finding& finding : found->findings) {
+    out += at(entryPath(folder, displayName(finding.file)), finding.line);
+    switch (finding.level) {
+      case FindingLevel::error:
+        out += "error: " + finding.text + "\n";
+        break;
+      case FindingLevel::warning:
+        out += "warning: " + finding.text + " [" + finding.kind + "]\n";
+        break;
+      case FindingLevel::note:
+        out += "note: " + finding.text + "\n";
+        break;
+    }
   }
-  if (*files == 0) writeLine(stdout, std::string(kNoDataFileText));
-  writeLine(stdout, "Checked " + counted(*files, "data file", "data files") + ": " +
-                        counted(failed, "would stop a run", "would stop a run") + "; " +
-                        counted(slips, "likely slip", "likely slips") + " in " +
-                        counted(filesWithSlips, "file", "files") + "; " +
-                        counted(skipped.size(), "name", "names") + " skipped.");
+  if (found->dataFiles == 0) out += std::string(kNoDataFileText) + "\n";
+  std::string stops = counted(found->stoppingFiles, "would stop a run", "would stop a run");
+  if (!found->firstStop.empty()) stops += " (a run stops first at " + displayName(found->firstStop) + ")";
+  out += "Checked " + counted(found->dataFiles, "data file", "data files") + ": " + stops + "; " +
+         counted(found->slips, "likely slip", "likely slips") + " in " +
+         counted(found->filesWithSlips, "file", "files") + "; " +
+         counted(found->skippedNames, "name", "names") + " skipped.\n";
+  writeText(stdout, out);
   flushText(stdout);
   if (!table) return 2;
-  return failed == 0 && *files > 0 ? 0 : 1;
+  return found->stoppingFiles == 0 && found->dataFiles > 0 ? 0 : 1;
 }
 
 }  // namespace fluency::cli

@@ -202,7 +202,20 @@ TEST(CheckCli, FindingsExitStatusAndNothingWritten) {
        {{"b.TextGrid", withoutSent()}},
        1,
        {"{}b.TextGrid: error: SENT tier not found",
-        "Checked 1 data file: 1 would stop a run; 0 likely slips in 0 files; 0 names skipped."}},
+        "Checked 1 data file: 1 would stop a run (a run stops first at b.TextGrid); 0 likely "
+        "slips in 0 files; 0 names skipped."}},
+      {"errors first, then warnings, each by file and line, the empty file with its note",
+       {{"a.TextGrid", withSlip}, {"z.TextGrid", withoutSent()}, {"e.TextGrid", ""}},
+       1,
+       {"{}e.TextGrid: error: SYLL tier not found",
+        "{}e.TextGrid: note: the file is empty (0 bytes); annotate the response again, or take "
+        "the file from a copy",
+        "{}z.TextGrid: error: SENT tier not found",
+        "{}a.TextGrid:130: warning: SENT interval 0.0\xE2\x80\x93" "3.25 s \"S \": white space "
+        "around the label; the table counts no sentence, where \"S\" would count a sentence. "
+        "[white space]",
+        "Checked 3 data files: 2 would stop a run (a run stops first at {first}); 1 likely slip "
+        "in 1 file; 0 names skipped."}},
       {"no data file",
        {{"a.textgrid", worked}},
        1,
@@ -237,7 +250,8 @@ TEST(CheckCli, FindingsExitStatusAndNothingWritten) {
         "{}short.TextGrid: error: SYLL tier not found",
         "{}short.TextGrid: note: saved in Praat's short text form; open it in Praat and save it "
         "with \"Save as text file...\", the long text form a run reads",
-        "Checked 2 data files: 2 would stop a run; 0 likely slips in 0 files; 0 names skipped."}},
+        "Checked 2 data files: 2 would stop a run (a run stops first at {first}); 0 likely "
+        "slips in 0 files; 0 names skipped."}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.why);
@@ -260,19 +274,27 @@ TEST(CheckCli, FindingsExitStatusAndNothingWritten) {
     const CliRun run = runCli("--check --jobs 2 " + quoted(folder), scratch);
     EXPECT_EQ(run.status, row.status);
     EXPECT_EQ(run.err, "");
-    // The lines of files come in the listing's order; compare them as a set, the summary last.
+    // The findings come sorted, whatever the listing's order; the summary names the first file
+    // in that order with an error.
+    std::string first;
+    for (const auto& entry : std::filesystem::directory_iterator(data.path())) {
+      const std::string name = entry.path().filename().string();
+      const bool fails = std::any_of(row.lines.begin(), row.lines.end(), [&](const std::string& l) {
+        return l.starts_with("{}" + name + ": error:");
+      });
+      if (first.empty() && fails) first = name;
+    }
     std::vector<std::string> expected;
     for (std::string line : row.lines) {
       if (line.starts_with("{}")) line = folder + "/" + line.substr(2);
+      if (const std::size_t at = line.find("{first}"); at != std::string::npos) {
+        line.replace(at, 7, first);
+      }
       expected.push_back(line);
     }
     std::vector<std::string> got;
     std::istringstream out(run.out);
     for (std::string line; std::getline(out, line);) got.push_back(line);
-    ASSERT_FALSE(got.empty());
-    EXPECT_EQ(got.back(), expected.back());
-    std::sort(got.begin(), got.end());
-    std::sort(expected.begin(), expected.end());
     EXPECT_EQ(got, expected);
     EXPECT_EQ(listing(), before);
   }
