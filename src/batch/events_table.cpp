@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <bit>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <utility>
 
@@ -21,7 +22,9 @@ constexpr std::string_view kNotApplicable = "N/A";
 /// A cell of free text (a name, a label), quoted where a comma, a double quote or a line end
 /// in it would otherwise break the row.
 void appendText(std::string& out, std::string_view text) {
-  if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
+  bool plain = true;
+  for (const char c : text) plain = plain && c != ',' && c != '"' && c != '\r' && c != '\n';
+  if (plain) {
     out += text;
     return;
   }
@@ -45,8 +48,15 @@ class Row {
     comma();
     out_ += text;
   }
-  void number(std::size_t n) { plain(std::to_string(n)); }
-  void real(double value) { plain(formatReal(value)); }
+  void number(std::size_t n) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+    plain(std::string_view(digits, static_cast<std::size_t>(end - digits)));
+  }
+  void real(double value) {
+    comma();
+    appendReal(out_, value);
+  }
   void flag(bool value) { plain(value ? "true" : "false"); }
   void none() { plain(kNotApplicable); }
   /// N/A for each of count cells.
@@ -136,13 +146,18 @@ bool isEventsTable(std::string_view start) {
          (start[heading.size()] == '\n' || start[heading.size()] == '\r');
 }
 
-void appendEventRows(std::string& out, const FileAnalysis& analysis) {
+void appendEventRows(std::string& out, const FileAnalysis& analysis, const EventRowSink& spill) {
+  constexpr std::size_t kSpillSize = 64 * 1024;
   const TierItems& items = analysis.items;
   const MeasureDetails& details = analysis.details;
   const SlipNames slips(findSlips(items, &analysis.tiers, &details));
   const std::string_view file = fileStem(analysis.name);
   // Each row starts with the file, the tier, the item's index (from 1) and its line.
   const auto start = [&](AnnotationTier tier, std::size_t index, const LabelledItem& item) {
+    if (spill && out.size() >= kSpillSize) {
+      spill(out);
+      out.clear();
+    }
     Row row(out);
     row.text(file);
     row.plain(tierName(tier));
@@ -270,8 +285,18 @@ namespace {
 /// A file's rows, made ahead of its turn, with what the other observer made of it.
 struct PreparedRows final : RunObserver::Note {
   std::string rows;
+  bool madeInTurn = false;  ///< too many to hold: they are made and written in the file's turn
   std::unique_ptr<RunObserver::Note> other;
 };
+
+/// A file with more items than this has its rows made in its turn, a piece at a time, rather
+/// than ahead and whole: a long recording's rows take more memory than its analysis.
+constexpr std::size_t kItemsMadeAhead = 20'000;
+
+std::size_t itemCount(const TierItems& items) {
+  return items.SYLL.size() + items.PAUS.size() + items.ASUN.size() + items.DYSF.size() +
+         items.SENT.size();
+}
 
 }  // namespace
 
@@ -286,7 +311,11 @@ void EventsTable::listed(const std::vector<std::string>& names) {
 
 std::unique_ptr<RunObserver::Note> EventsTable::prepare(const FileAnalysis& analysis) const {
   auto prepared = std::make_unique<PreparedRows>();
-  appendEventRows(prepared->rows, analysis);
+  if (itemCount(analysis.items) > kItemsMadeAhead) {
+    prepared->madeInTurn = true;
+  } else {
+    appendEventRows(prepared->rows, analysis);
+  }
   if (also_ != nullptr) prepared->other = also_->prepare(analysis);
   return prepared;
 }
@@ -294,6 +323,9 @@ std::unique_ptr<RunObserver::Note> EventsTable::prepare(const FileAnalysis& anal
 void EventsTable::analysed(const FileAnalysis& analysis, std::unique_ptr<Note> note) {
   if (dynamic_cast<PreparedRows*>(note.get()) == nullptr) note = prepare(analysis);
   auto& prepared = static_cast<PreparedRows&>(*note);
+  if (prepared.madeInTurn) {
+    appendEventRows(prepared.rows, analysis, [this](std::string_view rows) { write(rows); });
+  }
   write(prepared.rows);
   if (also_ != nullptr) also_->analysed(analysis, std::move(prepared.other));
 }

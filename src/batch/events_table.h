@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -33,9 +34,15 @@ std::string eventsHeading();
 /// True when start, the first bytes of a file, is an events table that this program wrote.
 bool isEventsTable(std::string_view start);
 
+/// Where rows go as they are made, a piece at a time.
+using EventRowSink = std::function<void(std::string_view rows)>;
+
 /// Appends the rows of one analysed file to out, each ending in the tables' line end: its
-/// SYLL, PAUS, ASUN, DYSF and SENT items in that order, each tier in file order.
-void appendEventRows(std::string& out, const FileAnalysis& analysis);
+/// SYLL, PAUS, ASUN, DYSF and SENT items in that order, each tier in file order. With spill
+/// given, out is handed to it and emptied whenever it has grown past 64 KB, so that the rows
+/// of a long recording need not be held at once.
+void appendEventRows(std::string& out, const FileAnalysis& analysis,
+                     const EventRowSink& spill = {});
 
 /// Fails with why the events table must not be written at path for a run over folder: the
 /// refusals of every output beside the table (output_guard.h).
