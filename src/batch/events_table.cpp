@@ -36,6 +36,12 @@ void appendText(std::string& out, std::string_view text) {
   out += '"';
 }
 
+/// The text of the time written last.
+struct TimeText {
+  double value = 0.0;
+  std::string text;
+};
+
 /// One row in the making: cells are added in column order, each after a comma but the first.
 class Row {
  public:
@@ -58,10 +64,24 @@ class Row {
     appendReal(out_, value);
   }
   void flag(bool value) { plain(value ? "true" : "false"); }
-  void none() { plain(kNotApplicable); }
-  /// N/A for each of count cells.
-  void none(std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i) none();
+  /// N/A for each of count cells (never the first).
+  void none(std::size_t count = 1) {
+    static constexpr std::string_view kCells = ",N/A,N/A,N/A,N/A,N/A,N/A,N/A,N/A,N/A,N/A,N/A,N/A";
+    static_assert(kCells.size() == 12 * (kNotApplicable.size() + 1));
+    first_ = false;
+    out_ += kCells.substr(0, count * (kNotApplicable.size() + 1));
+  }
+  /// A time; the text of the last time written is kept, since an interval mostly starts where
+  /// the one before it ends and a point's start is its end.
+  void time(double value, TimeText& last) {
+    comma();
+    if (last.text.empty() || std::bit_cast<std::uint64_t>(value) !=
+                                 std::bit_cast<std::uint64_t>(last.value)) {
+      last.value = value;
+      last.text.clear();
+      appendReal(last.text, value);
+    }
+    out_ += last.text;
   }
   void end() { out_ += kTableLineEnd; }
 
@@ -165,21 +185,22 @@ void appendEventRows(std::string& out, const FileAnalysis& analysis, const Event
     row.number(item.line);
     return row;
   };
-  const auto times = [](Row& row, const LabelledItem& item) {
+  TimeText lastTime;
+  const auto times = [&](Row& row, const LabelledItem& item) {
     if (!item.timesRead) {
       row.none(3);
       return;
     }
-    row.real(item.start);
-    row.real(item.end);
+    row.time(item.start, lastTime);
+    row.time(item.end, lastTime);
     row.real(item.end - item.start);
   };
 
   for (std::size_t i = 0; i < items.SYLL.size(); ++i) {
     const LabelledItem& item = items.SYLL[i];
     Row row = start(AnnotationTier::SYLL, i, item);
-    row.real(item.start);
-    row.real(item.end);
+    row.time(item.start, lastTime);
+    row.time(item.end, lastTime);
     row.none();  // a point has no duration
     row.text(item.label);
     syllableCells(row, details.spoken[i], details.disfluent[i],

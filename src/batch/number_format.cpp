@@ -23,7 +23,9 @@ void appendReal(std::string& out, double value) {
   const std::string_view text(buffer, static_cast<std::size_t>(result.ptr - buffer));
   const bool negative = text[0] == '-';
   const std::string_view unsigned_ = text.substr(negative ? 1 : 0);
-  const std::size_t e = unsigned_.find('e');
+  // The exponent is the last few characters: look for its e from the end.
+  std::size_t e = unsigned_.size() - 1;
+  while (unsigned_[e] != 'e') --e;
   // The digits without the point: the first, then those after the point.
   const char first = unsigned_[0];
   const std::string_view rest = e > 1 ? unsigned_.substr(2, e - 2) : std::string_view();
