@@ -25,14 +25,17 @@ class PlacementIndex {
                      [&](std::size_t a, std::size_t b) { return units[a].start < units[b].start; });
   }
 
-  /// The placements of the stretches (start, end), in their order.
-  std::vector<Placement> place(const std::vector<Interval>& stretches) {
+  /// The placements of the stretches (start, end), in their order; with units given, also
+  /// the index in the AS-unit list of the unit that places each (kNoUnit where none does).
+  std::vector<Placement> place(const std::vector<Interval>& stretches,
+                               std::vector<std::size_t>* units = nullptr) {
     std::vector<std::size_t> order(stretches.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
       return stretches[a].start < stretches[b].start;
     });
     std::vector<Placement> result(stretches.size(), Placement::betweenUnits);
+    if (units != nullptr) units->assign(stretches.size(), kNoUnit);
     tree_.assign(2 * size_, -std::numeric_limits<double>::infinity());
     std::size_t entered = 0;
     for (const std::size_t q : order) {
@@ -44,6 +47,7 @@ class PlacementIndex {
       if (first < units_.size()) {
         result[q] =
             units_[first].isClauseUnit ? Placement::withinClauseUnit : Placement::withinUnit;
+        if (units != nullptr) (*units)[q] = first;
       }
     }
     return result;
@@ -101,6 +105,7 @@ bool selects(Span span, Placement p) {
 struct PlacedPauses {
   std::vector<Interval> stretches;
   std::vector<Placement> placements;
+  std::vector<std::size_t> units;  ///< the AS-unit of each, when the details are asked for
 
   std::int64_t count(Span span) const {
     std::int64_t n = 0;
@@ -251,7 +256,8 @@ Result<Measures> computeMeasures(const TierContents& tiers, MeasureDetails* deta
 
   PlacementIndex placementIndex(tiers.ASUN);
   for (PlacedPauses* pauses : {&unfilledp, &filledp, &dm}) {
-    pauses->placements = placementIndex.place(pauses->stretches);
+    pauses->placements =
+        placementIndex.place(pauses->stretches, details != nullptr ? &pauses->units : nullptr);
   }
   if (details != nullptr) {
     // Back to PAUS order: each category's placements are in the order of its entries.
@@ -264,9 +270,12 @@ Result<Measures> computeMeasures(const TierContents& tiers, MeasureDetails* deta
       const std::size_t c = schemeIndex(e.category);
       if (!pauseCategoryInfo(e.category).placed || byCategory[c] == nullptr) {
         details->placement.push_back(Placement::betweenUnits);
+        details->unit.push_back(kNoUnit);
         continue;
       }
-      details->placement.push_back(byCategory[c]->placements[next[c]++]);
+      details->placement.push_back(byCategory[c]->placements[next[c]]);
+      details->unit.push_back(byCategory[c]->units[next[c]]);
+      ++next[c];
     }
   }
 

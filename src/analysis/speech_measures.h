@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,9 @@ namespace fluency {
 /// The column titles of the 64 measures, in measure order (the titles of kMeasureTable).
 const std::array<std::string_view, kMeasureCount>& measureTitles();
 
+/// No AS-unit: the unit of a pause that lies between AS-units or is not placed.
+inline constexpr std::size_t kNoUnit = static_cast<std::size_t>(-1);
+
 /// How the measures judged each syllable and each pause of a file.
 struct MeasureDetails {
   std::vector<bool> spoken;          ///< per SYLL point: inside a sounding stretch (counted)
@@ -24,6 +28,9 @@ struct MeasureDetails {
   std::vector<bool> inPause;         ///< per SYLL point: inside a filled pause or DM stretch
   /// per PAUS entry; betweenUnits for the entries the measures do not place (sounding)
   std::vector<Placement> placement;
+  /// per PAUS entry: the index in TierContents::ASUN of the AS-unit that places it (the first
+  /// that holds it), or kNoUnit (between AS-units, or not placed)
+  std::vector<std::size_t> unit;
 };
 
 /// The 64 measures of one file, in measure order, or the diagnostic "No AS-UNIT found." when

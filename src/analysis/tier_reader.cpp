@@ -455,12 +455,17 @@ class TierTextReader {
       const bool longerThanOne = afterFirst < label.size();
       const bool asUnit = beginsAsUnit(label);
       if (asUnit) tiers.ASUN.push_back({interval.start, interval.end, longerThanOne});
+      const bool errorFree = contains(label, "-");
+      const bool withErrors = contains(label, "+");
       if (item != nullptr) {
         item->counted = asUnit;
         item->isClauseUnit = longerThanOne;
+        item->errorFree = errorFree;
+        item->withErrors = withErrors;
+        item->clauses = digit;
       }
-      if (contains(label, "-")) ++tiers.correct_ASunit_count;
-      if (contains(label, "+")) ++tiers.incorrect_ASunit_count;
+      if (errorFree) ++tiers.correct_ASunit_count;
+      if (withErrors) ++tiers.incorrect_ASunit_count;
       if (longerThanOne) ++tiers.clause_ASunit_count;
       return true;
     });

@@ -68,6 +68,9 @@ struct LabelledItem {
   std::size_t firstEntry = 0;
   bool counted = false;  ///< ASUN: an AS-unit (in the ASUN list); SENT: counted as a sentence
   bool isClauseUnit = false;  ///< ASUN: a non-empty label longer than one character (flag Y)
+  bool errorFree = false;     ///< ASUN: the label holds "-" (counted as error-free)
+  bool withErrors = false;    ///< ASUN: the label holds "+" (counted as with errors)
+  int clauses = -1;           ///< ASUN: the value of the label's final digit; -1 for none
 };
 
 /// A tier name line of the file: the name between the double quotes of `name = "..."`.

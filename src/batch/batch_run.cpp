@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "batch/batch_run.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -143,8 +144,8 @@ struct PreparedResult {
 };
 
 PreparedResult prepareFile(const std::string& path, std::string_view name,
-                           const RunObserver* observer) {
-  PreparedResult prepared{analyseDataFile(path, name, observer != nullptr), nullptr};
+                           const RunObserver* observer, IdentifierForm form) {
+  PreparedResult prepared{analyseDataFile(path, name, observer != nullptr, form), nullptr};
   FileResult& result = prepared.result;
   if (observer != nullptr && result && result->analysis) {
     try {
@@ -211,15 +212,32 @@ std::string measuresHeading() {
   return heading;
 }
 
-std::string identifierCell(std::string_view fileName) {
-  // The stem loses the last extension; leading dots start none.
+std::string_view fileStem(std::string_view fileName) {
   const std::size_t firstNonDot = fileName.find_first_not_of('.');
   const std::size_t lastDot = fileName.rfind('.');
-  std::string_view stem = fileName;
   if (firstNonDot != std::string_view::npos && lastDot != std::string_view::npos &&
       lastDot > firstNonDot) {
-    stem = fileName.substr(0, lastDot);
+    return fileName.substr(0, lastDot);
   }
+  return fileName;
+}
+
+std::string plainIdentifierCell(std::string_view fileName) {
+  std::string stem(fileStem(fileName));
+  std::replace(stem.begin(), stem.end(), '\r', ' ');
+  std::replace(stem.begin(), stem.end(), '\n', ' ');
+  if (stem.find_first_of(",\"") == std::string::npos) return stem;
+  std::string cell = "\"";
+  for (const char c : stem) {
+    if (c == '"') cell += '"';
+    cell += c;
+  }
+  cell += '"';
+  return cell;
+}
+
+std::string identifierCell(std::string_view fileName) {
+  const std::string_view stem = fileStem(fileName);
   // A double quote inside the stem is doubled twice (once for the formula's string, once for
   // the CSV field), and a line end becomes a blank: a file name can neither break the row's
   // quoting nor put a formula of its own into a spreadsheet.
@@ -237,7 +255,8 @@ std::string identifierCell(std::string_view fileName) {
   return cell;
 }
 
-FileResult analyseDataFile(const std::string& path, std::string_view name, bool keepAnalysis) {
+FileResult analyseDataFile(const std::string& path, std::string_view name, bool keepAnalysis,
+                           IdentifierForm form) {
   try {
     // The items and the judgements are gathered only when asked for.
     TierItems items;
@@ -255,7 +274,8 @@ FileResult analyseDataFile(const std::string& path, std::string_view name, bool 
                         "rename the file"};
     }
     AnalysedFile result;
-    result.row = identifierCell(*tableName);
+    result.row = form == IdentifierForm::plain ? plainIdentifierCell(*tableName)
+                                               : identifierCell(*tableName);
     for (const MeasureValue& value : *measures) {
       result.row += ',';
       result.row += formatValue(value);
@@ -271,7 +291,7 @@ FileResult analyseDataFile(const std::string& path, std::string_view name, bool 
 }
 
 RunOutcome runFolder(const std::string& folder, MessageLog& log, RunObserver* observer,
-                     unsigned workers, const StopRequest* stop) {
+                     unsigned workers, const StopRequest* stop, IdentifierForm form) {
   RunReporter run(log, observer);
   try {
     if (const Result<void> usable = usableFolder(folder); !usable) {
@@ -335,7 +355,7 @@ RunOutcome runFolder(const std::string& folder, MessageLog& log, RunObserver* ob
         },
         [&](std::size_t i) {
           if (threads == 1) showProgress(log, (*names)[i]);
-          return prepareFile(entryPath(folder, (*names)[i]), (*names)[i], observer);
+          return prepareFile(entryPath(folder, (*names)[i]), (*names)[i], observer, form);
         },
         [&](std::size_t i, PreparedResult prepared) {
           if (threads > 1) showProgress(log, (*names)[i]);

@@ -116,16 +116,28 @@ Result<void> judgeTable(const std::string& folder);
 /// The heading line of "measures.csv", without a line end.
 std::string measuresHeading();
 
+/// The name without its last extension (a leading dot starts none): "a.b" of "a.b.TextGrid".
+std::string_view fileStem(std::string_view fileName);
+
 /// The identifier cell for a file name: the stem (the name without its last extension)
 /// wrapped as "=""stem""" so that spreadsheets keep it as text.
 std::string identifierCell(std::string_view fileName);
+
+/// How a row names its file: as the spreadsheet formula of identifierCell (the default), or as
+/// the plain stem, which R and pandas merge on directly.
+enum class IdentifierForm { formula, plain };
+
+/// The identifier cell as the plain stem: a line end becomes a blank, and a stem that holds a
+/// comma or a double quote is quoted as CSV quotes a field.
+std::string plainIdentifierCell(std::string_view fileName);
 
 /// The per-file step: the row text for the data file at path (named name in the table and the
 /// diagnostics), or its diagnostic; with keepAnalysis, also what the analysis saw.
 /// Writes nothing to the log (the run writes the diagnostic) and touches nothing shared, so
 /// files may be analysed at once.
 FileResult analyseDataFile(const std::string& path, std::string_view name,
-                           bool keepAnalysis = false);
+                           bool keepAnalysis = false,
+                           IdentifierForm form = IdentifierForm::formula);
 
 /// Runs the whole batch over the folder: writes "measures.csv" there, one row per data file,
 /// and reports in the log. The folder is the text the user gave, and the diagnostics about it
@@ -141,7 +153,10 @@ FileResult analyseDataFile(const std::string& path, std::string_view name,
 /// then, before the next file's progress line: the table holds the rows so far and is closed,
 /// the files analysed ahead are dropped, and the log gets no "All done."; the outcome is the one
 /// so far. A stop that comes after the last file changes nothing.
+///
+/// `form` says how the rows name their files.
 RunOutcome runFolder(const std::string& folder, MessageLog& log, RunObserver* observer = nullptr,
-                     unsigned workers = 0, const StopRequest* stop = nullptr);
+                     unsigned workers = 0, const StopRequest* stop = nullptr,
+                     IdentifierForm form = IdentifierForm::formula);
 
 }  // namespace fluency

@@ -6,52 +6,69 @@
 
 namespace fluency {
 
-std::string formatReal(double value) {
-  if (std::isnan(value)) return "nan";
-  if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
+void appendReal(std::string& out, double value) {
+  if (std::isnan(value)) {
+    out += "nan";
+    return;
+  }
+  if (std::isinf(value)) {
+    out += value < 0 ? "-inf" : "inf";
+    return;
+  }
 
-  // Shortest round-trip digits come from to_chars; only the layout is ours.
+  // Shortest round-trip digits come from to_chars (d.ddde[+-]XX); only the layout is ours.
   char buffer[64];
   const auto result =
       std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
   const std::string_view text(buffer, static_cast<std::size_t>(result.ptr - buffer));
   const bool negative = text[0] == '-';
   const std::string_view unsigned_ = text.substr(negative ? 1 : 0);
-  const std::size_t e = unsigned_.find('e');
-  std::string digits(1, unsigned_[0]);
-  if (e > 1) digits += unsigned_.substr(2, e - 2);  // skip the point
+  // The exponent is the last few characters: look for its e from the end.
+  std::size_t e = unsigned_.size() - 1;
+  while (unsigned_[e] != 'e') --e;
+  // The digits without the point: the first, then those after the point.
+  const char first = unsigned_[0];
+  const std::string_view rest = e > 1 ? unsigned_.substr(2, e - 2) : std::string_view();
   int exponent = 0;
-  std::string_view exponentText = unsigned_.substr(e + 1);
-  if (exponentText[0] == '+') exponentText.remove_prefix(1);
-  std::from_chars(exponentText.data(), exponentText.data() + exponentText.size(), exponent);
+  for (const char c : unsigned_.substr(e + 2)) exponent = exponent * 10 + (c - '0');
+  if (unsigned_[e + 1] == '-') exponent = -exponent;
 
-  std::string out = negative ? "-" : "";
+  if (negative) out += '-';
   if (exponent >= -4 && exponent < 16) {
-    const int k = static_cast<int>(digits.size());
+    const int k = 1 + static_cast<int>(rest.size());
     if (exponent < 0) {
       out += "0.";
       out.append(static_cast<std::size_t>(-exponent - 1), '0');
-      out += digits;
+      out += first;
+      out += rest;
     } else if (exponent + 1 >= k) {
-      out += digits;
+      out += first;
+      out += rest;
       out.append(static_cast<std::size_t>(exponent + 1 - k), '0');
       out += ".0";
     } else {
-      out += digits.substr(0, static_cast<std::size_t>(exponent + 1));
+      const auto whole = static_cast<std::size_t>(exponent);
+      out += first;
+      out += rest.substr(0, whole);
       out += '.';
-      out += digits.substr(static_cast<std::size_t>(exponent + 1));
+      out += rest.substr(whole);
     }
-    return out;
+    return;
   }
-  out += digits[0];
-  if (digits.size() > 1) {
+  out += first;
+  if (!rest.empty()) {
     out += '.';
-    out += digits.substr(1);
+    out += rest;
   }
   out += exponent < 0 ? "e-" : "e+";
   const int magnitude = exponent < 0 ? -exponent : exponent;
   if (magnitude < 10) out += '0';
   out += std::to_string(magnitude);
+}
+
+std::string formatReal(double value) {
+  std::string out;
+  appendReal(out, value);
   return out;
 }
 

@@ -13,6 +13,9 @@ namespace fluency {
 /// Independent of the locale.
 std::string formatReal(double value);
 
+/// Appends formatReal's text of value to out, without a string of its own.
+void appendReal(std::string& out, double value);
+
 /// The text of a measure value: an integer's digits, a real by formatReal, or "N/A".
 std::string formatValue(const MeasureValue& value);
 

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "batch/batch_run.h"
+#include "batch/events_table.h"
 #include "batch/folder_check.h"
 #include "batch/output_guard.h"
 #include "cli/console_text.h"
@@ -66,7 +67,8 @@ int exitStatus(RunOutcome outcome) {
 }  // namespace
 
 int runFolderCommand(const std::string& folder, const std::optional<std::string>& reportPath,
-                     unsigned jobs) {
+                     unsigned jobs, const std::optional<std::string>& eventsPath,
+                     IdentifierForm form) {
   if (reportPath) {
     const Result<Entry> allowed = mayWriteOutput(*reportPath, {folder}, report::isReportPage);
     if (!allowed) {
@@ -75,13 +77,44 @@ int runFolderCommand(const std::string& folder, const std::optional<std::string>
       return 2;
     }
   }
+  if (eventsPath) {
+    if (const Result<void> allowed = mayWriteEventsTable(*eventsPath, folder); !allowed) {
+      writeLine(stderr, "talvex-cli: refusing to write the events table over " + *eventsPath +
+                            ": " + allowed.failure().text);
+      return 2;
+    }
+    if (reportPath && (*reportPath == *eventsPath || samePlace(*reportPath, *eventsPath))) {
+      writeLine(stderr, "talvex-cli: the report and the events table would be the same file, " +
+                            *eventsPath);
+      return 2;
+    }
+  }
   StdoutLog log;
   RunOutcome outcome = RunOutcome::AllAnalysed;
+  // The run, with the events table beside it when asked for; false when the events table could
+  // not be written.
+  const auto run = [&](RunObserver* observer) {
+    if (!eventsPath) {
+      outcome = runFolder(folder, log, observer, jobs, nullptr, form);
+      return true;
+    }
+    const Result<RunOutcome> ran =
+        runFolderWithEvents(folder, *eventsPath, log, observer, jobs, nullptr, form);
+    if (ran) {
+      outcome = *ran;
+      return true;
+    }
+    log.finish();
+    std::fflush(stdout);
+    writeLine(stderr, "talvex-cli: cannot write the events table " + *eventsPath + ": " +
+                          ran.failure().text);
+    return false;
+  };
   if (!reportPath) {
-    outcome = runFolder(folder, log, nullptr, jobs);
+    if (!run(nullptr)) return 2;
   } else {
     report::RunReport report(folder);
-    outcome = runFolder(folder, log, &report, jobs);
+    if (!run(&report)) return 2;
     log.finish();
     flushText(stdout);
     if (outcome != RunOutcome::FolderUnusable) report.skipped(skippedNames(folder));

@@ -20,6 +20,7 @@
 #endif
 
 #include "cli/agreement_command.h"
+#include "cli/codebook_command.h"
 #include "cli/console_text.h"
 #include "cli/folder_commands.h"
 #include "common/licence.h"
@@ -27,13 +28,15 @@
 namespace {
 
 constexpr std::string_view kUsage =
-    "usage: talvex-cli [--report FILE] [--jobs N] DIR\n"
-    "       talvex-cli --check [--jobs N] DIR\n";
+    "usage: talvex-cli [--report FILE] [--events FILE] [--plain-names] [--jobs N] DIR\n"
+    "       talvex-cli --check [--jobs N] DIR\n"
+    "       talvex-cli --codebook FILE\n";
 
 // The help begins with the usage line that a usage error shows.
 constexpr std::string_view kHelp =
-    "usage: talvex-cli [--report FILE] [--jobs N] DIR\n"
+    "usage: talvex-cli [--report FILE] [--events FILE] [--plain-names] [--jobs N] DIR\n"
     "       talvex-cli --check [--jobs N] DIR\n"
+    "       talvex-cli --codebook FILE\n"
     "       talvex-cli -h | --help | -V | --version\n"
     "\n"
     "Analyses every TextGrid file of the folder DIR (the names that end in .TextGrid and do\n"
@@ -54,6 +57,16 @@ constexpr std::string_view kHelp =
     "                 slips; the table and the log are the same as without it\n"
     "                 FILE is never a data file, the table, or a file that this\n"
     "                 program did not write as a report page\n"
+    "  --events FILE  also write FILE: a table with one row per item of the five tiers\n"
+    "                 of every analysed file (times, label, what the analysis made of\n"
+    "                 it); the table and the log are the same as without it. FILE is\n"
+    "                 refused as --report's is\n"
+    "  --plain-names  write each row's first cell as the file's name without .TextGrid\n"
+    "                 (s01), not as the spreadsheet formula =\"s01\", for R and pandas\n"
+    "  --codebook FILE  write nothing else: FILE, a Table Schema (JSON) of the\n"
+    "                 table's 65 columns, and beside it the schemas of the events\n"
+    "                 table and of the agreement tables (FILE with -events,\n"
+    "                 -agreement and -agreement-tiers before its extension)\n"
     "  --check        write nothing: read every data file as a run would and list, one\n"
     "                 a line as FILE:LINE: text, what would stop a run, every likely\n"
     "                 annotation slip, and the names a run would skip; then a summary\n"
@@ -71,7 +84,9 @@ constexpr std::string_view kHelp =
     "  0  every data file was analysed\n"
     "  1  a data file could not be analysed, or the folder holds no data file\n"
     "  2  usage error, or the folder or its measures.csv cannot be used, or the report\n"
-    "     cannot be written or would replace a file it must not\n"
+    "     or the events table cannot be written or would replace a file it must not\n"
+    "With --codebook: 0 when written, 2 when a schema cannot be written or would\n"
+    "replace a file it must not\n"
     "With --check:\n"
     "  0  every data file would be analysed (likely slips alone are warnings)\n"
     "  1  a data file would stop a run, or the folder holds no data file\n"
@@ -103,9 +118,29 @@ std::vector<std::string> utf8Arguments() {
 struct Options {
   std::string folder;  ///< as typed
   std::optional<std::string> reportPath;
+  std::optional<std::string> eventsPath;
+  std::optional<std::string> codebookPath;
+  bool plainNames = false;
   unsigned jobs = 0;
   bool check = false;
 };
+
+/// For an option that takes a file name (--events FILE or --events=FILE) at argv[i]: the
+/// name into path, or the exit status of a usage error.
+std::optional<int> fileOption(std::string_view option, int argc, char** argv, int& i,
+                              std::optional<std::string>& path) {
+  const std::string_view arg = argv[i];
+  const std::string name(option.substr(2));
+  if (path) return usageError("one " + name + " file only");
+  if (arg == option) {
+    if (i + 1 >= argc) return usageError(std::string(option) + " needs a file name");
+    path = argv[++i];
+  } else {
+    path = std::string(arg.substr(option.size() + 1));
+  }
+  if (path->empty()) return usageError("the " + name + " file name is empty");
+  return std::nullopt;
+}
 
 /// The options of the arguments, or the exit status when there is nothing to run (help,
 /// version, a usage error).
@@ -143,6 +178,22 @@ std::variant<Options, int> parseArguments(int argc, char** argv) {
       if (reportPath->empty()) return usageError("the report's file name is empty");
       continue;
     }
+    if (!optionsEnded && arg == "--plain-names") {
+      options.plainNames = true;
+      continue;
+    }
+    if (!optionsEnded && (arg == "--events" || arg.starts_with("--events="))) {
+      if (const auto status = fileOption("--events", argc, argv, i, options.eventsPath)) {
+        return *status;
+      }
+      continue;
+    }
+    if (!optionsEnded && (arg == "--codebook" || arg.starts_with("--codebook="))) {
+      if (const auto status = fileOption("--codebook", argc, argv, i, options.codebookPath)) {
+        return *status;
+      }
+      continue;
+    }
     if (!optionsEnded && (arg == "--jobs" || arg.starts_with("--jobs="))) {
       std::string_view count;
       if (arg == "--jobs") {
@@ -168,6 +219,13 @@ std::variant<Options, int> parseArguments(int argc, char** argv) {
     folder = arg;
     haveFolder = true;
   }
+  if (options.codebookPath) {
+    if (haveFolder || reportPath || options.eventsPath || options.check || options.plainNames ||
+        jobs != 0) {
+      return usageError("--codebook writes the codebook alone: no folder and no other option");
+    }
+    return options;
+  }
   if (!haveFolder) {
     return usageError("no folder given: name the folder that holds the TextGrid files");
   }
@@ -178,6 +236,9 @@ std::variant<Options, int> parseArguments(int argc, char** argv) {
         "current folder)");
   }
   if (options.check && reportPath) return usageError("--check writes nothing: no --report with it");
+  if (options.check && (options.eventsPath || options.plainNames)) {
+    return usageError("--check writes nothing: no --events or --plain-names with it");
+  }
   return options;
 }
 
@@ -201,8 +262,11 @@ static int runCommandLine(int argc, char** argv) {
   const std::variant<Options, int> parsed = parseArguments(argc, argv);
   if (const int* status = std::get_if<int>(&parsed)) return *status;
   const Options& options = std::get<Options>(parsed);
+  if (options.codebookPath) return fluency::cli::writeCodebookCommand(*options.codebookPath);
   if (options.check) return fluency::cli::checkFolderCommand(options.folder, options.jobs);
-  return fluency::cli::runFolderCommand(options.folder, options.reportPath, options.jobs);
+  return fluency::cli::runFolderCommand(
+      options.folder, options.reportPath, options.jobs, options.eventsPath,
+      options.plainNames ? fluency::IdentifierForm::plain : fluency::IdentifierForm::formula);
 }
 
 int main(int argc, char** argv) {

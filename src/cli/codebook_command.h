@@ -1,0 +1,23 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <string>
+
+namespace fluency::cli {
+
+/// The paths of the codebook's schemas for the codebook named path: path itself (measures.csv)
+/// and, beside it, path with -events, -agreement and -agreement-tiers before its extension.
+struct CodebookPaths {
+  std::string measures;
+  std::string events;
+  std::string agreement;
+  std::string agreementTiers;
+};
+CodebookPaths codebookPaths(const std::string& path);
+
+/// Writes the codebook named path: a Table Schema for measures.csv there, and beside it one
+/// for the events table and one for each agreement table. Writes nothing when any of them may
+/// not be written. Returns the exit status: 0 when written, 2 otherwise.
+int writeCodebookCommand(const std::string& path);
+
+}  // namespace fluency::cli
