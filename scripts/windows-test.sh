@@ -90,6 +90,23 @@ diff "$scratch/linux.sorted.log" "$scratch/windows.sorted.log" || fail "the logs
 [ "$(tail -n 1 "$scratch/windows.lf.log")" = "All done." ] || fail "the log does not end the run"
 echo "talvex-cli.exe: the table and the log match Linux's apart from CR LF"
 
+echo "== talvex-cli.exe: no other spelling of the table or of a data file is written"
+# Windows takes another case, trailing dots and blanks and a stream suffix for the same file.
+spell=$scratch/spellings
+# shellcheck disable=SC2016  # the stream's name, $DATA, is literal
+for target in 'MEASURES.CSV' 'measures.csv.' 'measures.csv ' 'measures.csv::$DATA' \
+  'new.TextGrid.' 'new.textgrid'; do
+  rm -rf "$spell"
+  mkdir -p "$spell"
+  cp examples/s01.TextGrid "$spell/"
+  status=0
+  "$wine" "$build/bin/talvex-cli.exe" --report "Z:${spell//\//\\}\\$target" \
+    "Z:${spell//\//\\}" >/dev/null 2>&1 || status=$?
+  [ "$status" -eq 2 ] || fail "--report '$target' exited with $status"
+  [ "$(ls "$spell")" = "s01.TextGrid" ] || fail "--report '$target' wrote into the folder"
+done
+echo "talvex-cli.exe: every other spelling was refused, and nothing written"
+
 echo "== talvex-cli.exe over a folder whose path passes 260 characters"
 deep=$scratch/long
 for letter in a b c d e f; do deep=$deep/$(printf "$letter%.0s" $(seq 50)); done

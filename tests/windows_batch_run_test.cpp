@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "batch/batch_run.h"
@@ -281,6 +282,62 @@ TEST(WindowsCli, ExitStatusOfAFailedRun) {
             "character that the table's encoding cannot represent; rename the file\r\n"
             "All done.\r\n");
   EXPECT_EQ(readWide(folder.path() / L"measures.csv"), kHeadingLine);
+}
+
+// Windows takes other spellings of a name for the same file: another case, trailing dots and
+// blanks, a stream suffix. None of them lets an output replace the run's table, a table of
+// the other folder, or create a data file; the earlier table stays byte for byte.
+TEST(WindowsCli, NoSpellingOfTheTableOrADataFileIsWritten) {
+  struct Row {
+    const char* why;
+    std::wstring arguments;  // {A} and {B} stand for the two folders
+  };
+  const std::vector<Row> rows = {
+      {"the table in upper case", L"--report \"{A}\\MEASURES.CSV\" \"{A}\""},
+      {"the table with a trailing dot", L"--report \"{A}\\measures.csv.\" \"{A}\""},
+      {"the table with a trailing blank", L"--report \"{A}\\measures.csv \" \"{A}\""},
+      {"the table's data stream", L"--report \"{A}\\measures.csv::$DATA\" \"{A}\""},
+      {"a new data file with a trailing dot", L"--report \"{A}\\new.TextGrid.\" \"{A}\""},
+      {"a new data file in lower case", L"--report \"{A}\\new.textgrid\" \"{A}\""},
+      {"A's table in another case as the agreement table",
+       L"--agreement \"{A}\\Measures.csv\" \"{A}\" \"{B}\""},
+      {"the agreement table and the report in two cases",
+       L"--agreement \"{A}\\..\\g.csv\" --report \"{A}\\..\\G.CSV\" \"{A}\" \"{B}\""},
+  };
+  for (const bool earlierTable : {false, true}) {
+    for (const Row& row : rows) {
+      SCOPED_TRACE(std::string(row.why) + (earlierTable ? ", over an earlier table" : ", first run"));
+      TempFolder root;
+      const std::filesystem::path a = root.path() / L"A";
+      const std::filesystem::path b = root.path() / L"B";
+      std::filesystem::create_directories(a);
+      std::filesystem::create_directories(b);
+      writeWide(a / L"s01.TextGrid", workedExample());
+      writeWide(b / L"s01.TextGrid", workedExample());
+      const std::string table = kHeadingLine + "the user's rows\r\n";
+      if (earlierTable) writeWide(a / L"measures.csv", table);
+      std::wstring arguments = row.arguments;
+      for (const auto& [mark, folder] : {std::pair{std::wstring(L"{A}"), a}, std::pair{std::wstring(L"{B}"), b}}) {
+        for (std::size_t at = arguments.find(mark); at != std::wstring::npos; at = arguments.find(mark)) {
+          arguments.replace(at, mark.size(), folder.wstring());
+        }
+      }
+      const CliResult result = runCliWide(arguments);
+      EXPECT_EQ(result.status, 2);
+      std::vector<std::wstring> names;
+      for (const auto& entry : std::filesystem::directory_iterator(a)) {
+        names.push_back(entry.path().filename().wstring());
+      }
+      std::sort(names.begin(), names.end());
+      if (earlierTable) {
+        EXPECT_EQ(names, (std::vector<std::wstring>{L"measures.csv", L"s01.TextGrid"}));
+        EXPECT_EQ(readWide(a / L"measures.csv"), table);
+      } else {
+        EXPECT_EQ(names, std::vector<std::wstring>{L"s01.TextGrid"});
+      }
+      EXPECT_FALSE(std::filesystem::exists(root.path() / L"g.csv"));
+    }
+  }
 }
 
 /// The console's rows from `first` to the cursor's row, without their trailing blanks.

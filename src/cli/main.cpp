@@ -90,7 +90,7 @@ constexpr std::string_view kHelp =
     "With --check:\n"
     "  0  every data file would be analysed (likely slips alone are warnings)\n"
     "  1  a data file would stop a run, or the folder holds no data file\n"
-    "  2  usage error, or the folder cannot be used\n";
+    "  2  usage error, or the folder or its measures.csv cannot be used\n";
 
 int usageError(std::string_view why) {
   std::fprintf(stderr, "talvex-cli: %.*s\n%.*s", static_cast<int>(why.size()), why.data(),

@@ -467,9 +467,10 @@ Result<std::FILE*> openJudgedForWriting(const std::string& path, const Entry& ju
     }
     const intptr_t os = _get_osfhandle(fd);
     FileIdentity identity;
+    // A file that another program held open without sharing was judged without its identity.
     const bool same = os != -1 && GetFileType(reinterpret_cast<HANDLE>(os)) == FILE_TYPE_DISK &&
                       identityOf(reinterpret_cast<HANDLE>(os), identity) &&
-                      identity == judged.identity;
+                      (identity == judged.identity || judged.identity == FileIdentity{});
     if (!same) {
       _close(fd);
       return failureText("another file took its place while it was being opened");
