@@ -495,13 +495,8 @@ class SlipFinder {
     const std::vector<LabelledItem>& items = itemsOf(all, info.tier);
     const bool point = info.kind == TierKind::point;
     const std::string_view tier = info.name;
-    // The PAUS item whose end the table takes for the total response time.
-    std::size_t lastPause = items.size();
-    if (tier == kPaus) {
-      for (std::size_t i = 0; i < items.size(); ++i) {
-        if (items[i].found != 0) lastPause = i;
-      }
-    }
+    const TimeBounds bounds = boundsOf(all, t);
+    bool ascending = true;
     for (std::size_t i = 0; i < items.size(); ++i) {
       const LabelledItem& item = items[i];
       if (!item.timesRead) continue;
@@ -514,33 +509,20 @@ class SlipFinder {
         add(labelled ? SlipKind::zeroLength : SlipKind::endNotAfterStart, tier, item,
             itemText(tier, item, false) + ": has length 0; " + lengthEffect(tier, item) + ".");
       }
-      if (i > 0 && items[i - 1].timesRead && earlier(item) < earlier(items[i - 1]) - kTimeTolerance) {
-        const LabelledItem& ahead = items[i - 1];
-        std::string text = itemText(tier, item, point) + ": comes after the " +
-                           (point ? "point at " : "interval at ") +
-                           timeText(ahead.start, point ? ahead.start : ahead.end) + " (line " +
-                           std::to_string(ahead.line) + ") in the file but " +
-                           (point ? "lies before it; " : "starts before it; ");
-        double latest = 0.0;
-        for (const LabelledItem& other : items) {
-          if (other.found != 0) latest = std::max(latest, later(other));
-        }
-        if (i == lastPause && later(item) < latest - kTimeTolerance) {
-          text += "the table takes the total response time from the last PAUS interval in the "
-                  "file, " + number(item.end) + " s, not from the latest end, " + number(latest) +
-                  " s.";
-        } else {
-          text += "the table does not depend on the order and is not affected.";
-        }
-        add(SlipKind::outOfOrder, tier, item, std::move(text));
+      if (i > 0 && items[i - 1].timesRead && earlier(item) < earlier(items[i - 1])) {
+        ascending = false;
+        if (earlier(item) < earlier(items[i - 1]) - kTimeTolerance) outOfOrder(items, i, point, tier);
+      }
+      if (bounds.known && (later(item) > bounds.high + kTimeTolerance ||
+                           earlier(item) < bounds.low - kTimeTolerance)) {
+        outsideRange(items, i, point, tier, bounds);
       }
     }
     if (point) {
       sameTimes(items);
     } else {
-      neighbours(items, tier);
+      neighbours(items, tier, ascending);
     }
-    outsideRange(all, t, items, lastPause);
   }
 
   void disfluencies(const std::vector<LabelledItem>& items) {
@@ -632,6 +614,12 @@ class SlipFinder {
 
   /// SYLL points at one time: one slip per time, on the second point in the file.
   void sameTimes(const std::vector<LabelledItem>& points) {
+    // Mostly in order already, and with no two at one time: nothing to sort then.
+    bool ascending = true;
+    for (std::size_t i = 1; i < points.size() && ascending; ++i) {
+      ascending = points[i].start - points[i - 1].start >= kTimeTolerance;
+    }
+    if (ascending) return;
     std::vector<std::size_t> order(points.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
@@ -663,20 +651,32 @@ class SlipFinder {
   }
 
   /// Neighbouring intervals in time order that overlap or leave a gap between them.
-  void neighbours(const std::vector<LabelledItem>& items, std::string_view tier) {
-    std::vector<std::size_t> order;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-      if (items[i].timesRead) order.push_back(i);
+  /// ascending: the items (those whose times were read) are in time order in the file.
+  void neighbours(const std::vector<LabelledItem>& items, std::string_view tier, bool ascending) {
+    std::vector<std::size_t>& order = order_;
+    order.clear();
+    if (!ascending) {
+      for (std::size_t i = 0; i < items.size(); ++i) {
+        if (items[i].timesRead) order.push_back(i);
+      }
+      std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return earlier(items[a]) < earlier(items[b]);
+      });
     }
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-      return earlier(items[a]) < earlier(items[b]);
-    });
+    // The k-th item in time order.
+    const auto at = [&](std::size_t k) { return ascending ? k : order[k]; };
+    const std::size_t count = ascending ? items.size() : order.size();
     // Each interval is set against the one that reaches furthest among those before it.
-    std::size_t reach = order.empty() ? 0 : order[0];
-    for (std::size_t k = 1; k < order.size(); ++k) {
+    std::size_t reach = items.size();
+    for (std::size_t k = 0; k < count; ++k) {
+      const LabelledItem& item = items[at(k)];
+      if (!item.timesRead) continue;
+      if (reach == items.size()) {
+        reach = at(k);
+        continue;
+      }
       const LabelledItem& before = items[reach];
-      const LabelledItem& item = items[order[k]];
-      if (later(item) > later(before)) reach = order[k];
+      if (later(item) > later(before)) reach = at(k);
       const double between = earlier(item) - later(before);
       if (std::abs(between) < kTimeTolerance) continue;
       const std::string other = "the interval " + timeText(before.start, before.end) + " \"" +
@@ -718,55 +718,97 @@ class SlipFinder {
     }
   }
 
-  /// Items outside the tier's own time range or the file's, whichever is narrower on that side.
-  void outsideRange(const TierItems& all, std::size_t t, const std::vector<LabelledItem>& items,
-                    std::size_t lastPause) {
-    const TierInfo& info = kTierTable[t];
+  /// The time range that a tier's items must lie in: the tier's own range or the file's,
+  /// whichever is narrower on each side, and whose each bound is.
+  struct TimeBounds {
+    bool known = false;
+    double low = 0.0;
+    double high = 0.0;
+    const char* lowName = "";
+    const char* highName = "";
+  };
+
+  static TimeBounds boundsOf(const TierItems& all, std::size_t t) {
     const std::optional<Interval>& own = all.tierRanges[t];
     const std::optional<Interval>& file = all.fileRange;
-    if (!own && !file) return;
-    // Each side: the narrower bound and whose it is.
-    double low = own ? own->start : file->start;
-    double high = own ? own->end : file->end;
-    std::string lowName = own ? "the tier's start" : "the file's start";
-    std::string highName = own ? "the tier's end" : "the file's end";
-    if (own && file && file->start > low) {
-      low = file->start;
-      lowName = "the file's start";
+    TimeBounds bounds;
+    if (!own && !file) return bounds;
+    bounds.known = true;
+    bounds.low = own ? own->start : file->start;
+    bounds.high = own ? own->end : file->end;
+    bounds.lowName = own ? "the tier's start" : "the file's start";
+    bounds.highName = own ? "the tier's end" : "the file's end";
+    if (own && file && file->start > bounds.low) {
+      bounds.low = file->start;
+      bounds.lowName = "the file's start";
     }
-    if (own && file && file->end < high) {
-      high = file->end;
-      highName = "the file's end";
+    if (own && file && file->end < bounds.high) {
+      bounds.high = file->end;
+      bounds.highName = "the file's end";
     }
-    const bool point = info.kind == TierKind::point;
-    const std::string_view tier = info.name;
+    return bounds;
+  }
+
+  /// The PAUS item whose end the table takes for the total response time: the last that holds
+  /// a PAUS word; items.size() when none does.
+  static std::size_t lastPauseOf(const std::vector<LabelledItem>& items) {
+    std::size_t last = items.size();
     for (std::size_t i = 0; i < items.size(); ++i) {
-      const LabelledItem& item = items[i];
-      if (!item.timesRead) continue;
-      std::string text = itemText(tier, item, point) + ": ";
-      const std::string verb = point ? "lies " : (later(item) > high + kTimeTolerance ? "ends " : "starts ");
-      if (later(item) > high + kTimeTolerance) {
-        text += verb + seconds(later(item) - high) + " s after " + highName + " (" + number(high) +
-                " s); ";
-      } else if (earlier(item) < low - kTimeTolerance) {
-        text += verb + seconds(low - earlier(item)) + " s before " + lowName + " (" + number(low) +
-                " s); ";
-      } else {
-        continue;
-      }
-      const std::string counted = timedCount(tier, item);
-      if (tier == kSent) {
-        text += "the table does not read SENT times and is not affected.";
-      } else if (i == lastPause && later(item) > high + kTimeTolerance) {
-        text += "the table takes the total response time from its end, " + number(item.end) +
-                " s.";
-      } else if (counted == "nothing") {
-        text += "the table counts nothing for it.";
-      } else {
-        text += "the table counts " + counted + " there, as written.";
-      }
-      add(SlipKind::outsideTimeRange, tier, item, std::move(text));
+      if (items[i].found != 0) last = i;
     }
+    return last;
+  }
+
+  /// Item i, which starts before the item ahead of it in the file.
+  void outOfOrder(const std::vector<LabelledItem>& items, std::size_t i, bool point,
+                  std::string_view tier) {
+    const LabelledItem& item = items[i];
+    const LabelledItem& ahead = items[i - 1];
+    std::string text = itemText(tier, item, point) + ": comes after the " +
+                       (point ? "point at " : "interval at ") +
+                       timeText(ahead.start, point ? ahead.start : ahead.end) + " (line " +
+                       std::to_string(ahead.line) + ") in the file but " +
+                       (point ? "lies before it; " : "starts before it; ");
+    double latest = 0.0;
+    for (const LabelledItem& other : items) {
+      if (other.found != 0) latest = std::max(latest, later(other));
+    }
+    if (tier == kPaus && i == lastPauseOf(items) && later(item) < latest - kTimeTolerance) {
+      text += "the table takes the total response time from the last PAUS interval in the "
+              "file, " + number(item.end) + " s, not from the latest end, " + number(latest) +
+              " s.";
+    } else {
+      text += "the table does not depend on the order and is not affected.";
+    }
+    add(SlipKind::outOfOrder, tier, item, std::move(text));
+  }
+
+  /// Item i, which lies outside bounds.
+  void outsideRange(const std::vector<LabelledItem>& items, std::size_t i, bool point,
+                    std::string_view tier, const TimeBounds& bounds) {
+    const LabelledItem& item = items[i];
+    const bool late = later(item) > bounds.high + kTimeTolerance;
+    std::string text = itemText(tier, item, point) + ": ";
+    const std::string verb = point ? "lies " : (late ? "ends " : "starts ");
+    if (late) {
+      text += verb + seconds(later(item) - bounds.high) + " s after " + bounds.highName + " (" +
+              number(bounds.high) + " s); ";
+    } else {
+      text += verb + seconds(bounds.low - earlier(item)) + " s before " + bounds.lowName + " (" +
+              number(bounds.low) + " s); ";
+    }
+    const std::string counted = timedCount(tier, item);
+    if (tier == kSent) {
+      text += "the table does not read SENT times and is not affected.";
+    } else if (tier == kPaus && late && i == lastPauseOf(items)) {
+      text += "the table takes the total response time from its end, " + number(item.end) +
+              " s.";
+    } else if (counted == "nothing") {
+      text += "the table counts nothing for it.";
+    } else {
+      text += "the table counts " + counted + " there, as written.";
+    }
+    add(SlipKind::outsideTimeRange, tier, item, std::move(text));
   }
 
   /// The slips of a tier whose labels the reader tests for words (PAUS) or codes (DYSF): a
@@ -871,6 +913,7 @@ class SlipFinder {
   }
 
   std::vector<Slip>& slips_;
+  std::vector<std::size_t> order_;  // the items of a tier in time order, kept between tiers
 };
 
 /// The AS-units sorted by start, for finding those that overlap a pause.
