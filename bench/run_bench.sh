@@ -19,6 +19,9 @@
 #   agreement     talvex-cli --agreement over the $TYPICAL typical files and $TYPICAL more of the
 #                 same names (generated with seed 2 into $CORPUS/typical-b) vs the run over
 #                 the $TYPICAL, both on every hardware thread
+#   events        the run with --events over the $TYPICAL typical files vs the run alone, both
+#                 on every hardware thread; the same over the 100k- and 1M-item recordings
+#                 (growth), and the peak memory of the 1M-item run with --events
 #   praat         the same run vs Praat only reading the files (bench/read.praat)
 #   growth        one long recording of 1k, 10k, 100k and 1M items: time per size, growth ratios
 #   memory        peak resident memory of the 1M-item run vs that file's size, and of the run
@@ -127,6 +130,27 @@ agreement() {
   python3 "$here/abtime.py" --runs "$PAIRS" --ratio agreement/run \
     "run=$cli $CORPUS/typical" \
     "agreement=$cli --agreement $CORPUS/agreement.csv $CORPUS/typical $other"
+}
+
+events() {
+  say "talvex-cli --events over $TYPICAL typical files vs the run alone"
+  local out="$CORPUS/events.csv"
+  python3 "$here/abtime.py" --runs "$PAIRS" --ratio events/run \
+    "run=$cli $CORPUS/typical" \
+    "events=$cli --events $out $CORPUS/typical"
+  say "--events over the 100k- and 1M-item recordings, and the runs alone"
+  python3 "$here/abtime.py" --runs "$PAIRS" --ratio ev1m/ev100k --ratio ev1m/run1m \
+    --ratio ev100k/run100k \
+    "run100k=$cli $CORPUS/long100k" "ev100k=$cli --events $out $CORPUS/long100k" \
+    "run1m=$cli $CORPUS/long1m" "ev1m=$cli --events $out $CORPUS/long1m"
+  say "peak memory of the 1,000,000-item run with --events"
+  local kb peak=0
+  for _ in 1 2 3; do
+    kb=$(peak_kb "$CORPUS/long1m" --events "$out")
+    (( kb > peak )) && peak=$kb
+  done
+  echo "--events: Maximum resident set size $peak kB (the most of three runs)"
+  rm -f "$out"
 }
 
 praat() {
@@ -271,7 +295,7 @@ modes=("$@")
 for m in "${modes[@]}"; do
   case "$m" in
     all) corpus; build; machine; throughput; workers; check; agreement; praat; growth; memory; check_tables; machine ;;
-    corpus | build | machine | throughput | workers | check | agreement | praat | growth | memory | window | tables) "$m" ;;
+    corpus | build | machine | throughput | workers | check | agreement | events | praat | growth | memory | window | tables) "$m" ;;
     check-tables) check_tables ;;
     *) echo "unknown mode $m" >&2; exit 2 ;;
   esac
