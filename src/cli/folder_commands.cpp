@@ -4,12 +4,9 @@
 #include <cstdio>
 #include <string_view>
 
-#include "batch/batch_run.h"
-#include "batch/folder_check.h"
-#include "batch/output_guard.h"
 #include "cli/console_text.h"
 #include "common/file_access.h"
-#include "report/run_report.h"
+#include "operations/operations.h"
 
 namespace fluency::cli {
 
@@ -41,15 +38,6 @@ class StdoutLog final : public MessageLog {
 
 void writeLine(std::FILE* stream, const std::string& text) { writeText(stream, text + "\n"); }
 
-/// "FILE:LINE: " or "FILE: ", the form compilers and editors use.
-std::string at(const std::string& path, std::size_t line) {
-  return line == 0 ? path + ": " : path + ":" + std::to_string(line) + ": ";
-}
-
-std::string counted(std::size_t n, std::string_view one, std::string_view many) {
-  return std::to_string(n) + " " + std::string(n == 1 ? one : many);
-}
-
 int exitStatus(RunOutcome outcome) {
   switch (outcome) {
     case RunOutcome::AllAnalysed:
@@ -67,81 +55,37 @@ int exitStatus(RunOutcome outcome) {
 
 int runFolderCommand(const std::string& folder, const std::optional<std::string>& reportPath,
                      unsigned jobs) {
-  if (reportPath) {
-    const Result<void> allowed = mayWriteOutput(*reportPath, {folder}, report::isReportPage);
-    if (!allowed) {
-      writeLine(stderr, "talvex-cli: refusing to write the report over " + *reportPath + ": " +
-                            allowed.failure().text);
-      return 2;
-    }
-  }
   StdoutLog log;
-  RunOutcome outcome = RunOutcome::AllAnalysed;
-  if (!reportPath) {
-    outcome = runFolder(folder, log, nullptr, jobs);
-  } else {
-    report::RunReport report(folder);
-    outcome = runFolder(folder, log, &report, jobs);
+  const RunSummary run = runOperation({folder, reportPath, jobs}, log, {}, nullptr, [&log] {
     log.finish();
     std::fflush(stdout);
-    if (outcome != RunOutcome::FolderUnusable) report.skipped(skippedNames(folder));
-    report.finish(outcome);
-    const Result<void> written = report.write(*reportPath);
-    if (!written) {
-      writeLine(stderr, "talvex-cli: cannot write the report " + *reportPath + ": " +
-                            written.failure().text);
-      return 2;
-    }
+  });
+  if (run.failure) {
+    writeLine(stderr, "talvex-cli: " + *run.failure);
+    return 2;
   }
-  log.finish();
-  std::fflush(stdout);
-  if (outcome != RunOutcome::FolderUnusable) {
-    for (const SkippedName& skipped : skippedNames(folder)) {
-      writeLine(stderr, "talvex-cli: skipped " + entryPath(folder, skipped.name) + ": " +
-                            skipped.why);
-    }
+  for (const SkippedName& skipped : run.skipped) {
+    writeLine(stderr, "talvex-cli: skipped " + entryPath(folder, skipped.name) + ": " +
+                          skipped.why);
   }
-  return exitStatus(outcome);
+  return exitStatus(run.outcome);
 }
 
 int checkFolderCommand(const std::string& folder, unsigned jobs) {
-  std::size_t failed = 0;
-  std::size_t slips = 0;
-  std::size_t filesWithSlips = 0;
-  const Result<std::size_t> files =
-      fluency::checkFolder(folder, jobs, [&](const std::string& name, const FileCheck& check) {
-        const std::string path = entryPath(folder, name);
+  const CheckSummary check =
+      checkOperation(folder, jobs, [](const std::vector<Finding>& findings) {
         std::string out;
-        if (check.failure) {
-          ++failed;
-          out += at(path, check.failure->line) + "error: " + diagnosticLine(*check.failure).substr(1) + "\n";
-          if (!check.form.empty()) out += at(path, 0) + "note: " + check.form + "\n";
-        }
-        for (const Slip& slip : check.slips) {
-          out += at(path, slip.line) + "warning: " + slip.text + " [" +
-                 std::string(slipKindInfo(slip.kind).name) + "]\n";
-        }
-        slips += check.slips.size();
-        if (!check.slips.empty()) ++filesWithSlips;
-        if (!out.empty()) writeText(stdout, out);
+        for (const Finding& finding : findings) out += findingLine(finding) + "\n";
+        writeText(stdout, out);
       });
-  if (!files) {
+  if (check.failure) {
     std::fflush(stdout);
-    writeLine(stderr, "talvex-cli: " + files.failure().text);
+    writeLine(stderr, "talvex-cli: " + *check.failure);
     return 2;
   }
-  const std::vector<SkippedName> skipped = skippedNames(folder);
-  for (const SkippedName& name : skipped) {
-    writeLine(stdout, at(entryPath(folder, name.name), 0) + "note: skipped by a run: " + name.why);
-  }
-  if (*files == 0) writeLine(stdout, std::string(kNoDataFileText));
-  writeLine(stdout, "Checked " + counted(*files, "data file", "data files") + ": " +
-                        counted(failed, "would stop a run", "would stop a run") + "; " +
-                        counted(slips, "likely slip", "likely slips") + " in " +
-                        counted(filesWithSlips, "file", "files") + "; " +
-                        counted(skipped.size(), "name", "names") + " skipped.");
+  for (const std::string& line : checkClosingLines(check)) writeLine(stdout, line);
   std::fflush(stdout);
-  return failed == 0 && *files > 0 ? 0 : 1;
+  return checkPassed(check) ? 0 : 1;
 }
 
 }  // namespace fluency::cli
