@@ -75,7 +75,7 @@ FindingsWindow::FindingsWindow(SaveChooser chooseSaveFile, UrlOpener openUrl, QW
   summary_->setObjectName(QStringLiteral("findingsSummary"));
   summary_->setWordWrap(true);
   summary_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-  summary_->setAccessibleName(QStringLiteral("Summary of the check"));
+  summary_->setAccessibleDescription(QStringLiteral("Summary of the check"));
   layout->addWidget(summary_);
 
   list_ = new QTreeWidget(this);

@@ -296,6 +296,7 @@ MainWindow::MainWindow(Layout layout, QWidget* parent)
   // line stand outside it, and the window grows by their heights.
   design_ = new QWidget(this);
   design_->setObjectName(QStringLiteral("designArea"));
+  design_->setAccessibleName(QStringLiteral("Data folder and run"));
   QWidget& area = *design_;
 
   addLabel(area, "heading", QStringLiteral("Talvex Calculator (Version " TALVEX_VERSION ")"),
@@ -613,6 +614,7 @@ void MainWindow::buildMenus() {
 void MainWindow::buildStatusLine() {
   statusLine_ = new QWidget(this);
   statusLine_->setObjectName(QStringLiteral("statusLine"));
+  statusLine_->setAccessibleName(QStringLiteral("Status line"));
   auto* row = new QHBoxLayout(statusLine_);
   row->setContentsMargins(10, 4, 10, 6);
   statusIcon_ = new QLabel(statusLine_);
@@ -623,7 +625,6 @@ void MainWindow::buildStatusLine() {
   statusLabel_->setObjectName(QStringLiteral("statusText"));
   statusLabel_->setWordWrap(true);
   statusLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-  statusLabel_->setAccessibleName(QStringLiteral("Status"));
   row->addWidget(statusLabel_, 1);
   const auto button = [this, row](const QString& text, const char* name, const QString& accessible,
                                    auto slot) {
@@ -663,6 +664,24 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
 
 void MainWindow::setStatus(const QString& text, int icon, bool warning) {
   statusLabel_->setText(text);
+  // The icon says it in words too, for a screen reader: no state rests on colour alone.
+  switch (icon) {
+    case QStyle::SP_MessageBoxCritical:
+      statusIcon_->setAccessibleName(QStringLiteral("Error"));
+      break;
+    case QStyle::SP_MessageBoxWarning:
+      statusIcon_->setAccessibleName(QStringLiteral("Warning"));
+      break;
+    case QStyle::SP_MessageBoxInformation:
+      statusIcon_->setAccessibleName(QStringLiteral("Note"));
+      break;
+    case QStyle::SP_DialogApplyButton:
+      statusIcon_->setAccessibleName(QStringLiteral("Done"));
+      break;
+    default:
+      statusIcon_->setAccessibleName(QStringLiteral("Working"));
+      break;
+  }
   if (icon < 0) {
     statusIcon_->clear();
   } else {
@@ -673,8 +692,7 @@ void MainWindow::setStatus(const QString& text, int icon, bool warning) {
   palette.setColor(QPalette::WindowText, warning ? QColor(0xa0, 0x20, 0x00)
                                                  : QApplication::palette().color(QPalette::WindowText));
   statusLabel_->setPalette(palette);
-  // A screen reader hears the change as the status line's text.
-  statusLabel_->setAccessibleDescription(text);
+  statusLabel_->setAccessibleDescription(QStringLiteral("Status"));
   for (QPushButton* b : {checkButton_, skippedButton_, openFolderButton_}) {
     if (b != nullptr) b->hide();
   }
