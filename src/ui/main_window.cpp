@@ -720,9 +720,9 @@ void MainWindow::showRunStatus() {
   } else {
     switch (run.outcome) {
       case RunOutcome::AllAnalysed:
-        text = QStringLiteral("Done: %1 in %2").arg(rows, table);
+        text = QStringLiteral("Done: %1 in %2.").arg(rows, table);
         if (run.stoppedOnRequest) {
-          text = QStringLiteral("Stopped on request: %1 in %2").arg(rows, table);
+          text = QStringLiteral("Stopped on request: %1 in %2.").arg(rows, table);
           icon = QStyle::SP_MessageBoxWarning;
           warning = true;
         }
