@@ -12,6 +12,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QVBoxLayout>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -52,8 +53,8 @@ constexpr int kRightMargin = 10;
 constexpr int kSmallestPoints = 6;
 constexpr int kLogLines = 12;
 constexpr int kWindowsLogBorder = 2;
-// The status line below the designed area: room for two lines of text beside its buttons.
-constexpr int kStatusLineHeight = 52;
+// The status line below the designed area: room for three lines of text above its buttons.
+constexpr int kStatusLineHeight = 96;
 
 QFont helvetica(int points) { return QFont(QStringLiteral("Helvetica"), points); }
 
@@ -615,17 +616,25 @@ void MainWindow::buildStatusLine() {
   statusLine_ = new QWidget(this);
   statusLine_->setObjectName(QStringLiteral("statusLine"));
   statusLine_->setAccessibleName(QStringLiteral("Status line"));
-  auto* row = new QHBoxLayout(statusLine_);
-  row->setContentsMargins(10, 4, 10, 6);
+  // The text takes the whole width; the buttons that act on it stand below it, to the right.
+  auto* column = new QVBoxLayout(statusLine_);
+  column->setContentsMargins(10, 4, 10, 6);
+  column->setSpacing(2);
+  auto* textRow = new QHBoxLayout;
+  column->addLayout(textRow);
+  auto* row = new QHBoxLayout;
+  row->addStretch(1);
+  column->addLayout(row);
+  column->addStretch(1);
   statusIcon_ = new QLabel(statusLine_);
   statusIcon_->setObjectName(QStringLiteral("statusIcon"));
   statusIcon_->setFixedSize(20, 20);
-  row->addWidget(statusIcon_, 0, Qt::AlignTop);
+  textRow->addWidget(statusIcon_, 0, Qt::AlignTop);
   statusLabel_ = new QLabel(statusLine_);
   statusLabel_->setObjectName(QStringLiteral("statusText"));
   statusLabel_->setWordWrap(true);
   statusLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-  row->addWidget(statusLabel_, 1);
+  textRow->addWidget(statusLabel_, 1);
   const auto button = [this, row](const QString& text, const char* name, const QString& accessible,
                                    auto slot) {
     auto* b = new QPushButton(text, statusLine_);
@@ -633,7 +642,7 @@ void MainWindow::buildStatusLine() {
     b->setAccessibleName(accessible);
     b->hide();
     connect(b, &QPushButton::clicked, this, slot);
-    row->addWidget(b, 0, Qt::AlignTop);
+    row->addWidget(b);
     return b;
   };
   checkButton_ = button(QStringLiteral("Check folder"), "statusCheckButton",
@@ -720,20 +729,23 @@ void MainWindow::showRunStatus() {
   } else {
     switch (run.outcome) {
       case RunOutcome::AllAnalysed:
-        text = QStringLiteral("Done: %1 in %2.").arg(rows, table);
+        text = QStringLiteral("Done: %1 of %2 data files analysed.").arg(run.rows).arg(run.dataFiles);
         if (run.stoppedOnRequest) {
-          text = QStringLiteral("Stopped on request: %1 in %2.").arg(rows, table);
+          text = QStringLiteral("Stopped on request: %1 of %2 data files analysed.")
+                     .arg(run.rows)
+                     .arg(run.dataFiles);
           icon = QStyle::SP_MessageBoxWarning;
           warning = true;
         }
+        text += QStringLiteral("\nTable: %1, %2.").arg(table, rows);
         break;
       case RunOutcome::FileFailed:
-        text = QStringLiteral("STOPPED at %1: %2 of %3 data files were not analysed. %4 in %5. "
-                              "Check folder lists what else would stop a run.")
+        text = QStringLiteral("STOPPED at %1: %2 of %3 data files were not analysed. Check folder "
+                              "lists what would stop a run.\nTable: %4, %5.")
                    .arg(fromUtf8(run.failedFile.value_or(std::string())))
                    .arg(notAnalysedCount(run))
                    .arg(run.dataFiles)
-                   .arg(rows, table);
+                   .arg(table, rows);
         icon = QStyle::SP_MessageBoxCritical;
         warning = true;
         pointToCheck = true;

@@ -262,8 +262,9 @@ TEST(WindowRun, WritesTheTableAsTalvexCliAndSaysWhereAndHowManyRows) {
   EXPECT_EQ(folder.read("measures.csv"), cliFolder.read("measures.csv"));
 
   const QString status = w->statusText();
-  EXPECT_TRUE(status.startsWith(QStringLiteral("Done: 2 rows in "))) << status.toStdString();
-  EXPECT_TRUE(status.contains(QStringLiteral("measures.csv")));
+  EXPECT_TRUE(status.startsWith(QStringLiteral("Done: 2 of 2 data files analysed.\nTable: ")))
+      << status.toStdString();
+  EXPECT_TRUE(status.contains(QStringLiteral("measures.csv, 2 rows.")));
   EXPECT_TRUE(status.contains(QStringLiteral("1 name skipped")));
   EXPECT_TRUE(w.child<QPushButton>("skippedButton").isVisibleTo(&*w));
   QPushButton& open = w.child<QPushButton>("openFolderButton");

@@ -112,8 +112,9 @@ def main():
             done = wait_for("the run's status",
                             lambda: find(status_line, "label", prefix="Done: "))
             print("status:", done.name)
-            expected = "Done: %d rows in " % len(data)
-            if not done.name.startswith(expected) or "1 name skipped" not in done.name:
+            expected = "Done: %d of %d data files analysed." % (len(data), len(data))
+            if (not done.name.startswith(expected) or "measures.csv, %d rows." % len(data)
+                    not in done.name or "1 name skipped" not in done.name):
                 sys.exit("unexpected status: " + done.name)
             if find(status_line, "push button", "Open the folder of the table") is None:
                 sys.exit("no button that opens the table's folder")
