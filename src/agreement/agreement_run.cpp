@@ -157,7 +157,8 @@ void appendRow(std::string& table, std::string_view first, const std::vector<std
 
 Result<FolderAgreement> compareFolders(
     const AgreementFolders& folders, const AgreementSettings& settings, unsigned workers,
-    const PairView& view, const std::function<void(std::size_t done, std::size_t total)>& progress) {
+    const PairView& view,
+    const std::function<void(std::size_t done, std::size_t total)>& progress) {
   try {
     const auto namesA = sortedDataFiles(folders.folderA);
     if (!namesA) return namesA.failure();

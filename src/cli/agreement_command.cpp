@@ -108,7 +108,8 @@ int runAgreementCommand(const std::vector<std::string>& arguments) {
       if (!reportPath || reportPath->empty()) return usageError("--report needs a file name");
     } else if (isOption("--tolerance")) {
       const auto text = valueOf("--tolerance");
-      const auto seconds = text ? secondsOf(*text, kToleranceRange.low, kToleranceRange.high) : std::nullopt;
+      const auto seconds =
+          text ? secondsOf(*text, kToleranceRange.low, kToleranceRange.high) : std::nullopt;
       if (!seconds) return usageError("--tolerance needs seconds from 0 to 10");
       settings.tolerance = *seconds;
     } else if (isOption("--step")) {

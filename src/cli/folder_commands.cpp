@@ -65,19 +65,18 @@ int runFolderCommand(const std::string& folder, const std::optional<std::string>
     return 2;
   }
   for (const SkippedName& skipped : run.skipped) {
-    writeLine(stderr, "talvex-cli: skipped " + entryPath(folder, skipped.name) + ": " +
-                          skipped.why);
+    writeLine(stderr,
+              "talvex-cli: skipped " + entryPath(folder, skipped.name) + ": " + skipped.why);
   }
   return exitStatus(run.outcome);
 }
 
 int checkFolderCommand(const std::string& folder, unsigned jobs) {
-  const CheckSummary check =
-      checkOperation(folder, jobs, [](const std::vector<Finding>& findings) {
-        std::string out;
-        for (const Finding& finding : findings) out += findingLine(finding) + "\n";
-        writeText(stdout, out);
-      });
+  const CheckSummary check = checkOperation(folder, jobs, [](const std::vector<Finding>& findings) {
+    std::string out;
+    for (const Finding& finding : findings) out += findingLine(finding) + "\n";
+    writeText(stdout, out);
+  });
   if (check.failure) {
     std::fflush(stdout);
     writeLine(stderr, "talvex-cli: " + *check.failure);

@@ -7,8 +7,8 @@
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDir>
-#include <QStringList>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 #include <cstdio>
 #include <cstdlib>

@@ -19,7 +19,7 @@ namespace fluency {
 namespace {
 
 /// Follows a run for its progress and its counts, and hands every call on to the report, if
-/// there is one.
+/// there is one; without one, the run keeps no analysis of its files for it.
 class RunFollower final : public RunObserver {
  public:
   RunFollower(RunObserver* report, const ProgressObserver& progress, RunSummary& summary)
@@ -30,6 +30,7 @@ class RunFollower final : public RunObserver {
     if (progress_) progress_(0, names.size());
     if (report_ != nullptr) report_->listed(names);
   }
+  bool keepsAnalyses() const override { return report_ != nullptr; }
   std::unique_ptr<Note> prepare(const FileAnalysis& analysis) const override {
     return report_ != nullptr ? report_->prepare(analysis) : nullptr;
   }
@@ -118,8 +119,8 @@ RunSummary runOperation(const RunOptions& options, MessageLog& log,
   if (options.reportPath) {
     const Result<void> allowed = mayWriteReport(*options.reportPath, folder);
     if (!allowed) {
-      summary.failure =
-          "refusing to write the report over " + *options.reportPath + ": " + allowed.failure().text;
+      summary.failure = "refusing to write the report over " + *options.reportPath + ": " +
+                        allowed.failure().text;
       return summary;
     }
   }
@@ -129,8 +130,7 @@ RunSummary runOperation(const RunOptions& options, MessageLog& log,
   if (options.reportPath) report.emplace(folder);
   std::optional<RunFollower> follower;
   if (progress || report) follower.emplace(report ? &*report : nullptr, progress, summary);
-  summary.outcome =
-      runFolder(folder, log, follower ? &*follower : nullptr, options.jobs, stop);
+  summary.outcome = runFolder(folder, log, follower ? &*follower : nullptr, options.jobs, stop);
   summary.stoppedOnRequest = stop != nullptr && stop->requested() &&
                              summary.outcome == RunOutcome::AllAnalysed &&
                              summary.rows < summary.dataFiles;
@@ -293,8 +293,7 @@ AgreementSummary agreementOperation(const AgreementOptions& options,
                                    std::pair{summary.tierTable, tierAgreementTable(*agreement)}}) {
     const Result<void> written = writeWhole(path, text);
     if (!written) {
-      summary.failure =
-          "cannot write the agreement table " + path + ": " + written.failure().text;
+      summary.failure = "cannot write the agreement table " + path + ": " + written.failure().text;
       return summary;
     }
   }

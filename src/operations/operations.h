@@ -42,8 +42,8 @@ struct RunSummary {
   /// The names a run skips that look like data; none when the folder could not be used.
   std::vector<SkippedName> skipped;
   /// Known only when the run was followed (a progress observer or a report was given).
-  std::size_t dataFiles = 0;          ///< the data files the folder lists
-  std::size_t rows = 0;               ///< rows written to the table
+  std::size_t dataFiles = 0;              ///< the data files the folder lists
+  std::size_t rows = 0;                   ///< rows written to the table
   std::optional<std::string> failedFile;  ///< the data file the run stopped at
   bool stoppedOnRequest = false;          ///< a stop request ended it early
 };

@@ -21,7 +21,9 @@ namespace fluency {
 
 namespace {
 
-QString utf8(const std::string& text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
+QString utf8(const std::string& text) {
+  return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
 std::string utf8(const QString& text) { return text.toUtf8().toStdString(); }
 
 enum Column { FileColumn, LineColumn, SeverityColumn, KindColumn, TextColumn };
@@ -163,15 +165,15 @@ void FindingsWindow::copyFindings() {
 }
 
 void FindingsWindow::saveFindings() {
-  const QString path = chooseSaveFile_(QStringLiteral("Save the findings"),
-                                       QStringLiteral("check.txt"));
+  const QString path =
+      chooseSaveFile_(QStringLiteral("Save the findings"), QStringLiteral("check.txt"));
   if (path.isEmpty()) return;
   QFile file(path);
   const QByteArray text = findingsText(false).toUtf8();
   if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) != text.size()) {
-    QMessageBox::warning(this, QStringLiteral("Talvex Calculator"),
-                         QStringLiteral("Cannot write ") + path + QStringLiteral(": ") +
-                             file.errorString());
+    QMessageBox::warning(
+        this, QStringLiteral("Talvex Calculator"),
+        QStringLiteral("Cannot write ") + path + QStringLiteral(": ") + file.errorString());
   }
 }
 
@@ -228,13 +230,13 @@ AgreementDialog::AgreementDialog(FolderChooser chooseFolder, SaveChooser chooseS
   table_ = addPathRow("agreementTable", QStringLiteral("&Table:"),
                       QStringLiteral("The agreement table to write"),
                       [this](QLineEdit*) { chooseTable(); });
-  page_ = addPathRow("agreementPage", QStringLiteral("&Page:"),
-                     QStringLiteral("The agreement page to write and open"),
-                     [this](QLineEdit* field) {
-                       const QString chosen = chooseSaveFile_(
-                           QStringLiteral("Save the agreement page"), field->text());
-                       if (!chosen.isEmpty()) field->setText(chosen);
-                     });
+  page_ =
+      addPathRow("agreementPage", QStringLiteral("&Page:"),
+                 QStringLiteral("The agreement page to write and open"), [this](QLineEdit* field) {
+                   const QString chosen =
+                       chooseSaveFile_(QStringLiteral("Save the agreement page"), field->text());
+                   if (!chosen.isEmpty()) field->setText(chosen);
+                 });
 
   const AgreementSettings defaults;
   const auto addSeconds = [&](const char* name, const QString& label, const QString& accessible,

@@ -11,17 +11,16 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFont>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QVBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
-#include <QFont>
-#include <QFontMetrics>
-#include <QGuiApplication>
-#include <QLabel>
-#include <QLineEdit>
 #include <QPalette>
 #include <QPushButton>
 #include <QScrollBar>
@@ -31,6 +30,7 @@
 #include <QTextCursor>
 #include <QThread>
 #include <QUrl>
+#include <QVBoxLayout>
 #include <mutex>
 #include <optional>
 #include <utility>
@@ -394,9 +394,8 @@ void MainWindow::startRun(const std::optional<std::string>& reportPath) {
   sinceLogInsert_.invalidate();
   lastRun_.reset();
   if (customRunner_) {
-    startWork(Work::Run, [run = run_, folder, &log = *runLog_, &stop = stop_] {
-      run(folder, log, stop);
-    });
+    startWork(Work::Run,
+              [run = run_, folder, &log = *runLog_, &stop = stop_] { run(folder, log, stop); });
     return;
   }
   startWork(Work::Run, [this, folder, reportPath, &log = *runLog_, &stop = stop_] {
@@ -421,9 +420,9 @@ void MainWindow::startWork(Work work, std::function<void()> job) {
       buttonHadFocus ? std::optional<QPointer<QWidget>>(focusWidget()) : std::nullopt;
   // The window stays usable during the run: the cursor says that work goes on behind it.
   QGuiApplication::setOverrideCursor(Qt::BusyCursor);
-  setStatus(work == Work::Run          ? QStringLiteral("Running…")
-            : work == Work::Check      ? QStringLiteral("Checking…")
-                                       : QStringLiteral("Comparing…"),
+  setStatus(work == Work::Run     ? QStringLiteral("Running…")
+            : work == Work::Check ? QStringLiteral("Checking…")
+                                  : QStringLiteral("Comparing…"),
             -1, false);
   worker_ = QThread::create(std::move(job));
   // A run the window ended itself (at its closing) may still have its finish queued: only the
@@ -459,8 +458,8 @@ void MainWindow::showProgress() {
   const QString doing = work_ == Work::Run     ? QStringLiteral("Running")
                         : work_ == Work::Check ? QStringLiteral("Checking")
                                                : QStringLiteral("Comparing");
-  const QString unit = work_ == Work::Comparison ? QStringLiteral("pairs of files")
-                                                 : QStringLiteral("data files");
+  const QString unit =
+      work_ == Work::Comparison ? QStringLiteral("pairs of files") : QStringLiteral("data files");
   setStatus(QStringLiteral("%1: %2 of %3 %4 done")
                 .arg(doing)
                 .arg(progressDone_.load())
@@ -499,6 +498,11 @@ void MainWindow::endRun() {
   if (focusTakenFromStart_ && focusWidget() == *focusTakenFromStart_) startButton_->setFocus();
   focusTakenFromStart_.reset();
   const Work done = std::exchange(work_, Work::None);
+  // A window that is closing shows nothing more; its run still says that it has ended.
+  if (closing_) {
+    if (done == Work::Run) emit runFinished();
+    return;
+  }
   switch (done) {
     case Work::Run:
       showRunStatus();
@@ -522,7 +526,9 @@ void MainWindow::stopRun() {
   // The run ends after the file in hand and closes the table; waiting for it here means the
   // rows so far are in the table when the window is gone, and nothing of the run outlives it.
   stop_.request();
+  closing_ = true;
   endRun();
+  closing_ = false;
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
@@ -548,8 +554,8 @@ QString sentence(const std::string& text) {
 /// the system's documentation folder; empty when it is in neither.
 QString shippedGuide() {
   const QDir here(QCoreApplication::applicationDirPath());
-  for (const char* relative : {"user-guide.md", "../share/doc/talvex/user-guide.md",
-                               "../Resources/user-guide.md"}) {
+  for (const char* relative :
+       {"user-guide.md", "../share/doc/talvex/user-guide.md", "../Resources/user-guide.md"}) {
     const QString path = here.absoluteFilePath(QLatin1String(relative));
     if (QFileInfo(path).isFile()) return QDir::cleanPath(path);
   }
@@ -579,8 +585,8 @@ void MainWindow::buildMenus() {
   add(file, QStringLiteral("&Open the table's folder"), "openTableFolderAction", {},
       &MainWindow::openTableFolder);
   file->addSeparator();
-  QAction* quit = add(file, QStringLiteral("&Quit"), "quitAction", QKeySequence::Quit,
-                      &QWidget::close);
+  QAction* quit =
+      add(file, QStringLiteral("&Quit"), "quitAction", QKeySequence::Quit, &QWidget::close);
   quit->setMenuRole(QAction::QuitRole);
 
   QMenu* corpus = menuBar_->addMenu(QStringLiteral("&Corpus"));
@@ -636,7 +642,7 @@ void MainWindow::buildStatusLine() {
   statusLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   textRow->addWidget(statusLabel_, 1);
   const auto button = [this, row](const QString& text, const char* name, const QString& accessible,
-                                   auto slot) {
+                                  auto slot) {
     auto* b = new QPushButton(text, statusLine_);
     b->setObjectName(QLatin1String(name));
     b->setAccessibleName(accessible);
@@ -647,12 +653,12 @@ void MainWindow::buildStatusLine() {
   };
   checkButton_ = button(QStringLiteral("Check folder"), "statusCheckButton",
                         QStringLiteral("Check the data folder"), &MainWindow::checkFolder);
-  skippedButton_ = button(QStringLiteral("Skipped…"), "skippedButton",
-                          QStringLiteral("Show the names the run skipped"),
-                          &MainWindow::showSkippedNames);
-  openFolderButton_ = button(QStringLiteral("Open folder"), "openFolderButton",
-                             QStringLiteral("Open the folder of the table"),
-                             &MainWindow::openTableFolder);
+  skippedButton_ =
+      button(QStringLiteral("Skipped…"), "skippedButton",
+             QStringLiteral("Show the names the run skipped"), &MainWindow::showSkippedNames);
+  openFolderButton_ =
+      button(QStringLiteral("Open folder"), "openFolderButton",
+             QStringLiteral("Open the folder of the table"), &MainWindow::openTableFolder);
   setStatus(QStringLiteral("Choose your data folder, then START PROCESSING, or check it first "
                            "(Corpus menu)."),
             -1, false);
@@ -698,8 +704,9 @@ void MainWindow::setStatus(const QString& text, int icon, bool warning) {
         style()->standardIcon(static_cast<QStyle::StandardPixmap>(icon)).pixmap(20, 20));
   }
   QPalette palette = statusLabel_->palette();
-  palette.setColor(QPalette::WindowText, warning ? QColor(0xa0, 0x20, 0x00)
-                                                 : QApplication::palette().color(QPalette::WindowText));
+  palette.setColor(QPalette::WindowText, warning
+                                             ? QColor(0xa0, 0x20, 0x00)
+                                             : QApplication::palette().color(QPalette::WindowText));
   statusLabel_->setPalette(palette);
   statusLabel_->setAccessibleDescription(QStringLiteral("Status"));
   for (QPushButton* b : {checkButton_, skippedButton_, openFolderButton_}) {
@@ -721,7 +728,8 @@ void MainWindow::showRunStatus() {
   bool warning = false;
   bool pointToCheck = false;
   const QString table = QDir::toNativeSeparators(lastTable_);
-  const QString rows = run.rows == 1 ? QStringLiteral("1 row") : QStringLiteral("%1 rows").arg(run.rows);
+  const QString rows =
+      run.rows == 1 ? QStringLiteral("1 row") : QStringLiteral("%1 rows").arg(run.rows);
   if (run.failure && !run.started) {
     text = sentence(*run.failure);
     icon = QStyle::SP_MessageBoxCritical;
@@ -729,7 +737,8 @@ void MainWindow::showRunStatus() {
   } else {
     switch (run.outcome) {
       case RunOutcome::AllAnalysed:
-        text = QStringLiteral("Done: %1 of %2 data files analysed.").arg(run.rows).arg(run.dataFiles);
+        text =
+            QStringLiteral("Done: %1 of %2 data files analysed.").arg(run.rows).arg(run.dataFiles);
         if (run.stoppedOnRequest) {
           text = QStringLiteral("Stopped on request: %1 of %2 data files analysed.")
                      .arg(run.rows)
@@ -740,8 +749,9 @@ void MainWindow::showRunStatus() {
         text += QStringLiteral("\nTable: %1, %2.").arg(table, rows);
         break;
       case RunOutcome::FileFailed:
-        text = QStringLiteral("STOPPED at %1: %2 of %3 data files were not analysed. Check folder "
-                              "lists what would stop a run.\nTable: %4, %5.")
+        text = QStringLiteral(
+                   "STOPPED at %1: %2 of %3 data files were not analysed. Check folder "
+                   "lists what would stop a run.\nTable: %4, %5.")
                    .arg(fromUtf8(run.failedFile.value_or(std::string())))
                    .arg(notAnalysedCount(run))
                    .arg(run.dataFiles)
@@ -751,7 +761,8 @@ void MainWindow::showRunStatus() {
         pointToCheck = true;
         break;
       case RunOutcome::NoDataFile:
-        text = QStringLiteral("No data file found: the table %1 holds the heading alone.").arg(table);
+        text =
+            QStringLiteral("No data file found: the table %1 holds the heading alone.").arg(table);
         icon = QStyle::SP_MessageBoxWarning;
         warning = true;
         break;
@@ -771,8 +782,8 @@ void MainWindow::showRunStatus() {
   setStatus(text, icon, warning);
   checkButton_->setVisible(pointToCheck);
   skippedButton_->setVisible(!run.skipped.empty());
-  openFolderButton_->setVisible(!lastTable_.isEmpty() && run.outcome != RunOutcome::FolderUnusable &&
-                                run.started);
+  openFolderButton_->setVisible(!lastTable_.isEmpty() &&
+                                run.outcome != RunOutcome::FolderUnusable && run.started);
   if (reportToOpen_) {
     const std::string page = *std::exchange(reportToOpen_, std::nullopt);
     if (!run.failure && run.started && run.outcome != RunOutcome::FolderUnusable) {
@@ -814,8 +825,9 @@ void MainWindow::showCheckStatus() {
 
 void MainWindow::makeReport() {
   if (isRunning()) return;
-  const QString path =
-      chooseSaveFile_(QStringLiteral("Save the report page"), QStringLiteral("report.html"));
+  const QString suggested =
+      folder_.isEmpty() ? QStringLiteral("report.html") : folder_ + QStringLiteral("report.html");
+  const QString path = chooseSaveFile_(QStringLiteral("Save the report page"), suggested);
   if (path.isEmpty()) return;
   const std::string page = path.toUtf8().toStdString();
   const std::string folder = folder_.toUtf8().toStdString();
@@ -867,10 +879,12 @@ void MainWindow::showComparisonStatus() {
   const std::size_t leftOut = summary.agreement ? summary.agreement->leftOut.size() : 0;
   if (leftOut > 0) text += QStringLiteral(" %1 left out.").arg(leftOut);
   text += QLatin1Char(' ') + lines.value(lines.size() - 1);
-  setStatus(text, allCompared(summary) ? QStyle::SP_DialogApplyButton : QStyle::SP_MessageBoxWarning,
+  setStatus(text,
+            allCompared(summary) ? QStyle::SP_DialogApplyButton : QStyle::SP_MessageBoxWarning,
             !allCompared(summary));
   statusLabel_->setToolTip(fromUtf8(summary.text));
-  lastTable_ = agreementDialog_ != nullptr ? fromUtf8(agreementDialog_->options().table) : QString();
+  lastTable_ =
+      agreementDialog_ != nullptr ? fromUtf8(agreementDialog_->options().table) : QString();
   openFolderButton_->setVisible(!lastTable_.isEmpty());
   if (page) {
     openUrl(QUrl::fromLocalFile(QFileInfo(fromUtf8(*page)).absoluteFilePath()),
@@ -891,10 +905,10 @@ void MainWindow::showSkippedNames() {
   for (const SkippedName& name : lastRun_->skipped) {
     text += fromUtf8(name.name) + QStringLiteral(": ") + fromUtf8(name.why) + QLatin1Char('\n');
   }
-  QMessageBox box(QMessageBox::Information, QStringLiteral("Names the run skipped"),
-                  QStringLiteral("The run skipped %1 names that look like data.")
-                      .arg(lastRun_->skipped.size()),
-                  QMessageBox::Close, this);
+  QMessageBox box(
+      QMessageBox::Information, QStringLiteral("Names the run skipped"),
+      QStringLiteral("The run skipped %1 names that look like data.").arg(lastRun_->skipped.size()),
+      QMessageBox::Close, this);
   box.setObjectName(QStringLiteral("skippedNamesBox"));
   box.setDetailedText(text);
   box.setInformativeText(text);
@@ -904,7 +918,8 @@ void MainWindow::showSkippedNames() {
 void MainWindow::openUrl(const QUrl& url, const QString& what) {
   if (!openUrl_(url)) {
     QMessageBox::information(this, windowTitle(),
-                             QStringLiteral("No program could open ") + what + QStringLiteral(": ") +
+                             QStringLiteral("No program could open ") + what +
+                                 QStringLiteral(": ") +
                                  QDir::toNativeSeparators(url.toLocalFile()));
   }
 }

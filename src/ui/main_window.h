@@ -210,6 +210,7 @@ class MainWindow : public QWidget {
   UrlOpener openUrl_;
   bool customRunner_ = false;
   Work work_ = Work::None;
+  bool closing_ = false;  // the window is closing: the work's end shows nothing
   std::function<void()> job_;
   std::optional<RunSummary> lastRun_;
   std::optional<CheckSummary> lastCheck_;

@@ -39,13 +39,12 @@ namespace {
 using fluency::testing::Tier;
 
 std::string grid(bool withDysf, const char* syllable = "0.8") {
-  std::vector<Tier> tiers{
-      fluency::testing::pointTier("SYLL", {"0.3", syllable, "1.6", "2.4"}),
-      fluency::testing::intervalTier("PAUS", {{"0", "1.2", "sounding"},
-                                              {"1.2", "1.5", "silent"},
-                                              {"1.5", "2", "fp"},
-                                              {"2", "3", "sounding"}}),
-      fluency::testing::intervalTier("ASUN", {{"0", "3", "e-2"}})};
+  std::vector<Tier> tiers{fluency::testing::pointTier("SYLL", {"0.3", syllable, "1.6", "2.4"}),
+                          fluency::testing::intervalTier("PAUS", {{"0", "1.2", "sounding"},
+                                                                  {"1.2", "1.5", "silent"},
+                                                                  {"1.5", "2", "fp"},
+                                                                  {"2", "3", "sounding"}}),
+                          fluency::testing::intervalTier("ASUN", {{"0", "3", "e-2"}})};
   if (withDysf) {
     tiers.push_back(
         fluency::testing::intervalTier("DYSF", {{"0", "0.2", ""}, {"0.2", "0.5", "RP"}}));
@@ -164,9 +163,9 @@ TEST(WindowMenus, StandAboveTheDesignedAreaWithMnemonicsAndTheStatusLineBelow) {
   QStringList titles;
   for (QAction* menu : bar.actions()) titles << menu->text();
   EXPECT_EQ(titles, (QStringList{"&File", "&Corpus", "&Help"}));
-  const char* actions[] = {"chooseFolderAction", "openTableFolderAction", "quitAction",
-                           "checkAction",        "reportAction",          "agreementAction",
-                           "guideAction",        "aboutAction"};
+  const char* actions[] = {
+      "chooseFolderAction", "openTableFolderAction", "quitAction",  "checkAction",
+      "reportAction",       "agreementAction",       "guideAction", "aboutAction"};
   for (const char* name : actions) {
     SCOPED_TRACE(name);
     EXPECT_TRUE(w.action(name).text().contains(QLatin1Char('&'))) << "a mnemonic";
@@ -218,8 +217,8 @@ TEST(WindowCheck, ListsTheFindingsErrorsFirstAsTalvexCliDoes) {
   const QString summary = cliLines.takeLast();
   EXPECT_EQ(findings->findChild<QLabel*>(QStringLiteral("findingsSummary"))->text(), summary);
   EXPECT_EQ(w->statusText(), summary);
-  QStringList windowLines = findings->findingsText(false).split(QLatin1Char('\n'),
-                                                                Qt::SkipEmptyParts);
+  QStringList windowLines =
+      findings->findingsText(false).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
   EXPECT_EQ(windowLines.takeLast(), summary);
   QStringList sortedCli = cliLines;
   std::sort(sortedCli.begin(), sortedCli.end());
