@@ -2,9 +2,9 @@
 # Checks that every file under SOURCE_DIR includes only headers of its own layer and of the
 # layers below it, as the libraries link:
 #
-#   common <- analysis <- batch <- report, agreement, ui
+#   common <- analysis <- batch <- report, agreement
 #   agreement + report <- agreement_page (agreement/agreement_page.*)
-#   report, agreement, agreement_page <- cli;   ui <- main
+#   report, agreement, agreement_page <- operations <- cli, ui;   ui <- main
 #
 # A quoted include names its library's folder ("analysis/lines.h"); one without it, or with
 # "..", is reported too, as is a file in a folder that has no layer here. A library's internal
@@ -26,8 +26,9 @@ set(layer_batch ${layer_analysis} batch)
 set(layer_report ${layer_batch} report)
 set(layer_agreement ${layer_batch} agreement)
 set(layer_agreement_page ${layer_report} agreement agreement_page)
-set(layer_ui ${layer_batch} ui)
-set(layer_cli ${layer_report} agreement agreement_page cli)
+set(layer_operations ${layer_report} agreement agreement_page operations)
+set(layer_ui ${layer_operations} ui)
+set(layer_cli ${layer_operations} cli)
 set(layer_main ${layer_ui} main)
 set(qt_layers ui main)
 set(boost_layers agreement)

@@ -14,8 +14,10 @@ set -euo pipefail
 # --build: building and testing on Linux (scripts/run.sh, scripts/test.sh).
 # fonts-liberation2: the fonts of the window's designed layout (Arial, Helvetica), for its tests.
 # libboost-dev: Boost.Math's distributions, for the agreement's confidence intervals.
+# at-spi2-core, python3-pyatspi, dbus-x11: the accessibility bus on which a test drives the window
+# as a screen reader does (tests/ui/window_accessibility_test.py).
 build=(cmake ninja-build g++ libgtest-dev libboost-dev qt6-base-dev locales xvfb xauth
-  fonts-liberation2)
+  fonts-liberation2 at-spi2-core python3-pyatspi dbus-x11)
 # --browser: the report's page in a browser and its script's check (scripts/test.sh).
 browser=(chromium fonts-dejavu-core nodejs)
 # --readers: the user guide's recipes for reading the table, run as printed (scripts/test.sh),

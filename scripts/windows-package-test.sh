@@ -10,7 +10,9 @@
 #   4. the installer in a fresh Wine prefix with a clean PATH and no drive reaching the build
 #      tree: silent install, the installed talvex.exe on Xvfb with the Windows platform plugin
 #      (a screenshot, then a whole run driven with xdotool: Browse, the native folder chooser,
-#      a copy of the examples, START PROCESSING; the table and the log checked), the installed
+#      a copy of the examples, START PROCESSING; the table and the log checked; then the
+#      Corpus menu from the keyboard: its check's findings and the Compare annotators dialog,
+#      with screenshots), the installed
 #      talvex-cli.exe, then the silent uninstall, which must leave nothing behind;
 #   5. the ZIP unpacked in another fresh prefix: talvex-cli.exe, and talvex.exe started in a
 #      folder of the examples and run before any Browse over "C:"; the window at 150 % scale.
@@ -191,13 +193,14 @@ keys() {
   sleep 0.3
   xdotool key --delay 150 "$@"
 }
-# The text of the window's log: a click puts the focus into the log wherever it was, and its
+# The text of the window's log (below the menu bar, whatever its height): a click puts the
+# focus into the log wherever it was, and its
 # text is copied to the clipboard that Wine shares with X. The clipboard is emptied first, so
 # that a copy not yet handed over reads as nothing rather than as an earlier text.
 log_text() {
   local id=$1
   xclip -selection clipboard -i /dev/null
-  xdotool mousemove --window "$id" 60 280 click 1
+  xdotool mousemove --window "$id" 60 320 click 1
   keys "$id" ctrl+a ctrl+c
   sleep 1
   xclip -o -selection clipboard 2>/dev/null | tr -d '\r'
@@ -223,6 +226,15 @@ check_log() {
 }
 # The window's size in screen pixels.
 window_size() { xdotool getwindowgeometry "$1" | sed -n 's/.*Geometry: //p'; }
+# Fails unless the window is WIDTH wide and taller than the designed HEIGHT by its menu bar
+# and status line (the designed area keeps its size; the bar and the line add to it).
+check_window_size() {
+  local id=$1 width=$2 height=$3 size
+  size=$(window_size "$id")
+  if ! [[ $size =~ ^${width}x([0-9]+)$ ]] || [ "${BASH_REMATCH[1]}" -le "$height" ]; then
+    fail "the window is $size, not $width wide and taller than $height"
+  fi
+}
 # A whole run of the window checked: the table once written, then the log.
 check_window_run() {
   local id=$1 table=$2 what=$3
@@ -268,7 +280,7 @@ echo "== the installed talvex.exe on Xvfb"
 id=$(wait_window "Talvex Calculator")
 sleep 2
 import -window "$id" "$build/screenshots/talvex-window-windows.png"
-[ "$(window_size "$id")" = "600x500" ] || fail "the window is $(window_size "$id"), not 600x500"
+check_window_size "$id" 600 500
 # Browse (the second element in the focus chain), the native folder chooser, the folder typed
 # into it.
 keys "$id" Tab space
@@ -288,6 +300,23 @@ keys "$id" Tab space
 wait_table "$drive_c/examples-window/measures.csv"
 import -window "$id" "$build/screenshots/talvex-window-windows-run.png"
 check_window_run "$id" "$drive_c/examples-window/measures.csv" "installed talvex.exe"
+import -window "$id" "$build/screenshots/talvex-window-windows-status.png"
+# The Corpus menu from the keyboard (Alt+C), then its Check folder (H): the findings window.
+keys "$id" alt+c
+sleep 1
+import -window root "$build/screenshots/talvex-window-windows-menu.png"
+keys "$id" h
+findings=$(wait_window "Check of .*")
+sleep 1
+import -window "$findings" "$build/screenshots/talvex-window-windows-check.png"
+keys "$findings" Escape
+# Compare annotators (Alt+C, A): the dialog with its defaults.
+keys "$id" alt+c a
+dialog=$(wait_window "Compare annotators")
+sleep 1
+import -window "$dialog" "$build/screenshots/talvex-window-windows-agreement.png"
+keys "$dialog" Escape
+echo "installed talvex.exe: the Corpus menu's check and Compare annotators open"
 close_window "$id"
 
 echo "== the installed talvex-cli.exe"
@@ -322,8 +351,8 @@ echo "== the window at 150 %"
 id=$(wait_window "Talvex Calculator")
 sleep 2
 import -window "$id" "$build/screenshots/talvex-window-windows-150.png"
-[ "$(window_size "$id")" = "900x750" ] || fail "at 150 % the window is $(window_size "$id")"
-echo "at 150 % the window is 900x750, its contents scaled with it"
+check_window_size "$id" 900 750
+echo "at 150 % the window is $(window_size "$id"), its contents scaled with it"
 close_window "$id"
 find "$drive_c/ProgramData/Microsoft/Windows/Start Menu" "$drive_c/Program Files" \
   -iname '*talvex*' | grep . && fail "the ZIP's programs installed something"

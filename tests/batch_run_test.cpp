@@ -295,6 +295,36 @@ TEST(BatchRun, TheObserverGetsEachFileAndTheReasonOfAFailure) {
             "stopped: No data folder chosen: choose your data folder with Browse first.\n");
 }
 
+TEST(BatchRun, AnObserverThatOnlyCountsGetsEachFileByNameAndTheSameTable) {
+  // The window follows a plain run for its progress: the run keeps no analysis for it.
+  struct Counter final : RunObserver {
+    bool keepsAnalyses() const override { return false; }
+    std::unique_ptr<Note> prepare(const FileAnalysis&) const override {
+      ADD_FAILURE() << "prepare called for an observer that keeps no analysis";
+      return nullptr;
+    }
+    void analysed(const FileAnalysis& analysis, std::unique_ptr<Note> note) override {
+      names += analysis.name + (analysis.tiers.SYLL.empty() && !note ? ";" : " kept;");
+    }
+    void failed(std::string_view name, const Diagnostic&) override {
+      names += "failed " + std::string(name) + ";";
+    }
+    void stopped(const Diagnostic&) override { names += "stopped;"; }
+    std::string names;
+  };
+  TempFolder folder;
+  folder.write("a.TextGrid", workedExample());
+  RecordingLog plainLog;
+  ASSERT_EQ(runFolder(folder.dir(), plainLog), RunOutcome::AllAnalysed);
+  const std::string plainTable = folder.read("measures.csv");
+  RecordingLog log;
+  Counter counter;
+  EXPECT_EQ(runFolder(folder.dir(), log, &counter), RunOutcome::AllAnalysed);
+  EXPECT_EQ(counter.names, "a.TextGrid;");
+  EXPECT_EQ(folder.read("measures.csv"), plainTable);
+  EXPECT_EQ(log.text(), plainLog.text());
+}
+
 TEST(BatchRun, ThePerFileStepReturnsTheRowOrTheFailureAndWritesNoLog) {
   TempFolder folder;
   folder.write("a.TextGrid", workedExample());

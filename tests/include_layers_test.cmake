@@ -2,7 +2,7 @@
 # The include-layer check (cmake/IncludeLayers.cmake) over a small tree of its own, in
 # tests/data/include_layers: it must fail, report each include against the layers once, and
 # pass over the includes that the layers allow (agreement/agreement_page.cpp, ui/window.cpp,
-# analysis/lines.cpp, the own-layer and lower ones of the others).
+# operations/operations.cpp, analysis/lines.cpp, the own-layer and lower ones of the others).
 #
 #     cmake -DCHECK=cmake/IncludeLayers.cmake -DFIXTURE=tests/data/include_layers -P THIS
 cmake_minimum_required(VERSION 3.21)
@@ -19,6 +19,7 @@ set(expected
   "batch/internals.cpp: \"analysis/lines_internal.h\" is internal to analysis"
   "batch/uses_qt.cpp: <QString> is Qt's"
   "batch/uses_qt.cpp: <boost/math/distributions/fisher_f.hpp> is Boost's"
+  "operations/uses_window.cpp: \"ui/main_window.h\" is a header of ui"
   "common/relative.h: \"../analysis/lines.h\" does not name its library's folder"
   "report/bare.cpp: \"page_text.h\" does not name its library's folder"
   "tools/tool.cpp: its folder has no layer")

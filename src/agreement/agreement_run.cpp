@@ -152,9 +152,10 @@ void appendRow(std::string& table, std::string_view first, const std::vector<std
 
 }  // namespace
 
-Result<FolderAgreement> compareFolders(const AgreementFolders& folders,
-                                       const AgreementSettings& settings, unsigned workers,
-                                       const PairView& view) {
+Result<FolderAgreement> compareFolders(
+    const AgreementFolders& folders, const AgreementSettings& settings, unsigned workers,
+    const PairView& view,
+    const std::function<void(std::size_t done, std::size_t total)>& progress) {
   try {
     const auto namesA = sortedDataFiles(folders.folderA);
     if (!namesA) return namesA.failure();
@@ -178,6 +179,7 @@ Result<FolderAgreement> compareFolders(const AgreementFolders& folders,
     std::vector<std::pair<MeasureNumbers, MeasureNumbers>> values;
     values.reserve(paired.size());
     const unsigned threads = threadsFor(paired.size(), workers);
+    if (progress) progress(0, paired.size());
     runInOrder<PairOutcome>(
         paired.size(), threads, kAheadPerThread * threads, [] { return true; },
         [&](std::size_t i) {
@@ -185,6 +187,7 @@ Result<FolderAgreement> compareFolders(const AgreementFolders& folders,
                       : analysePair(folders, paired[i], settings);
         },
         [&](std::size_t i, PairOutcome outcome) {
+          if (progress) progress(i + 1, paired.size());
           if (!outcome.why.empty()) {
             agreement.leftOut.push_back({paired[i], std::move(outcome.why)});
             return true;

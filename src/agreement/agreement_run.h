@@ -66,9 +66,12 @@ struct AgreementFolders {
 /// when a folder cannot be listed.
 /// With view given, each pair is analysed as the run's report analyses a file, and what view
 /// makes of it is kept with the pair.
-Result<FolderAgreement> compareFolders(const AgreementFolders& folders,
-                                       const AgreementSettings& settings, unsigned workers = 0,
-                                       const PairView& view = {});
+/// progress, when given, hears on the caller's thread how many paired names are done, out of
+/// how many.
+Result<FolderAgreement> compareFolders(
+    const AgreementFolders& folders, const AgreementSettings& settings, unsigned workers = 0,
+    const PairView& view = {},
+    const std::function<void(std::size_t done, std::size_t total)>& progress = {});
 
 /// The text of a figure: formatReal's, or "N/A" where it is undefined.
 std::string figureText(const Figure& figure);

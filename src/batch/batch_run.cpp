@@ -50,6 +50,8 @@ class RunReporter {
     if (observer_ != nullptr) observer_->failed(name, why);
   }
 
+  bool observed() const { return observer_ != nullptr; }
+
   void fileAnalysed(const FileAnalysis& analysis, std::unique_ptr<RunObserver::Note> note) {
     if (observer_ != nullptr) observer_->analysed(analysis, std::move(note));
   }
@@ -145,9 +147,10 @@ struct PreparedResult {
 
 PreparedResult prepareFile(const std::string& path, std::string_view name,
                            const RunObserver* observer, IdentifierForm form) {
-  PreparedResult prepared{analyseDataFile(path, name, observer != nullptr, form), nullptr};
+  const bool keep = observer != nullptr && observer->keepsAnalyses();
+  PreparedResult prepared{analyseDataFile(path, name, keep, form), nullptr};
   FileResult& result = prepared.result;
-  if (observer != nullptr && result && result->analysis) {
+  if (keep && result && result->analysis) {
     try {
       prepared.note = observer->prepare(*result->analysis);
     } catch (const std::exception& e) {
@@ -166,9 +169,15 @@ Result<std::string> commitFile(std::string_view name, PreparedResult& prepared, 
     run.fileFailed(name, result.failure());
     return result.failure();
   }
-  if (result->analysis) {
+  if (run.observed()) {
     try {
-      run.fileAnalysed(*result->analysis, std::move(prepared.note));
+      if (result->analysis) {
+        run.fileAnalysed(*result->analysis, std::move(prepared.note));
+      } else {
+        FileAnalysis named;
+        named.name = std::string(name);
+        run.fileAnalysed(named, nullptr);
+      }
     } catch (const std::exception& e) {
       const Diagnostic why = notAnalysed(name, e);
       run.fileFailed(name, why);

@@ -58,6 +58,9 @@ class RunObserver {
   /// the run stops at its table): it must only read what the observer held before the run.
   /// What it returns comes back with the file's analysed call. By default nothing.
   virtual std::unique_ptr<Note> prepare(const FileAnalysis& analysis) const;
+  /// False for an observer that only counts the files: the run then keeps no analysis for it,
+  /// calls no prepare, and hands analysed a FileAnalysis that holds the file's name alone.
+  virtual bool keepsAnalyses() const { return true; }
   /// A data file whose row has just been made, with what prepare made of it.
   virtual void analysed(const FileAnalysis& analysis, std::unique_ptr<Note> note) = 0;
   /// A data file that could not be analysed, and why (the log's line for it says the same).

@@ -296,7 +296,9 @@ void appendEventRows(std::string& out, const FileAnalysis& analysis, const Event
 }
 
 Result<void> mayWriteEventsTable(const std::string& path, const std::string& folder) {
-  return mayWriteOutput(path, {folder}, isEventsTable);
+  const Result<Entry> allowed = mayWriteOutput(path, {folder}, isEventsTable);
+  if (!allowed) return allowed.failure();
+  return {};
 }
 
 // ---- the observer
@@ -369,37 +371,21 @@ void EventsTable::write(std::string_view text) {
 
 // ---- the run with the events table
 
-namespace {
-
-/// The one place where the events table meets the file system: opens path for the table,
-/// replacing it.
-Result<std::FILE*> openEventsFile(const std::string& path) { return openForWriting(path); }
-
-/// Closes the events table's file; fails with the first write's or the closing's failure.
-Result<void> closeEventsFile(std::FILE* file, const std::optional<std::string>& writeFailure) {
-  errno = 0;
-  const bool closed = std::fclose(file) == 0;
-  if (writeFailure) return failureText(*writeFailure);
-  if (!closed) return failureText(errno != 0 ? std::strerror(errno) : "write failed");
-  return {};
-}
-
-}  // namespace
-
 Result<RunOutcome> runFolderWithEvents(const std::string& folder, const std::string& path,
                                        MessageLog& log, RunObserver* observer, unsigned workers,
                                        const StopRequest* stop, IdentifierForm form) {
-  if (const Result<void> allowed = mayWriteEventsTable(path, folder); !allowed) {
-    return allowed.failure();
-  }
-  const Result<std::FILE*> file = openEventsFile(path);
-  if (!file) return file.failure();
-  EventsTable events(*file, observer);
-  const RunOutcome outcome = runFolder(folder, log, &events, workers, stop, form);
-  if (const Result<void> closed = closeEventsFile(*file, events.writeFailure()); !closed) {
-    return closed.failure();
-  }
-  return outcome;
+  // The table is written beside its place while the run goes on, and moved there at its end
+  // as every output of the program is; a refusal comes before the run starts.
+  std::optional<RunOutcome> outcome;
+  const Result<void> written =
+      writeOutput(path, {folder}, isEventsTable, [&](std::FILE* file) -> Result<void> {
+        EventsTable events(file, observer);
+        outcome = runFolder(folder, log, &events, workers, stop, form);
+        if (events.writeFailure()) return failureText(*events.writeFailure());
+        return {};
+      });
+  if (!written) return written.failure();
+  return *outcome;
 }
 
 }  // namespace fluency

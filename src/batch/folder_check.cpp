@@ -117,7 +117,8 @@ void sortFindings(std::vector<Finding>& findings) {
   findings = std::move(sorted);
 }
 
-Result<FolderFindings> checkFolderFindings(const std::string& folder, unsigned workers) {
+Result<FolderFindings> checkFolderFindings(const std::string& folder, unsigned workers,
+                                           const std::function<void()>& fileChecked) {
   FolderFindings found;
   const Result<std::size_t> files =
       checkFolder(folder, workers, [&](const std::string& name, const FileCheck& check) {
@@ -130,6 +131,7 @@ Result<FolderFindings> checkFolderFindings(const std::string& folder, unsigned w
         std::vector<Finding> file = fileFindings(name, check);
         found.findings.insert(found.findings.end(), std::make_move_iterator(file.begin()),
                               std::make_move_iterator(file.end()));
+        if (fileChecked) fileChecked();
       });
   if (!files) return files.failure();
   found.dataFiles = *files;

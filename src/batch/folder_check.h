@@ -80,7 +80,9 @@ struct FolderFindings {
 void sortFindings(std::vector<Finding>& findings);
 
 /// Checks the folder as checkFolder does and gathers every finding, with the names a run skips.
-Result<FolderFindings> checkFolderFindings(const std::string& folder, unsigned workers);
+/// fileChecked, when given, is called on the caller's thread after each data file.
+Result<FolderFindings> checkFolderFindings(const std::string& folder, unsigned workers,
+                                           const std::function<void()>& fileChecked = {});
 
 /// Checks the data file at path, named name, with the run's own reader and rules: the
 /// diagnostic that would stop a run and every likely slip. Writes nothing.

@@ -1,24 +1,16 @@
 // SPDX-License-Identifier: MIT
 #include "cli/agreement_command.h"
 
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <optional>
 #include <tuple>
 #include <utility>
 
-#include "agreement/agreement_page.h"
-#include "agreement/agreement_run.h"
-#include "batch/batch_run.h"
-#include "batch/number_format.h"
-#include "batch/output_guard.h"
 #include "cli/console_text.h"
-#include "common/file_access.h"
 #include "common/real_from_chars.h"
-#include "report/run_report.h"
+#include "operations/operations.h"
 
 namespace fluency {
 
@@ -64,16 +56,6 @@ int usageError(std::string_view why) {
   return 2;
 }
 
-/// The tier table's path: FILE with "-tiers" before its extension (a leading dot of the name
-/// starts none).
-std::string tierTablePath(const std::string& file) {
-  const std::string name = fileNameOf(file);
-  const std::size_t dot = name.rfind('.');
-  const std::size_t cut =
-      dot == std::string::npos || dot == 0 ? file.size() : file.size() - (name.size() - dot);
-  return file.substr(0, cut) + "-tiers" + file.substr(cut);
-}
-
 /// A number of seconds from an option's text, within [low, high].
 std::optional<double> secondsOf(std::string_view text, double low, double high) {
   double value = 0.0;
@@ -83,46 +65,6 @@ std::optional<double> secondsOf(std::string_view text, double low, double high) 
     return std::nullopt;
   }
   return value;
-}
-
-/// The judgement of a table this program wrote: it begins with its fixed heading.
-OwnOutputTest agreementTableTest(std::string_view fixedHeading) {
-  return [heading = std::string(fixedHeading)](std::string_view start) {
-    return start.starts_with(heading) &&
-           (start.size() == heading.size() || start[heading.size()] == '\n' ||
-            start[heading.size()] == '\r');
-  };
-}
-
-/// The summary on standard output.
-std::string summaryOf(const FolderAgreement& agreement, const std::string& file,
-                      const std::string& tierFile) {
-  std::string text = "Compared " + std::to_string(agreement.pairs.size()) + " pairs of files.\n";
-  for (const LeftOutFile& left : agreement.leftOut) {
-    text += "Left out " + displayName(left.name) + ": " + left.why + '\n';
-  }
-  std::size_t defined = 0;
-  std::optional<std::size_t> lowest;
-  for (std::size_t m = 0; m < kMeasureCount; ++m) {
-    const Figure& icc = agreement.measures[m].figures.icc.value;
-    if (!icc) continue;
-    ++defined;
-    if (!lowest || *icc < *agreement.measures[*lowest].figures.icc.value) lowest = m;
-  }
-  text += "ICC(A,1) defined for " + std::to_string(defined) + " of 64 measures";
-  if (lowest) {
-    text += "; lowest " + formatReal(*agreement.measures[*lowest].figures.icc.value) + " (" +
-            std::string(kMeasureTable[*lowest].title) + ")";
-  }
-  text += ".\n";
-  const TierAgreement& pooled = agreement.pooled;
-  text += "Pooled: SYLL F1 " + figureText(pooled.syllables.f1()) + ", PAUS kappa " +
-          figureText(cohenKappa(pooled.pauses)) + ", ASUN boundary F1 " +
-          figureText(pooled.unitBoundaries.f1()) + ", DYSF kappa " +
-          figureText(cohenKappa(pooled.disfluencies)) + ", SENT boundary F1 " +
-          figureText(pooled.sentenceBoundaries.f1()) + ".\n";
-  text += "Wrote " + file + " and " + tierFile + ".\n";
-  return text;
 }
 
 }  // namespace
@@ -168,12 +110,13 @@ int runAgreementCommand(const std::vector<std::string>& arguments) {
       if (!reportPath || reportPath->empty()) return usageError("--report needs a file name");
     } else if (isOption("--tolerance")) {
       const auto text = valueOf("--tolerance");
-      const auto seconds = text ? secondsOf(*text, 0.0, 10.0) : std::nullopt;
+      const auto seconds =
+          text ? secondsOf(*text, kToleranceRange.low, kToleranceRange.high) : std::nullopt;
       if (!seconds) return usageError("--tolerance needs seconds from 0 to 10");
       settings.tolerance = *seconds;
     } else if (isOption("--step")) {
       const auto text = valueOf("--step");
-      const auto seconds = text ? secondsOf(*text, 0.001, 10.0) : std::nullopt;
+      const auto seconds = text ? secondsOf(*text, kStepRange.low, kStepRange.high) : std::nullopt;
       if (!seconds) return usageError("--step needs seconds from 0.001 to 10");
       settings.step = *seconds;
     } else if (isOption("--jobs")) {
@@ -194,71 +137,15 @@ int runAgreementCommand(const std::vector<std::string>& arguments) {
   for (const std::string& folder : folders) {
     if (folder.empty()) return usageError("a folder name is empty");
   }
-  const std::string tierFile = tierTablePath(*file);
-  const OwnOutputTest measureTableTest = agreementTableTest(measureAgreementHeading());
-  const OwnOutputTest tierTableTest = agreementTableTest(tierAgreementHeading());
-  for (const auto& [path, test] : {std::pair{*file, &measureTableTest},
-                                   std::pair{tierFile, &tierTableTest}}) {
-    // Only a table this program wrote is replaced.
-    const Result<Entry> allowed = mayWriteOutput(path, folders, *test);
-    if (!allowed) {
-      writeText(stderr, "talvex-cli: refusing to write the agreement table over " + path + ": " +
-                            allowed.failure().text + "\n");
-      return 2;
-    }
-  }
-  if (sameOutput(*file, tierFile)) {
-    writeText(stderr, "talvex-cli: refusing to write the agreement table over " + tierFile +
-                          ": it is also the agreement table " + *file + "\n");
+  AgreementOptions options{*file, reportPath, folders[0], folders[1], settings, jobs};
+  const AgreementSummary agreement = agreementOperation(options);
+  if (agreement.failure) {
+    writeText(stderr, "talvex-cli: " + *agreement.failure + "\n");
     return 2;
   }
-
-  if (reportPath) {
-    const Result<Entry> allowed = mayWriteOutput(*reportPath, folders, report::isReportPage);
-    if (!allowed) {
-      writeText(stderr, "talvex-cli: refusing to write the report over " + *reportPath + ": " +
-                            allowed.failure().text + "\n");
-      return 2;
-    }
-    for (const std::string& table : {*file, tierFile}) {
-      if (sameOutput(*reportPath, table)) {
-        writeText(stderr, "talvex-cli: refusing to write the report over " + *reportPath +
-                              ": it is also the agreement table " + table + "\n");
-        return 2;
-      }
-    }
-  }
-
-  const AgreementFolders input{folders[0], folders[1]};
-  const Result<FolderAgreement> agreement =
-      compareFolders(input, settings, jobs, reportPath ? PairView(agreementPairView) : PairView());
-  if (!agreement) {
-    writeText(stderr, "talvex-cli:" + diagnosticLine(agreement.failure()) + "\n");
-    return 2;
-  }
-  for (const auto& [path, text, test] :
-       {std::tuple{*file, measureAgreementTable(*agreement), &measureTableTest},
-        std::tuple{tierFile, tierAgreementTable(*agreement), &tierTableTest}}) {
-    const Result<void> written = writeOutputText(path, folders, *test, text);
-    if (!written) {
-      writeText(stderr, "talvex-cli: cannot write the agreement table " + path + ": " +
-                            written.failure().text + "\n");
-      return 2;
-    }
-  }
-  if (reportPath) {
-    const Result<void> written =
-        writeOutputText(*reportPath, folders, report::isReportPage,
-                        agreementPage(*agreement, folders[0], folders[1], settings));
-    if (!written) {
-      writeText(stderr, "talvex-cli: cannot write the report " + *reportPath + ": " +
-                            written.failure().text + "\n");
-      return 2;
-    }
-  }
-  writeText(stdout, summaryOf(*agreement, *file, tierFile));
+  writeText(stdout, agreement.text);
   flushText(stdout);
-  return agreement->leftOut.empty() && !agreement->pairs.empty() ? 0 : 1;
+  return allCompared(agreement) ? 0 : 1;
 }
 
 }  // namespace fluency

@@ -70,16 +70,6 @@ TableSchema agreementSchema(std::string title, std::string description, std::str
   return schema;
 }
 
-Result<void> writeSchema(const std::string& path, const std::string& text) {
-  const Result<std::FILE*> file = openForWriting(path);
-  if (!file) return file.failure();
-  errno = 0;
-  const bool written = std::fwrite(text.data(), 1, text.size(), *file) == text.size();
-  const bool closed = std::fclose(*file) == 0;
-  if (!written || !closed) return failureText(errno != 0 ? std::strerror(errno) : "write failed");
-  return {};
-}
-
 }  // namespace
 
 CodebookPaths codebookPaths(const std::string& path) {
@@ -106,7 +96,7 @@ int writeCodebookCommand(const std::string& path) {
                        "pooled row.")},
   };
   for (const auto& [target, schema] : schemas) {
-    const Result<void> allowed = mayWriteOutput(target, {}, isCodebookSchema);
+    const Result<Entry> allowed = mayWriteOutput(target, {}, isCodebookSchema);
     if (!allowed) {
       writeText(stderr, "talvex-cli: refusing to write the codebook over " + target +
                                      ": " + allowed.failure().text + "\n");
@@ -114,7 +104,8 @@ int writeCodebookCommand(const std::string& path) {
     }
   }
   for (const auto& [target, schema] : schemas) {
-    const Result<void> written = writeSchema(target, tableSchemaJson(schema));
+    const Result<void> written =
+        writeOutputText(target, {}, isCodebookSchema, tableSchemaJson(schema));
     if (!written) {
       writeText(stderr, "talvex-cli: cannot write the codebook " + target + ": " +
                                      written.failure().text + "\n");

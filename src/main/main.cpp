@@ -5,7 +5,10 @@
 
 #include <QApplication>
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QDir>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 #include <cstdio>
 #include <cstdlib>
@@ -19,11 +22,14 @@ namespace {
 
 constexpr std::string_view kHelp =
     "usage: talvex\n"
+    "       talvex FOLDER\n"
     "       talvex -h | --help | -V | --version\n"
     "\n"
     "Opens the Talvex Calculator window: choose the folder of your TextGrid files with\n"
     "Browse and press START PROCESSING; the window writes measures.csv into that folder, one\n"
     "row of 64 fluency, accuracy and complexity measures per file, and shows the run's log.\n"
+    "A FOLDER given here (or dropped on the program's icon) is chosen at start. The Corpus\n"
+    "menu checks the folder, makes the report page and compares two annotators.\n"
     "\n"
     "  -h, --help     show this text and exit\n"
     "  -V, --version  show the version and the licence, and exit\n"
@@ -78,6 +84,14 @@ int main(int argc, char* argv[]) {
   heldMessages.clear();
 
   fluency::MainWindow window(fluency::platformLayout());
+  // A folder given to the program (a folder dropped on its icon, "Open with" in a file
+  // manager) is chosen at start; anything else given is left alone.
+  const QStringList arguments = QCoreApplication::arguments();
+  for (qsizetype i = 1; i < arguments.size(); ++i) {
+    if (arguments[i].startsWith(QLatin1Char('-'))) continue;
+    window.chooseFolder(QDir::fromNativeSeparators(arguments[i]));
+    break;
+  }
   window.show();
   return QApplication::exec();
 }

@@ -1,13 +1,26 @@
 // SPDX-License-Identifier: MIT
 #include "ui/main_window.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFont>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMimeData>
 #include <QPalette>
 #include <QPushButton>
 #include <QScrollBar>
@@ -16,11 +29,16 @@
 #include <QSysInfo>
 #include <QTextCursor>
 #include <QThread>
+#include <QUrl>
+#include <QVBoxLayout>
 #include <mutex>
 #include <optional>
 #include <utility>
 
 #include "batch/batch_run.h"
+#include "common/file_access.h"
+#include "common/licence.h"
+#include "ui/corpus_dialogs.h"
 
 namespace fluency {
 
@@ -35,6 +53,8 @@ constexpr int kRightMargin = 10;
 constexpr int kSmallestPoints = 6;
 constexpr int kLogLines = 12;
 constexpr int kWindowsLogBorder = 2;
+// The status line below the designed area: room for three lines of text above its buttons.
+constexpr int kStatusLineHeight = 96;
 
 QFont helvetica(int points) { return QFont(QStringLiteral("Helvetica"), points); }
 
@@ -261,50 +281,64 @@ void LogArea::insertAtCursor(const QString& text) {
 MainWindow::MainWindow(Layout layout, QWidget* parent)
     : QWidget(parent),
       chooseFolder_([this] { return QFileDialog::getExistingDirectory(this); }),
-      run_([](const std::string& folder, MessageLog& log, const StopRequest& stop) {
-        runFolder(folder, log, nullptr, 0, &stop);
-      }),
+
       runLog_(std::make_unique<RunLog>([this] {
         QMetaObject::invokeMethod(this, &MainWindow::takeRunText, Qt::QueuedConnection);
       })) {
+  chooseSaveFile_ = [this](const QString& title, const QString& suggested) {
+    return QFileDialog::getSaveFileName(this, title, suggested);
+  };
+  openUrl_ = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
   const LayoutValues v = valuesFor(layout);
-  resize(kWindowWidth, kWindowHeight);
   setWindowTitle(QStringLiteral("Talvex Calculator"));
+  setAcceptDrops(true);
+  buildMenus();
+  // The designed area keeps its size and every position in it; the menu bar and the status
+  // line stand outside it, and the window grows by their heights.
+  design_ = new QWidget(this);
+  design_->setObjectName(QStringLiteral("designArea"));
+  design_->setAccessibleName(QStringLiteral("Data folder and run"));
+  QWidget& area = *design_;
 
-  addLabel(*this, "heading", QStringLiteral("Talvex Calculator (Version " TALVEX_VERSION ")"),
+  addLabel(area, "heading", QStringLiteral("Talvex Calculator (Version " TALVEX_VERSION ")"),
            {140, 10}, v.headingFont);
-  addLabel(*this, "subtitle", v.subtitle, v.subtitleAt, v.subtitleFont);
-  addLabel(*this, "credit", v.credit, {110, 70}, v.creditFont);
+  addLabel(area, "subtitle", v.subtitle, v.subtitleAt, v.subtitleFont);
+  addLabel(area, "credit", v.credit, {110, 70}, v.creditFont);
 
-  auto* instruction = new QLabel(v.instruction, this);
+  auto* instruction = new QLabel(v.instruction, &area);
   instruction->setObjectName(QStringLiteral("instruction"));
   if (v.instructionFont) instruction->setFont(*v.instructionFont);
   instruction->setWordWrap(true);
   placeInstruction(*instruction, v.instructionAt, kFieldLabelAt.y());
 
-  addLabel(*this, "fieldLabel", QStringLiteral("Data folder:"), kFieldLabelAt);
+  addLabel(area, "fieldLabel", QStringLiteral("Data folder:"), kFieldLabelAt);
 
-  folderField_ = new QLineEdit(this);
+  folderField_ = new QLineEdit(&area);
   folderField_->setObjectName(QStringLiteral("folderField"));
   folderField_->setGeometry(20, 170, lineEditWidth(*folderField_, v.fieldChars),
                             folderField_->sizeHint().height());
   folder_ = v.initialFolder;
   folderField_->setText(folder_);
+  folderField_->setAccessibleName(QStringLiteral("Data folder"));
 
-  auto* browse = new QPushButton(QStringLiteral("Browse"), this);
+  auto* browse = new QPushButton(QStringLiteral("Browse"), &area);
   browse->setObjectName(QStringLiteral("browseButton"));
   placeAtHint(*browse, {510, 167});
+  browse->setAccessibleName(QStringLiteral("Browse for the data folder"));
   connect(browse, &QPushButton::clicked, this, &MainWindow::browseForFolder);
 
-  auto* start = new QPushButton(QStringLiteral("START PROCESSING"), this);
+  auto* start = new QPushButton(QStringLiteral("START PROCESSING"), &area);
   start->setObjectName(QStringLiteral("startButton"));
   placeAtHint(*start, {220, 220});
   connect(start, &QPushButton::clicked, this, &MainWindow::startProcessing);
+  start->setAccessibleName(QStringLiteral("Start processing"));
+  start->setAccessibleDescription(
+      QStringLiteral("Analyses every TextGrid file of the data folder and writes measures.csv"));
   startButton_ = start;
   logTimer_.setSingleShot(true);
   connect(&logTimer_, &QTimer::timeout, this, &MainWindow::insertRunText);
 
-  log_ = new LogArea(this);
+  log_ = new LogArea(&area);
   log_->setObjectName(QStringLiteral("messageLog"));
   if (layout == Layout::Windows) {
     log_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -315,14 +349,29 @@ MainWindow::MainWindow(Layout layout, QWidget* parent)
     log_->setPalette(palette);
   }
   log_->setGeometry(QRect({50, 270}, textAreaSize(*log_, v.logChars, kLogLines)));
+  log_->setAccessibleName(QStringLiteral("Message log"));
+
+  buildStatusLine();
+  const int menuHeight = menuBar_->isNativeMenuBar() ? 0 : menuBar_->sizeHint().height();
+  resize(kWindowWidth, menuHeight + kWindowHeight + kStatusLineHeight);
+  placeAreas();
 }
 
 void MainWindow::setFolderChooser(FolderChooser chooser) { chooseFolder_ = std::move(chooser); }
 
-void MainWindow::setRunner(Runner runner) { run_ = std::move(runner); }
+void MainWindow::setRunner(Runner runner) {
+  run_ = std::move(runner);
+  customRunner_ = true;
+}
 
-void MainWindow::browseForFolder() {
-  QString chosen = chooseFolder_();
+void MainWindow::setSaveChooser(SaveChooser chooser) { chooseSaveFile_ = std::move(chooser); }
+
+void MainWindow::setUrlOpener(UrlOpener opener) { openUrl_ = std::move(opener); }
+
+void MainWindow::browseForFolder() { chooseFolder(chooseFolder_()); }
+
+void MainWindow::chooseFolder(const QString& path) {
+  QString chosen = path;
   // A cancelled chooser answers with the empty text: the folder chosen before stays, in the
   // window and in the field alike.
   if (chosen.isEmpty()) return;
@@ -333,7 +382,9 @@ void MainWindow::browseForFolder() {
   folderField_->setText(folder_);
 }
 
-void MainWindow::startProcessing() {
+void MainWindow::startProcessing() { startRun(std::nullopt); }
+
+void MainWindow::startRun(const std::optional<std::string>& reportPath) {
   // The button is disabled during a run; a call meanwhile changes nothing.
   if (isRunning()) return;
   // Paths and log texts are UTF-8 throughout the batch; only its file layer speaks the
@@ -341,17 +392,39 @@ void MainWindow::startProcessing() {
   const std::string folder = folder_.toUtf8().toStdString();
   stop_.clear();
   sinceLogInsert_.invalidate();
+  lastRun_.reset();
+  if (customRunner_) {
+    startWork(Work::Run,
+              [run = run_, folder, &log = *runLog_, &stop = stop_] { run(folder, log, stop); });
+    return;
+  }
+  startWork(Work::Run, [this, folder, reportPath, &log = *runLog_, &stop = stop_] {
+    RunSummary summary = runOperation(
+        {folder, reportPath, 0}, log,
+        [this](std::size_t done, std::size_t total) { postProgress(done, total); }, &stop);
+    // Read on the event thread once the worker has finished (endRun waits for it).
+    lastRun_ = std::move(summary);
+  });
+}
+
+void MainWindow::startWork(Work work, std::function<void()> job) {
+  work_ = work;
+  progressDone_ = 0;
+  progressTotal_ = 0;
   // Disabling the focused button hands the focus on to the next element, the log. It comes back
   // when the run ends unless the user moved it meanwhile, so that the keyboard finds the window
   // as it left it (Tab from the button still leads into the log).
   const bool buttonHadFocus = focusWidget() == startButton_;
-  startButton_->setEnabled(false);
+  setBusy(true);
   focusTakenFromStart_ =
       buttonHadFocus ? std::optional<QPointer<QWidget>>(focusWidget()) : std::nullopt;
   // The window stays usable during the run: the cursor says that work goes on behind it.
   QGuiApplication::setOverrideCursor(Qt::BusyCursor);
-  worker_ = QThread::create(
-      [run = run_, folder, &log = *runLog_, &stop = stop_] { run(folder, log, stop); });
+  setStatus(work == Work::Run     ? QStringLiteral("Running…")
+            : work == Work::Check ? QStringLiteral("Checking…")
+                                  : QStringLiteral("Comparing…"),
+            -1, false);
+  worker_ = QThread::create(std::move(job));
   // A run the window ended itself (at its closing) may still have its finish queued: only the
   // finish of the run going now ends it.
   const quint64 number = ++runNumber_;
@@ -362,6 +435,37 @@ void MainWindow::startProcessing() {
       },
       Qt::QueuedConnection);
   worker_->start();
+}
+
+void MainWindow::setBusy(bool busy) {
+  startButton_->setEnabled(!busy);
+  for (QAction* action : std::as_const(workActions_)) action->setEnabled(!busy);
+  checkButton_->setEnabled(!busy);
+}
+
+void MainWindow::postProgress(std::size_t done, std::size_t total) {
+  progressDone_ = done;
+  progressTotal_ = total;
+  // One queued call at a time: the counts it shows are the latest when it comes.
+  if (!progressPosted_.exchange(true)) {
+    QMetaObject::invokeMethod(this, &MainWindow::showProgress, Qt::QueuedConnection);
+  }
+}
+
+void MainWindow::showProgress() {
+  progressPosted_ = false;
+  if (!isRunning()) return;
+  const QString doing = work_ == Work::Run     ? QStringLiteral("Running")
+                        : work_ == Work::Check ? QStringLiteral("Checking")
+                                               : QStringLiteral("Comparing");
+  const QString unit =
+      work_ == Work::Comparison ? QStringLiteral("pairs of files") : QStringLiteral("data files");
+  setStatus(QStringLiteral("%1: %2 of %3 %4 done")
+                .arg(doing)
+                .arg(progressDone_.load())
+                .arg(progressTotal_.load())
+                .arg(unit),
+            -1, false);
 }
 
 void MainWindow::takeRunText() {
@@ -390,10 +494,31 @@ void MainWindow::endRun() {
   logTimer_.stop();
   insertRunText();
   QGuiApplication::restoreOverrideCursor();
-  startButton_->setEnabled(true);
+  setBusy(false);
   if (focusTakenFromStart_ && focusWidget() == *focusTakenFromStart_) startButton_->setFocus();
   focusTakenFromStart_.reset();
-  emit runFinished();
+  const Work done = std::exchange(work_, Work::None);
+  // A window that is closing shows nothing more; its run still says that it has ended.
+  if (closing_) {
+    if (done == Work::Run) emit runFinished();
+    return;
+  }
+  switch (done) {
+    case Work::Run:
+      showRunStatus();
+      emit runFinished();
+      break;
+    case Work::Check:
+      showCheckStatus();
+      emit checkFinished();
+      break;
+    case Work::Comparison:
+      showComparisonStatus();
+      emit comparisonFinished();
+      break;
+    case Work::None:
+      break;
+  }
 }
 
 void MainWindow::stopRun() {
@@ -401,7 +526,9 @@ void MainWindow::stopRun() {
   // The run ends after the file in hand and closes the table; waiting for it here means the
   // rows so far are in the table when the window is gone, and nothing of the run outlives it.
   stop_.request();
+  closing_ = true;
   endRun();
+  closing_ = false;
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
@@ -410,5 +537,406 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 }
 
 MainWindow::~MainWindow() { stopRun(); }
+
+namespace {
+
+QString fromUtf8(const std::string& text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QString sentence(const std::string& text) {
+  QString line = fromUtf8(text);
+  if (!line.isEmpty()) line[0] = line[0].toUpper();
+  return line;
+}
+
+/// Where the user guide shipped with the program lies: beside it (Windows, macOS bundle) or in
+/// the system's documentation folder; empty when it is in neither.
+QString shippedGuide() {
+  const QDir here(QCoreApplication::applicationDirPath());
+  for (const char* relative :
+       {"user-guide.md", "../share/doc/talvex/user-guide.md", "../Resources/user-guide.md"}) {
+    const QString path = here.absoluteFilePath(QLatin1String(relative));
+    if (QFileInfo(path).isFile()) return QDir::cleanPath(path);
+  }
+  return {};
+}
+
+}  // namespace
+
+void MainWindow::buildMenus() {
+  menuBar_ = new QMenuBar(this);
+  menuBar_->setObjectName(QStringLiteral("menuBar"));
+  menuBar_->setAccessibleName(QStringLiteral("Menu bar"));
+
+  const auto add = [this](QMenu* menu, const QString& text, const char* name,
+                          const QKeySequence& keys, auto slot) {
+    QAction* action = menu->addAction(text);
+    action->setObjectName(QLatin1String(name));
+    if (!keys.isEmpty()) action->setShortcut(keys);
+    connect(action, &QAction::triggered, this, slot);
+    return action;
+  };
+
+  QMenu* file = menuBar_->addMenu(QStringLiteral("&File"));
+  file->setObjectName(QStringLiteral("fileMenu"));
+  add(file, QStringLiteral("&Choose data folder…"), "chooseFolderAction", QKeySequence::Open,
+      &MainWindow::browseForFolder);
+  add(file, QStringLiteral("&Open the table's folder"), "openTableFolderAction", {},
+      &MainWindow::openTableFolder);
+  file->addSeparator();
+  QAction* quit =
+      add(file, QStringLiteral("&Quit"), "quitAction", QKeySequence::Quit, &QWidget::close);
+  quit->setMenuRole(QAction::QuitRole);
+
+  QMenu* corpus = menuBar_->addMenu(QStringLiteral("&Corpus"));
+  corpus->setObjectName(QStringLiteral("corpusMenu"));
+  workActions_ << add(corpus, QStringLiteral("C&heck folder"), "checkAction",
+                      QKeySequence(Qt::CTRL | Qt::Key_K), &MainWindow::checkFolder);
+  workActions_ << add(corpus, QStringLiteral("Make &report…"), "reportAction",
+                      QKeySequence(Qt::CTRL | Qt::Key_R), &MainWindow::makeReport);
+  workActions_ << add(corpus, QStringLiteral("Compare &annotators…"), "agreementAction", {},
+                      &MainWindow::compareAnnotators);
+
+  QMenu* help = menuBar_->addMenu(QStringLiteral("&Help"));
+  help->setObjectName(QStringLiteral("helpMenu"));
+  add(help, QStringLiteral("User &guide"), "guideAction", QKeySequence::HelpContents, [this] {
+    const QString guide = shippedGuide();
+    if (guide.isEmpty()) {
+      QMessageBox::information(this, windowTitle(),
+                               QStringLiteral("The user guide (user-guide.md) is not installed "
+                                              "beside the program."));
+      return;
+    }
+    openUrl(QUrl::fromLocalFile(guide), QStringLiteral("the user guide"));
+  });
+  QAction* about = add(help, QStringLiteral("&About Talvex Calculator"), "aboutAction", {}, [this] {
+    QMessageBox::about(this, QStringLiteral("About Talvex Calculator"),
+                       QStringLiteral("Talvex Calculator " TALVEX_VERSION "\n\n") +
+                           fromUtf8(std::string(kLicenceNotice)));
+  });
+  about->setMenuRole(QAction::AboutRole);
+}
+
+void MainWindow::buildStatusLine() {
+  statusLine_ = new QWidget(this);
+  statusLine_->setObjectName(QStringLiteral("statusLine"));
+  statusLine_->setAccessibleName(QStringLiteral("Status line"));
+  // The text takes the whole width; the buttons that act on it stand below it, to the right.
+  auto* column = new QVBoxLayout(statusLine_);
+  column->setContentsMargins(10, 4, 10, 6);
+  column->setSpacing(2);
+  auto* textRow = new QHBoxLayout;
+  column->addLayout(textRow);
+  auto* row = new QHBoxLayout;
+  row->addStretch(1);
+  column->addLayout(row);
+  column->addStretch(1);
+  statusIcon_ = new QLabel(statusLine_);
+  statusIcon_->setObjectName(QStringLiteral("statusIcon"));
+  statusIcon_->setFixedSize(20, 20);
+  textRow->addWidget(statusIcon_, 0, Qt::AlignTop);
+  statusLabel_ = new QLabel(statusLine_);
+  statusLabel_->setObjectName(QStringLiteral("statusText"));
+  statusLabel_->setWordWrap(true);
+  statusLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  textRow->addWidget(statusLabel_, 1);
+  const auto button = [this, row](const QString& text, const char* name, const QString& accessible,
+                                  auto slot) {
+    auto* b = new QPushButton(text, statusLine_);
+    b->setObjectName(QLatin1String(name));
+    b->setAccessibleName(accessible);
+    b->hide();
+    connect(b, &QPushButton::clicked, this, slot);
+    row->addWidget(b);
+    return b;
+  };
+  checkButton_ = button(QStringLiteral("Check folder"), "statusCheckButton",
+                        QStringLiteral("Check the data folder"), &MainWindow::checkFolder);
+  skippedButton_ =
+      button(QStringLiteral("Skipped…"), "skippedButton",
+             QStringLiteral("Show the names the run skipped"), &MainWindow::showSkippedNames);
+  openFolderButton_ =
+      button(QStringLiteral("Open folder"), "openFolderButton",
+             QStringLiteral("Open the folder of the table"), &MainWindow::openTableFolder);
+  setStatus(QStringLiteral("Choose your data folder, then START PROCESSING, or check it first "
+                           "(Corpus menu)."),
+            -1, false);
+}
+
+void MainWindow::placeAreas() {
+  const int menuHeight = menuBar_->isNativeMenuBar() ? 0 : menuBar_->sizeHint().height();
+  if (menuHeight > 0) menuBar_->setGeometry(0, 0, width(), menuHeight);
+  design_->setGeometry(0, menuHeight, kWindowWidth, kWindowHeight);
+  statusLine_->setGeometry(0, menuHeight + kWindowHeight, width(),
+                           std::max(kStatusLineHeight, height() - menuHeight - kWindowHeight));
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (design_ != nullptr) placeAreas();
+}
+
+void MainWindow::setStatus(const QString& text, int icon, bool warning) {
+  statusLabel_->setText(text);
+  // The icon says it in words too, for a screen reader: no state rests on colour alone.
+  switch (icon) {
+    case QStyle::SP_MessageBoxCritical:
+      statusIcon_->setAccessibleName(QStringLiteral("Error"));
+      break;
+    case QStyle::SP_MessageBoxWarning:
+      statusIcon_->setAccessibleName(QStringLiteral("Warning"));
+      break;
+    case QStyle::SP_MessageBoxInformation:
+      statusIcon_->setAccessibleName(QStringLiteral("Note"));
+      break;
+    case QStyle::SP_DialogApplyButton:
+      statusIcon_->setAccessibleName(QStringLiteral("Done"));
+      break;
+    default:
+      statusIcon_->setAccessibleName(QStringLiteral("Working"));
+      break;
+  }
+  if (icon < 0) {
+    statusIcon_->clear();
+  } else {
+    statusIcon_->setPixmap(
+        style()->standardIcon(static_cast<QStyle::StandardPixmap>(icon)).pixmap(20, 20));
+  }
+  QPalette palette = statusLabel_->palette();
+  palette.setColor(QPalette::WindowText, warning
+                                             ? QColor(0xa0, 0x20, 0x00)
+                                             : QApplication::palette().color(QPalette::WindowText));
+  statusLabel_->setPalette(palette);
+  statusLabel_->setAccessibleDescription(QStringLiteral("Status"));
+  for (QPushButton* b : {checkButton_, skippedButton_, openFolderButton_}) {
+    if (b != nullptr) b->hide();
+  }
+}
+
+QString MainWindow::statusText() const { return statusLabel_->text(); }
+
+void MainWindow::showRunStatus() {
+  if (!lastRun_) {
+    setStatus(QStringLiteral("The run has ended."), -1, false);
+    return;
+  }
+  const RunSummary& run = *lastRun_;
+  lastTable_ = fromUtf8(run.tablePath);
+  QString text;
+  int icon = QStyle::SP_DialogApplyButton;
+  bool warning = false;
+  bool pointToCheck = false;
+  const QString table = QDir::toNativeSeparators(lastTable_);
+  const QString rows =
+      run.rows == 1 ? QStringLiteral("1 row") : QStringLiteral("%1 rows").arg(run.rows);
+  if (run.failure && !run.started) {
+    text = sentence(*run.failure);
+    icon = QStyle::SP_MessageBoxCritical;
+    warning = true;
+  } else {
+    switch (run.outcome) {
+      case RunOutcome::AllAnalysed:
+        text =
+            QStringLiteral("Done: %1 of %2 data files analysed.").arg(run.rows).arg(run.dataFiles);
+        if (run.stoppedOnRequest) {
+          text = QStringLiteral("Stopped on request: %1 of %2 data files analysed.")
+                     .arg(run.rows)
+                     .arg(run.dataFiles);
+          icon = QStyle::SP_MessageBoxWarning;
+          warning = true;
+        }
+        text += QStringLiteral("\nTable: %1, %2.").arg(table, rows);
+        break;
+      case RunOutcome::FileFailed:
+        text = QStringLiteral(
+                   "STOPPED at %1: %2 of %3 data files were not analysed. Check folder "
+                   "lists what would stop a run.\nTable: %4, %5.")
+                   .arg(fromUtf8(run.failedFile.value_or(std::string())))
+                   .arg(notAnalysedCount(run))
+                   .arg(run.dataFiles)
+                   .arg(table, rows);
+        icon = QStyle::SP_MessageBoxCritical;
+        warning = true;
+        pointToCheck = true;
+        break;
+      case RunOutcome::NoDataFile:
+        text =
+            QStringLiteral("No data file found: the table %1 holds the heading alone.").arg(table);
+        icon = QStyle::SP_MessageBoxWarning;
+        warning = true;
+        break;
+      case RunOutcome::FolderUnusable:
+        text = QStringLiteral("The run could not start: the log says why.");
+        icon = QStyle::SP_MessageBoxCritical;
+        warning = true;
+        lastTable_.clear();
+        break;
+    }
+    if (run.failure) text += QStringLiteral(" ") + sentence(*run.failure) + QLatin1Char('.');
+  }
+  if (!run.skipped.empty()) {
+    text += run.skipped.size() == 1 ? QStringLiteral(" 1 name skipped.")
+                                    : QStringLiteral(" %1 names skipped.").arg(run.skipped.size());
+  }
+  setStatus(text, icon, warning);
+  checkButton_->setVisible(pointToCheck);
+  skippedButton_->setVisible(!run.skipped.empty());
+  openFolderButton_->setVisible(!lastTable_.isEmpty() &&
+                                run.outcome != RunOutcome::FolderUnusable && run.started);
+  if (reportToOpen_) {
+    const std::string page = *std::exchange(reportToOpen_, std::nullopt);
+    if (!run.failure && run.started && run.outcome != RunOutcome::FolderUnusable) {
+      openUrl(QUrl::fromLocalFile(QFileInfo(fromUtf8(page)).absoluteFilePath()),
+              QStringLiteral("the report"));
+    } else if (run.failure && run.started) {
+      QMessageBox::warning(this, windowTitle(), sentence(*run.failure) + QLatin1Char('.'));
+    }
+  }
+}
+
+void MainWindow::checkFolder() {
+  if (isRunning()) return;
+  const std::string folder = folder_.toUtf8().toStdString();
+  lastCheck_.reset();
+  startWork(Work::Check, [this, folder] {
+    CheckSummary check = checkOperation(
+        folder, 0, [this](std::size_t done, std::size_t total) { postProgress(done, total); });
+    lastCheck_ = std::move(check);
+  });
+}
+
+void MainWindow::showCheckStatus() {
+  if (!lastCheck_) return;
+  const CheckSummary& check = *lastCheck_;
+  if (findings_ == nullptr) findings_ = new FindingsWindow(chooseSaveFile_, openUrl_, this);
+  findings_->show(check, QDir::toNativeSeparators(folder_));
+  if (check.failure) {
+    setStatus(sentence(*check.failure), QStyle::SP_MessageBoxCritical, true);
+    return;
+  }
+  const std::vector<std::string> closing = checkClosingLines(check);
+  setStatus(fromUtf8(closing.back()),
+            checkPassed(check) ? (check.slips > 0 ? QStyle::SP_MessageBoxInformation
+                                                  : QStyle::SP_DialogApplyButton)
+                               : QStyle::SP_MessageBoxCritical,
+            !checkPassed(check));
+}
+
+void MainWindow::makeReport() {
+  if (isRunning()) return;
+  const QString suggested =
+      folder_.isEmpty() ? QStringLiteral("report.html") : folder_ + QStringLiteral("report.html");
+  const QString path = chooseSaveFile_(QStringLiteral("Save the report page"), suggested);
+  if (path.isEmpty()) return;
+  const std::string page = path.toUtf8().toStdString();
+  const std::string folder = folder_.toUtf8().toStdString();
+  if (const Result<void> allowed = mayWriteReport(page, folder); !allowed) {
+    QMessageBox::warning(this, windowTitle(),
+                         QStringLiteral("Refusing to write the report over ") + path +
+                             QStringLiteral(": ") + fromUtf8(allowed.failure().text) +
+                             QLatin1Char('.'));
+    return;
+  }
+  reportToOpen_ = page;
+  startRun(page);
+}
+
+void MainWindow::compareAnnotators() {
+  if (isRunning()) return;
+  if (agreementDialog_ == nullptr) {
+    agreementDialog_ = new AgreementDialog(chooseFolder_, chooseSaveFile_, this);
+    connect(agreementDialog_, &QDialog::accepted, this, &MainWindow::startComparison);
+  }
+  agreementDialog_->show();
+  agreementDialog_->raise();
+  agreementDialog_->activateWindow();
+}
+
+void MainWindow::startComparison() {
+  if (isRunning() || agreementDialog_ == nullptr) return;
+  const AgreementOptions options = agreementDialog_->options();
+  lastComparison_.reset();
+  startWork(Work::Comparison, [this, options] {
+    AgreementSummary summary = agreementOperation(
+        options, [this](std::size_t done, std::size_t total) { postProgress(done, total); });
+    lastComparison_ = std::move(summary);
+  });
+  reportToOpen_ = options.reportPath;
+}
+
+void MainWindow::showComparisonStatus() {
+  if (!lastComparison_) return;
+  const AgreementSummary& summary = *lastComparison_;
+  const std::optional<std::string> page = std::exchange(reportToOpen_, std::nullopt);
+  if (summary.failure) {
+    setStatus(sentence(*summary.failure) + QLatin1Char('.'), QStyle::SP_MessageBoxCritical, true);
+    QMessageBox::warning(this, windowTitle(), statusText());
+    return;
+  }
+  const QStringList lines = fromUtf8(summary.text).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  QString text = lines.value(0);
+  const std::size_t leftOut = summary.agreement ? summary.agreement->leftOut.size() : 0;
+  if (leftOut > 0) text += QStringLiteral(" %1 left out.").arg(leftOut);
+  text += QLatin1Char(' ') + lines.value(lines.size() - 1);
+  setStatus(text,
+            allCompared(summary) ? QStyle::SP_DialogApplyButton : QStyle::SP_MessageBoxWarning,
+            !allCompared(summary));
+  statusLabel_->setToolTip(fromUtf8(summary.text));
+  lastTable_ =
+      agreementDialog_ != nullptr ? fromUtf8(agreementDialog_->options().table) : QString();
+  openFolderButton_->setVisible(!lastTable_.isEmpty());
+  if (page) {
+    openUrl(QUrl::fromLocalFile(QFileInfo(fromUtf8(*page)).absoluteFilePath()),
+            QStringLiteral("the agreement page"));
+  }
+}
+
+void MainWindow::openTableFolder() {
+  QString table = lastTable_;
+  if (table.isEmpty()) table = fromUtf8(entryPath(folder_.toUtf8().toStdString(), kTableName));
+  const QString folder = QFileInfo(table).absolutePath();
+  openUrl(QUrl::fromLocalFile(folder), QStringLiteral("the folder ") + folder);
+}
+
+void MainWindow::showSkippedNames() {
+  if (!lastRun_ || lastRun_->skipped.empty()) return;
+  QString text;
+  for (const SkippedName& name : lastRun_->skipped) {
+    text += fromUtf8(name.name) + QStringLiteral(": ") + fromUtf8(name.why) + QLatin1Char('\n');
+  }
+  QMessageBox box(
+      QMessageBox::Information, QStringLiteral("Names the run skipped"),
+      QStringLiteral("The run skipped %1 names that look like data.").arg(lastRun_->skipped.size()),
+      QMessageBox::Close, this);
+  box.setObjectName(QStringLiteral("skippedNamesBox"));
+  box.setDetailedText(text);
+  box.setInformativeText(text);
+  box.exec();
+}
+
+void MainWindow::openUrl(const QUrl& url, const QString& what) {
+  if (!openUrl_(url)) {
+    QMessageBox::information(this, windowTitle(),
+                             QStringLiteral("No program could open ") + what +
+                                 QStringLiteral(": ") +
+                                 QDir::toNativeSeparators(url.toLocalFile()));
+  }
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+  const QList<QUrl> urls = event->mimeData()->urls();
+  if (urls.size() == 1 && urls.front().isLocalFile() &&
+      QFileInfo(urls.front().toLocalFile()).isDir()) {
+    event->acceptProposedAction();
+  }
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+  const QList<QUrl> urls = event->mimeData()->urls();
+  if (urls.size() != 1 || !urls.front().isLocalFile()) return;
+  chooseFolder(urls.front().toLocalFile());
+  event->acceptProposedAction();
+}
 
 }  // namespace fluency

@@ -178,7 +178,9 @@ TEST(MainWindow, PlacesEachLabelAndButtonWithItsTextAndFont) {
     SCOPED_TRACE(layoutName(l.layout));
     Window w(l.layout);
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Talvex Calculator"));
-    EXPECT_EQ(w->size(), QSize(600, 500));
+    // The designed area; the window is taller by its menu bar and status line.
+    EXPECT_EQ(w.child<QWidget>("designArea").size(), QSize(600, 500));
+    EXPECT_EQ(w->width(), 600);
     EXPECT_TRUE(w->layout() == nullptr) << "elements stand at fixed positions";
     for (const ElementRow& row : l.rows) {
       SCOPED_TRACE(row.name);
