@@ -187,7 +187,8 @@ std::vector<StructureCase> structureCases() {
   replaceTier(unlabelled, intervalTier("PAUS", {{"0", "2.5", ""}, {"2.5", "5", ""}}));
   std::vector<Tier> otherScheme = workedExampleTiers();
   replaceTier(otherScheme,
-              intervalTier("PAUS", {{"0", "2.5", "speech"}, {"2.5", "4", "pause"}, {"4", "5", "speech"}}));
+              intervalTier("PAUS", {{"0", "2.5", "speech"}, {"2.5", "4", "pause"},
+                                    {"4", "5", "speech"}}));
   return {
       {"a PAUS interval whose start is after its end",
        workedWith(intervalTier("PAUS", {{"0", "0.5", "silent"},

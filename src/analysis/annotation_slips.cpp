@@ -495,7 +495,9 @@ class SlipFinder {
       }
       if (i > 0 && items[i - 1].timesRead && earlier(item) < earlier(items[i - 1])) {
         ascending = false;
-        if (earlier(item) < earlier(items[i - 1]) - kTimeTolerance) outOfOrder(items, i, point, tier);
+        if (earlier(item) < earlier(items[i - 1]) - kTimeTolerance) {
+          outOfOrder(items, i, point, tier);
+        }
       }
       if (bounds.known && (later(item) > bounds.high + kTimeTolerance ||
                            earlier(item) < bounds.low - kTimeTolerance)) {
