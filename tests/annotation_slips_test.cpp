@@ -187,7 +187,8 @@ std::vector<StructureCase> structureCases() {
   replaceTier(unlabelled, intervalTier("PAUS", {{"0", "2.5", ""}, {"2.5", "5", ""}}));
   std::vector<Tier> otherScheme = workedExampleTiers();
   replaceTier(otherScheme,
-              intervalTier("PAUS", {{"0", "2.5", "speech"}, {"2.5", "4", "pause"}, {"4", "5", "speech"}}));
+              intervalTier("PAUS", {{"0", "2.5", "speech"}, {"2.5", "4", "pause"},
+                                    {"4", "5", "speech"}}));
   return {
       {"a PAUS interval whose start is after its end",
        workedWith(intervalTier("PAUS", {{"0", "0.5", "silent"},
@@ -250,12 +251,19 @@ std::vector<StructureCase> structureCases() {
          "2 SYLL points at 2.75 s (lines 24 and 27); the table counts 2 syllables there."}}},
       {"a SYLL point after the file's end",
        workedWith(pointTier("SYLL", {"0.75", "5.5"})),
-       {{K::syllableOutsideSpeech, "points [2]",
-         "SYLL point 5.5 s \"\": outside every sounding, filled-pause and DM stretch; the table "
-         "does not count it as spoken."},
-        {K::outsideTimeRange, "points [2]",
+       {{K::outsideTimeRange, "points [2]",
          "SYLL point 5.5 s \"\": lies 0.5 s after the tier's end (5.0 s); the table counts a "
-         "syllable there, as written."}}},
+         "syllable there, as written."},
+        {K::syllableOutsideSpeech, "points [2]",
+         "SYLL point 5.5 s \"\": outside every sounding, filled-pause and DM stretch; the table "
+         "does not count it as spoken."}}},
+      {"a gap between PAUS intervals: the syllables in it are told with it",
+       workedWith(intervalTier("PAUS", {{"0", "0.5", "silent"}, {"0.5", "0.8", "sounding"},
+                                        {"1.6", "5.0", "sounding"}})),
+       {{K::gap, "intervals [3]",
+         "PAUS interval 1.6" + to + "5.0 s \"sounding\": starts 0.8 s after the end of the "
+         "interval 0.5" + to + "0.8 s \"sounding\" (line 52); the table counts those 0.8 s as "
+         "neither speech nor pause, and the 2 SYLL points in them as not spoken."}}},
       {"a PAUS word inside a longer word; two words apart are none",
        workedWith(intervalTier("PAUS", {{"0", "0.5", "admin"},
                                         {"0.5", "2.0", "sounding?"},

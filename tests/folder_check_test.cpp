@@ -68,17 +68,25 @@ TEST(DamageNotes, SayWhatAFailedFileIs) {
        "\"Praat chronological TextGrid text file\"\n0 5   ! Time domain.\n5   ! Number of "
        "tiers.\n\"IntervalTier\" \"SYLL\" 0 5\n",
        notFound, "saved in Praat's chronological form; open it in Praat and save it with"},
-      {"cut short inside PAUS", cutAfter(60), {{}, 0, "ASUN tier not found"},
+      {"cut short inside PAUS",
+       cutAfter(60),
+       {{}, 0, "ASUN tier not found"},
        "the file ends inside the tier \"PAUS\" (line 44), after line 60, with 3 of its 7 "
        "intervals: it was cut short"},
-      {"cut short at a tier's name", cutAfter(44), {{}, 0, "ASUN tier not found"},
+      {"cut short at a tier's name",
+       cutAfter(44),
+       {{}, 0, "ASUN tier not found"},
        "the file ends inside the tier \"PAUS\" (line 44), after line 44"},
-      {"cut short between tiers", cutAfter(75), {{}, 0, "ASUN tier not found"},
+      {"cut short between tiers",
+       cutAfter(75),
+       {{}, 0, "ASUN tier not found"},
        "the file ends after the tier \"PAUS\" (line 44), at line 75, with 2 of the 5 tiers it "
        "declares"},
-      {"the reader says it is cut short", cutAfter(142),
-       {"t.TextGrid", 139, "the interval of the SENT tier that starts here is cut short by the "
-                           "end of the file"},
+      {"the reader says it is cut short",
+       cutAfter(142),
+       {"t.TextGrid", 139,
+        "the interval of the SENT tier that starts here is cut short by the "
+        "end of the file"},
        ""},
       {"a whole TextGrid without a tier", worked(), {{}, 0, "DYSF tier not found"}, ""},
   };
@@ -116,9 +124,10 @@ TEST(FolderCheck, APlantedCorpusIsFoundInFullAndTheFineFilesHaveNoFinding) {
   }
   std::vector<std::pair<std::string, std::string>> fine = {
       {"fine-worked.TextGrid", worked()},
-      {"fine-E.TextGrid",
-       workedWith(intervalTier("ASUN", {{"0", "0.5", ""}, {"0.5", "3.25", "E-2"},
-                                        {"3.25", "4.0", "e"}, {"4.0", "5.0", "E+"}}))},
+      {"fine-E.TextGrid", workedWith(intervalTier("ASUN", {{"0", "0.5", ""},
+                                                           {"0.5", "3.25", "E-2"},
+                                                           {"3.25", "4.0", "e"},
+                                                           {"4.0", "5.0", "E+"}}))},
       {"fine-sixth.TextGrid", testing::textGrid(sixth)},
       {"fine-order.TextGrid", testing::textGrid(reordered)},
       {"fine-crlf.TextGrid", testing::textGrid(workedExampleTiers(), "\r\n")},
@@ -126,9 +135,9 @@ TEST(FolderCheck, APlantedCorpusIsFoundInFullAndTheFineFilesHaveNoFinding) {
       {"fine-utf16.TextGrid", utf16},
   };
   for (const char* name : {"s01", "s02", "s03", "s04", "s05"}) {
-    fine.emplace_back(std::string("fine-") + name + ".TextGrid",
-                      TempFolder::readFile(std::string(TALVEX_EXAMPLES) + "/" + name +
-                                           ".TextGrid"));
+    fine.emplace_back(
+        std::string("fine-") + name + ".TextGrid",
+        TempFolder::readFile(std::string(TALVEX_EXAMPLES) + "/" + name + ".TextGrid"));
   }
   for (const auto& [name, bytes] : fine) data.write(name, bytes);
 
@@ -144,34 +153,37 @@ TEST(FolderCheck, APlantedCorpusIsFoundInFullAndTheFineFilesHaveNoFinding) {
        workedWith(intervalTier("PAUS", {{"0", "4.9", "sounding"}, {"4.9", "6.5", "silent"}})),
        {kind(SlipKind::outsideTimeRange)}},
       {"reversed.TextGrid",
-       workedWith(intervalTier("PAUS", {{"0", "0.5", "silent"}, {"0.5", "2.0", "sounding"},
-                                        {"2.0", "2.5", "fp"}, {"3.0", "2.5", "sounding"},
+       workedWith(intervalTier("PAUS", {{"0", "0.5", "silent"},
+                                        {"0.5", "2.0", "sounding"},
+                                        {"2.0", "2.5", "fp"},
+                                        {"3.0", "2.5", "sounding"},
                                         {"3.0", "5.0", "sounding"}})),
        // The sounding stretch that ends before it starts covers no syllable.
        {kind(SlipKind::endNotAfterStart), kind(SlipKind::syllableOutsideSpeech)}},
       {"overlap.TextGrid",
-       workedWith(intervalTier("PAUS", {{"0", "2.3", "sounding"}, {"2.0", "3.0", "fp"},
-                                        {"3.0", "5.0", "sounding"}})),
+       workedWith(intervalTier(
+           "PAUS", {{"0", "2.3", "sounding"}, {"2.0", "3.0", "fp"}, {"3.0", "5.0", "sounding"}})),
        {kind(SlipKind::overlap)}},
       {"swapped.TextGrid",
-       workedWith(intervalTier("PAUS", {{"0", "2.0", "sounding"}, {"3.0", "5.0", "sounding"},
-                                        {"2.0", "3.0", "fp"}})),
+       workedWith(intervalTier(
+           "PAUS", {{"0", "2.0", "sounding"}, {"3.0", "5.0", "sounding"}, {"2.0", "3.0", "fp"}})),
        {kind(SlipKind::outOfOrder)}},
       {"zero.TextGrid",
-       workedWith(intervalTier("PAUS", {{"0", "0.5", "silent"}, {"0.5", "0.5", "silent"},
-                                        {"0.5", "5.0", "sounding"}})),
+       workedWith(intervalTier(
+           "PAUS", {{"0", "0.5", "silent"}, {"0.5", "0.5", "silent"}, {"0.5", "5.0", "sounding"}})),
        {kind(SlipKind::zeroLength)}},
       {"admin.TextGrid",
        workedWith(intervalTier("PAUS", {{"0", "0.5", "admin"}, {"0.5", "5.0", "sounding"}})),
        {kind(SlipKind::wordInsideLabel)}},
       {"doubled.TextGrid", testing::textGrid(doubled), {kind(SlipKind::duplicateTier)}},
       {"units.TextGrid",
-       workedWith(intervalTier("ASUN", {{"0", "0.5", ""}, {"0.5", "3.5", "e-2"},
-                                        {"3.25", "4.0", "e"}, {"4.0", "5.0", "e+"}})),
+       workedWith(intervalTier(
+           "ASUN",
+           {{"0", "0.5", ""}, {"0.5", "3.5", "e-2"}, {"3.25", "4.0", "e"}, {"4.0", "5.0", "e+"}})),
        {kind(SlipKind::overlap)}},
       {"gap.TextGrid",
-       workedWith(intervalTier("DYSF", {{"0", "1.0", ""}, {"1.0", "1.5", "RP"},
-                                        {"2.0", "5.0", ""}})),
+       workedWith(
+           intervalTier("DYSF", {{"0", "1.0", ""}, {"1.0", "1.5", "RP"}, {"2.0", "5.0", ""}})),
        {kind(SlipKind::gap)}},
       {"syllables.TextGrid",
        workedWith(pointTier("SYLL", {"0.75", "1.5", "1.0", "2.75", "2.75"})),
@@ -179,7 +191,8 @@ TEST(FolderCheck, APlantedCorpusIsFoundInFullAndTheFineFilesHaveNoFinding) {
       {"tab.TextGrid",
        workedWith(intervalTier("DYSF", {{"0", "1.0", "R\tP"}, {"1.0", "5.0", ""}})),
        {kind(SlipKind::controlCharacter)}},
-      {"nopaus.TextGrid", workedWith(intervalTier("PAUS", {{"0", "5.0", ""}})),
+      {"nopaus.TextGrid",
+       workedWith(intervalTier("PAUS", {{"0", "5.0", ""}})),
        {kind(SlipKind::unlabelledTier)}},
       {"outside.TextGrid",
        workedWith(intervalTier("PAUS", {{"0", "2.0", "silent"}, {"2.0", "5.0", "sounding"}})),
@@ -189,7 +202,8 @@ TEST(FolderCheck, APlantedCorpusIsFoundInFullAndTheFineFilesHaveNoFinding) {
       {"table.TextGrid", "a,b\n1,2\n", {stop, damage}},
       {"text.TextGrid", "notes\n", {stop, damage}},
       {"cut.TextGrid", cutAfter(60), {stop, damage}},
-      {"chronological.TextGrid", "\"Praat chronological TextGrid text file\"\n0 5\n",
+      {"chronological.TextGrid",
+       "\"Praat chronological TextGrid text file\"\n0 5\n",
        {stop, damage}},
       {"s043.TextGrid ", worked(), {skipped}},
       {"s044.TextGrid\xE2\x80\x8B", worked(), {skipped}},

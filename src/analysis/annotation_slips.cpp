@@ -384,12 +384,16 @@ class SlipFinder {
       std::size_t next = g + 1;
       while (next < outside.size() && holder(points[outside[next]].start) == held) ++next;
       const LabelledItem& first = points[outside[g]];
+      const LabelledItem& last = points[outside[next - 1]];
+      if (held.first == pauses.size() && toldWithGap(first.start, last.start, next - g)) {
+        g = next;
+        continue;
+      }
       if (next - g == 1) {
         add(SlipKind::syllableOutsideSpeech, kSyll, first,
             itemText(kSyll, first, true) + ": " + slipFault(SlipKind::syllableOutsideSpeech) +
                 "; the table does not count it as spoken.");
       } else {
-        const LabelledItem& last = points[outside[next - 1]];
         std::string text = std::to_string(next - g) + " SYLL points at " +
                            timeText(first.start, last.start) + ": " +
                            slipFault(SlipKind::syllableOutsideSpeech);
@@ -511,7 +515,9 @@ class SlipFinder {
       }
       if (i > 0 && items[i - 1].timesRead && earlier(item) < earlier(items[i - 1])) {
         ascending = false;
-        if (earlier(item) < earlier(items[i - 1]) - kTimeTolerance) outOfOrder(items, i, point, tier);
+        if (earlier(item) < earlier(items[i - 1]) - kTimeTolerance) {
+          outOfOrder(items, i, point, tier);
+        }
       }
       if (bounds.known && (later(item) > bounds.high + kTimeTolerance ||
                            earlier(item) < bounds.low - kTimeTolerance)) {
@@ -714,6 +720,7 @@ class SlipFinder {
           text += "the table does not read SENT times and is not affected.";
         }
         addAt(SlipKind::gap, tier, item, later(before), earlier(item), std::move(text));
+        if (tier == kPaus) pauseGaps_.push_back({later(before), earlier(item), slips_.size() - 1});
       }
     }
   }
@@ -914,6 +921,28 @@ class SlipFinder {
 
   std::vector<Slip>& slips_;
   std::vector<std::size_t> order_;  // the items of a tier in time order, kept between tiers
+
+  /// A gap between PAUS intervals, told by the slip at index slip.
+  struct PauseGap {
+    double start;
+    double end;
+    std::size_t slip;
+  };
+  std::vector<PauseGap> pauseGaps_;
+
+  /// Tells n syllables from first to last outside speech with the gap between PAUS intervals
+  /// that holds them, when one does (true): one cause, one slip.
+  bool toldWithGap(double first, double last, std::size_t n) {
+    for (const PauseGap& gap : pauseGaps_) {
+      if (!(gap.start < first && last < gap.end)) continue;
+      std::string& text = slips_[gap.slip].text;
+      text.pop_back();  // the full stop
+      text += n == 1 ? ", and the SYLL point in them as not spoken."
+                     : ", and the " + std::to_string(n) + " SYLL points in them as not spoken.";
+      return true;
+    }
+    return false;
+  }
 };
 
 /// The AS-units sorted by start, for finding those that overlap a pause.
@@ -1030,9 +1059,10 @@ std::vector<Slip> findSlips(const TierItems& items, const TierContents* tiers,
   for (const LabelledItem& point : items.SYLL) {
     (void)finder.controlCharacter(kSyll, point, true, {});
   }
-  finder.syllables(items.SYLL, items.PAUS, details, pausesWithoutWords);
   if (!pausesWithoutWords) finder.pauses(items.PAUS);
   for (std::size_t t = 0; t < kTierTable.size(); ++t) finder.timeStructure(items, t);
+  // After the gaps between PAUS intervals: syllables in a gap are told with it.
+  finder.syllables(items.SYLL, items.PAUS, details, pausesWithoutWords);
   if (tiers != nullptr && details != nullptr) {
     finder.straddlingPauses(items.PAUS, *tiers, *details);
   }

@@ -75,8 +75,8 @@ std::string cutShort(const Lines& lines) {
   if (names == 0) return {};
   std::string_view name = trimWhiteSpace(lines[last]).substr(kNameLead.size());
   name = name.substr(0, name.find('"'));
-  const std::string tier = "the tier \"" + std::string(name) + "\" (line " +
-                           std::to_string(last + 1) + ")";
+  const std::string tier =
+      "the tier \"" + std::string(name) + "\" (line " + std::to_string(last + 1) + ")";
   const std::string lastLine = std::to_string(lines.size());
   const std::string advice = ": it was cut short; save it again from Praat, or take it from a copy";
   const std::string_view kindLine = last + 3 < lines.size() ? lines[last + 3] : std::string_view();
@@ -111,14 +111,16 @@ std::string cutShort(const Lines& lines) {
 
 std::vector<std::string> damageNotes(std::string bytes, const Diagnostic& failure) {
   if (bytes.empty()) {
-    return {"the file is empty (0 bytes); annotate the response again, or take the file from a "
-            "copy"};
+    return {
+        "the file is empty (0 bytes); annotate the response again, or take the file from a "
+        "copy"};
   }
   if (std::string binary = knownBinary(bytes); !binary.empty()) return {std::move(binary)};
   if (!decodeText(bytes)) return {"the file is not text, and so not a TextGrid"};
   if (trimWhiteSpace(bytes).empty()) {
-    return {"the file holds only white space; annotate the response again, or take the file "
-            "from a copy"};
+    return {
+        "the file holds only white space; annotate the response again, or take the file "
+        "from a copy"};
   }
   const Lines lines = splitLines(bytes);
   const std::string_view first = lines.empty() ? std::string_view() : lines[0];
@@ -153,13 +155,15 @@ std::vector<std::string> damageNotes(std::string bytes, const Diagnostic& failur
       return holds(line, ",") || holds(line, "\t") || holds(line, ";");
     };
     if (separators(first) && lines.size() > 1 && separators(lines[1])) {
-      return {"the file is a table (text with commas, semicolons or tabs between its fields), "
-              "not a TextGrid; keep it out of the data folder, or name it so that it does not "
-              "end in .TextGrid"};
+      return {
+          "the file is a table (text with commas, semicolons or tabs between its fields), "
+          "not a TextGrid; keep it out of the data folder, or name it so that it does not "
+          "end in .TextGrid"};
     }
-    return {"the file is text but not a TextGrid, whose first line reads File type = "
-            "\"ooTextFile\"; keep it out of the data folder, or name it so that it does not end "
-            "in .TextGrid"};
+    return {
+        "the file is text but not a TextGrid, whose first line reads File type = "
+        "\"ooTextFile\"; keep it out of the data folder, or name it so that it does not end "
+        "in .TextGrid"};
   }
   // The reader names an item that the file's end cuts off itself.
   if (holds(failure.text, "cut short")) return {};
