@@ -272,7 +272,8 @@ std::string tierAgreementTable(const FolderAgreement& agreement) {
   std::string table(kTierHeading);
   table += kTableLineEnd;
   for (const ComparedPair& pair : agreement.pairs) {
-    appendRow(table, identifierCell(pair.name), tierFigureTexts(pair.tiers));
+    // Names that are not plain text go escaped, as in measures.csv.
+    appendRow(table, identifierCell(displayName(pair.name)), tierFigureTexts(pair.tiers));
   }
   appendRow(table, "all pairs", tierFigureTexts(agreement.pooled));
   return table;
