@@ -627,8 +627,9 @@ TEST(Cli, UsageErrorsSayWhatToGiveOnStandardError) {
   TempFolder good;
   good.write("s01.TextGrid", workedExample());
   const std::string usage =
-      "usage: talvex-cli [--report FILE] [--jobs N] DIR\n"
-      "       talvex-cli --check [--jobs N] DIR\n";
+      "usage: talvex-cli [--report FILE] [--events FILE] [--plain-names] [--jobs N] DIR\n"
+      "       talvex-cli --check [--jobs N] DIR\n"
+      "       talvex-cli --codebook FILE\n";
   const std::string name = "name the folder that holds the TextGrid files";
   struct Row {
     const char* why;
@@ -643,6 +644,14 @@ TEST(Cli, UsageErrorsSayWhatToGiveOnStandardError) {
       {"an unknown option", "--frobnicate", "talvex-cli: unknown option --frobnicate\n"},
       {"an unknown short option", "-x", "talvex-cli: unknown option -x\n"},
       {"--report without its file", "--report", "talvex-cli: --report needs a file name\n"},
+      {"--events without its file", "--events", "talvex-cli: --events needs a file name\n"},
+      {"two events tables", "--events a.csv --events=b.csv " + good.dir(),
+       "talvex-cli: one events file only\n"},
+      {"an empty codebook name", "--codebook=", "talvex-cli: the codebook file name is empty\n"},
+      {"the codebook with a run", "--codebook cb.json " + good.dir(),
+       "talvex-cli: --codebook writes the codebook alone: no folder and no other option\n"},
+      {"the check with plain names", "--check --plain-names " + good.dir(),
+       "talvex-cli: --check writes nothing: no --events or --plain-names with it\n"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.why);
@@ -655,8 +664,9 @@ TEST(Cli, UsageErrorsSayWhatToGiveOnStandardError) {
 
 TEST(Cli, HelpAndVersionInShortAndLongForm) {
   const std::string usage =
-      "usage: talvex-cli [--report FILE] [--jobs N] DIR\n"
-      "       talvex-cli --check [--jobs N] DIR\n";
+      "usage: talvex-cli [--report FILE] [--events FILE] [--plain-names] [--jobs N] DIR\n"
+      "       talvex-cli --check [--jobs N] DIR\n"
+      "       talvex-cli --codebook FILE\n";
   for (const char* option : {"--help", "-h"}) {
     SCOPED_TRACE(option);
     const CliResult help = runCli(option);
