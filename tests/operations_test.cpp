@@ -48,7 +48,7 @@ TEST(Operations, ARunCountsItsFilesAndSaysWhereItStopped) {
   Calls calls;
   // One worker: the listing's order decides which files come before c.TextGrid.
   const RunSummary run =
-      runOperation({folder.dir(), std::nullopt, 1}, log,
+      runOperation({folder.dir(), std::nullopt, 1, std::nullopt, IdentifierForm::formula}, log,
                    [&](std::size_t done, std::size_t total) { calls.emplace_back(done, total); });
   EXPECT_TRUE(run.started);
   EXPECT_EQ(run.outcome, RunOutcome::FileFailed);

@@ -400,7 +400,7 @@ void MainWindow::startRun(const std::optional<std::string>& reportPath) {
   }
   startWork(Work::Run, [this, folder, reportPath, &log = *runLog_, &stop = stop_] {
     RunSummary summary = runOperation(
-        {folder, reportPath, 0}, log,
+        {folder, reportPath, 0, std::nullopt, IdentifierForm::formula}, log,
         [this](std::size_t done, std::size_t total) { postProgress(done, total); }, &stop);
     // Read on the event thread once the worker has finished (endRun waits for it).
     lastRun_ = std::move(summary);
