@@ -21,6 +21,7 @@ const wantSort = args.includes('--sort');
 const wantJump = args.includes('--jump');
 const profileAt = args.indexOf('--profile');
 const profileTop = profileAt >= 0 ? +args[profileAt + 1] : 0;
+const wantTrace = args.includes('--trace');
 const chromium = process.env.TALVEX_CHROMIUM || 'chromium';
 const profileDir = fs.mkdtempSync(path.join(os.tmpdir(), 'page-probe-'));
 
@@ -98,6 +99,13 @@ async function main() {
     await run('Profiler.setSamplingInterval', {interval: 1000});
     await run('Profiler.start');
   }
+  const traced = [];
+  let traceDone = null;
+  if (wantTrace) {
+    listeners.push((m) => { if (m.method === 'Tracing.dataCollected') traced.push(...m.params.value); });
+    traceDone = nextEvent('Tracing.tracingComplete', undefined);
+    await send('Tracing.start', {categories: 'devtools.timeline', transferMode: 'ReportEvents'});
+  }
   const loaded = nextEvent('Page.loadEventFired', sessionId);
   await run('Page.navigate', {url: 'file://' + page});
   await loaded;
@@ -127,6 +135,21 @@ async function main() {
       self.set(key, (self.get(key) || 0) + (dt[i + 1] || 0) / 1000);
     }
     result.profile = [...self.entries()].sort((x, y) => y[1] - x[1]).slice(0, profileTop)
+      .map(([k, ms]) => k + ' ' + ms.toFixed(0) + ' ms');
+  }
+  if (wantTrace) {
+    await send('Tracing.end');
+    await traceDone;
+    // The time of the main thread's work by kind: complete events and begin/end pairs.
+    const total = new Map(), open = new Map();
+    traced.forEach((e) => {
+      if (e.ph === 'X' && e.dur) total.set(e.name, (total.get(e.name) || 0) + e.dur / 1000);
+      else if (e.ph === 'B') open.set(e.tid + e.name, e.ts);
+      else if (e.ph === 'E' && open.has(e.tid + e.name)) {
+        total.set(e.name, (total.get(e.name) || 0) + (e.ts - open.get(e.tid + e.name)) / 1000);
+      }
+    });
+    result.trace = [...total.entries()].sort((x, y) => y[1] - x[1]).slice(0, 25)
       .map(([k, ms]) => k + ' ' + ms.toFixed(0) + ' ms');
   }
   if (wantSort) {
@@ -160,7 +183,8 @@ async function main() {
 main().then(() => 0, (e) => { process.stderr.write(String(e.stack || e) + '\n'); return 1; }).then((status) => {
   browser.kill();
   browser.on('exit', () => {
-    fs.rmSync(profileDir, {recursive: true, force: true});
+    // The browser's helpers may still be writing into the profile for a moment.
+    try { fs.rmSync(profileDir, {recursive: true, force: true, maxRetries: 10, retryDelay: 200}); } catch (e) {}
     process.exit(status);
   });
 });

@@ -251,6 +251,28 @@ TEST(ReportInBrowser, AStoppedRunListsTheFilesItNeverReached) {
   EXPECT_NE(dom.find(expected + "</ol>"), std::string::npos) << expected;
 }
 
+// A page of a corpus-sized run opens, and a file far down is drawn when the reader goes to it
+// (the page's start once asked every file's place, laying the page out anew for each).
+TEST(ReportInBrowser, DrawsTheLastFileOfALargeRunWhenItIsShown) {
+  TempFolder data;
+  TempFolder scratch;
+  const int files = 2000;
+  data.write("f0001.TextGrid", testing::textGrid(testing::workedExampleTiers()));
+  for (int i = 2; i <= files; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "f%04d.TextGrid", i);
+    std::filesystem::create_hard_link(data.path() / "f0001.TextGrid", data.path() / name);
+  }
+  const std::string url = reportOf(data.dir(), scratch, 0);
+  const std::string last = std::to_string(files);
+  const std::string dom = browse(url + "#f" + last, "--dump-dom", scratch);
+  EXPECT_EQ(attribute(dom, "div id=\"status\"", "data-errors"), "");
+  EXPECT_EQ(attribute(dom, "div id=\"status\"", "data-state"), "ready");
+  EXPECT_EQ(attribute(dom, "div class=\"tl\" id=\"tl" + last + "\"", "data-drawn"), "1");
+  // Drawn as it comes into view, not all at once.
+  EXPECT_LT(std::stoi(attribute(dom, "div id=\"status\"", "data-timelines-drawn")), 20);
+}
+
 TEST(ReportInBrowser, KeepsTheFileColumnInPlaceAndCopiesExactValues) {
   TempFolder data;
   TempFolder scratch;

@@ -111,36 +111,47 @@ if (chosen >= 1 && chosen <= data.measures.length) {
 }
 drawPlot();
 
-// ---- the disagreements on both timelines of each pair
-var pairs = document.querySelectorAll('section.pair');
+// ---- the disagreements on both timelines of each pair, read when a pair's timeline is drawn
 function marksOf(pair) {
   return JSON.parse(document.getElementById('marks' + pair.getAttribute('data-p')).textContent);
 }
 function hostsOf(pair) { return pair.querySelectorAll('.tl'); }
+function marksOfHost(host) {
+  if (host.agreementMarks === undefined) {
+    var pair = host.closest('section.pair');
+    host.agreementMarks = pair ? marksOf(pair) : null;
+  }
+  return host.agreementMarks;
+}
 if (report) {
   var draw = report.Timeline.prototype.draw;
-  report.Timeline.prototype.draw = function () {
-    draw.call(this);
-    var marks = this.host.agreementMarks;
+  report.Timeline.prototype.draw = function (left) {
+    draw.call(this, left);
+    var marks = marksOfHost(this.host);
     if (!marks) return;
     var a = this.a, pps = this.pps, W = this.width, h = +this.svg.getAttribute('height'), out = [];
     for (var i = 0; i + 1 < marks.length; i += 2) {
       var x0 = (marks[i] - a) * pps, x1 = (marks[i + 1] - a) * pps;
       if (x1 < -4 || x0 > W + 4) continue;
-      var left = Math.max(x0, -4), width = Math.max(Math.min(x1, W + 4) - left, 0);
-      if (width < 3) { left -= (3 - width) / 2; width = 3; }
-      out.push('<rect class="disagree" x="', left.toFixed(1), '" y="20" width="', width.toFixed(1),
+      var x = Math.max(x0, -4), width = Math.max(Math.min(x1, W + 4) - x, 0);
+      if (width < 3) { x -= (3 - width) / 2; width = 3; }
+      out.push('<rect class="disagree" x="', x.toFixed(1), '" y="20" width="', width.toFixed(1),
         '" height="', h - 20, '" pointer-events="none"/>');
     }
     this.g.insertAdjacentHTML('beforeend', out.join(''));
   };
-  for (var p = 0; p < pairs.length; ++p) {
-    var marks = marksOf(pairs[p]), hosts = hostsOf(pairs[p]);
-    for (var h = 0; h < hosts.length; ++h) {
-      hosts[h].agreementMarks = marks;
-      if (hosts[h].timeline) hosts[h].timeline.safeDraw();
-    }
-  }
+  // The timelines page.js drew before this script ran: drawn again with their shading.
+  var drawn = document.querySelectorAll('section.pair .tl[data-drawn]');
+  for (var d = 0; d < drawn.length; ++d) if (drawn[d].timeline) drawn[d].timeline.safeDraw();
+  // A link to a pair (the tier table's file names) draws both its timelines at once.
+  var drawLinkedPair = function () {
+    var pair = /^#pair\d+$/.test(location.hash) && document.getElementById(location.hash.slice(1));
+    if (!pair) return;
+    var hosts = hostsOf(pair);
+    for (var i = 0; i < hosts.length; ++i) report.ensure(hosts[i]);
+  };
+  window.addEventListener('hashchange', drawLinkedPair);
+  drawLinkedPair();
   document.addEventListener('click', function (ev) {
     var li = ev.target.closest && ev.target.closest('ul.disagreements li[data-a]');
     if (!li) return;

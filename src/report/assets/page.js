@@ -403,9 +403,15 @@ function Timeline(host, data) {
   this.width = this.viewWidth();
   this.pps = this.minPps();
   this.layout();
-  this.draw();
+  this.draw(0);
 }
-Timeline.prototype.viewWidth = function () { return Math.max(this.scroller.clientWidth, 200); };
+// Every timeline of the page is as wide as the others: the width is measured once (a layout
+// of the page) and again after the window's size changes, not once per timeline drawn.
+var timelineWidth = 0;
+Timeline.prototype.viewWidth = function () {
+  if (!timelineWidth) timelineWidth = this.scroller.clientWidth;
+  return Math.max(timelineWidth, 200);
+};
 Timeline.prototype.minPps = function () { return this.width / this.dur; };
 Timeline.prototype.maxPps = function () { return Math.max(this.minPps(), Math.min(4000, 8e6 / this.dur)); };
 Timeline.prototype.ppsAt = function (v) {
@@ -441,10 +447,11 @@ Timeline.prototype.focus = function (a, b) {
 Timeline.prototype.safeDraw = function () {
   try { this.draw(); } catch (e) { noteError(e); }
 };
-// One visible window [a, b]: the axis, then each row.
-Timeline.prototype.draw = function () {
+// One visible window [a, b]: the axis, then each row. left: how far the timeline is scrolled
+// sideways, when known (asking the browser lays out the page).
+Timeline.prototype.draw = function (left) {
   var W = this.width, pps = this.pps;
-  var a = this.t0 + this.scroller.scrollLeft / pps, b = a + W / pps;
+  var a = this.t0 + (left === undefined ? this.scroller.scrollLeft : left) / pps, b = a + W / pps;
   this.a = a;
   var out = [];
   this.drawAxis(out, a, b, W, pps);
@@ -617,13 +624,28 @@ Timeline.prototype.hover = function (ev) {
 };
 
 // ---- drawing lazily: a timeline is built when its file comes into view
+// A timeline far from the view is not resized with the window (which would lay out the page
+// for each), but when it comes near again.
 var live = [];
+var nearView = 'IntersectionObserver' in window ? new IntersectionObserver(function (entries) {
+  entries.forEach(function (en) {
+    var tl = en.target.querySelector('.tl').timeline;
+    if (!tl) return;
+    tl.near = en.isIntersecting;
+    if (tl.near && tl.stale) {
+      tl.stale = false;
+      try { tl.resize(); } catch (e) { noteError(e); }
+    }
+  });
+}, {rootMargin: '300px 0px'}) : null;
 function ensure(host) {
   if (host.timeline) return host.timeline;
   try {
     var data = JSON.parse(document.getElementById('d' + host.getAttribute('data-i')).textContent);
     host.timeline = new Timeline(host, data);
+    host.timeline.near = true;
     live.push(host.timeline);
+    if (nearView) nearView.observe(host.parentNode);
     host.setAttribute('data-drawn', '1');
     ++drawnCount;
   } catch (e) {
@@ -664,11 +686,24 @@ if (switches.indexOf('all') >= 0 || !('IntersectionObserver' in window)) {
   for (var j = 0; j < hosts.length; ++j) if (inView.indexOf(hosts[j]) < 0) seen.observe(hosts[j].parentNode);
   inView.forEach(ensure);
 }
+// A link to a file (the table's file names, the slip summary's) draws its timeline at once,
+// not when the observer reports the file in view.
+function drawLinkedFile() {
+  var m = /^#f(\d+)$/.exec(location.hash);
+  var host = m && document.getElementById('tl' + m[1]);
+  if (host) ensure(host);
+}
+window.addEventListener('hashchange', drawLinkedFile);
+drawLinkedFile();
 var resizing = 0;
 window.addEventListener('resize', function () {
   clearTimeout(resizing);
   resizing = setTimeout(function () {
-    live.forEach(function (tl) { try { tl.resize(); } catch (e) { noteError(e); } });
+    timelineWidth = 0;
+    live.forEach(function (tl) {
+      if (!tl.near) { tl.stale = true; return; }
+      try { tl.resize(); } catch (e) { noteError(e); }
+    });
   }, 150);
 });
 document.addEventListener('click', function (ev) {
