@@ -384,7 +384,8 @@ void MainWindow::chooseFolder(const QString& path) {
 
 void MainWindow::startProcessing() { startRun(std::nullopt); }
 
-void MainWindow::startRun(const std::optional<std::string>& reportPath) {
+void MainWindow::startRun(const std::optional<std::string>& reportPath,
+                          const std::optional<std::string>& eventsPath) {
   // The button is disabled during a run; a call meanwhile changes nothing.
   if (isRunning()) return;
   // Paths and log texts are UTF-8 throughout the batch; only its file layer speaks the
@@ -398,9 +399,9 @@ void MainWindow::startRun(const std::optional<std::string>& reportPath) {
               [run = run_, folder, &log = *runLog_, &stop = stop_] { run(folder, log, stop); });
     return;
   }
-  startWork(Work::Run, [this, folder, reportPath, &log = *runLog_, &stop = stop_] {
+  startWork(Work::Run, [this, folder, reportPath, eventsPath, &log = *runLog_, &stop = stop_] {
     RunSummary summary = runOperation(
-        {folder, reportPath, 0, std::nullopt, IdentifierForm::formula}, log,
+        {folder, reportPath, 0, eventsPath, IdentifierForm::formula}, log,
         [this](std::size_t done, std::size_t total) { postProgress(done, total); }, &stop);
     // Read on the event thread once the worker has finished (endRun waits for it).
     lastRun_ = std::move(summary);
@@ -597,6 +598,9 @@ void MainWindow::buildMenus() {
                       QKeySequence(Qt::CTRL | Qt::Key_R), &MainWindow::makeReport);
   workActions_ << add(corpus, QStringLiteral("Compare &annotators…"), "agreementAction", {},
                       &MainWindow::compareAnnotators);
+  corpus->addSeparator();
+  workActions_ << add(corpus, QStringLiteral("Export &events…"), "eventsAction", {},
+                      &MainWindow::exportEvents);
 
   QMenu* help = menuBar_->addMenu(QStringLiteral("&Help"));
   help->setObjectName(QStringLiteral("helpMenu"));
@@ -840,6 +844,24 @@ void MainWindow::makeReport() {
   }
   reportToOpen_ = page;
   startRun(page);
+}
+
+void MainWindow::exportEvents() {
+  if (isRunning()) return;
+  const QString suggested =
+      folder_.isEmpty() ? QStringLiteral("events.csv") : folder_ + QStringLiteral("events.csv");
+  const QString path = chooseSaveFile_(QStringLiteral("Save the events table"), suggested);
+  if (path.isEmpty()) return;
+  const std::string events = path.toUtf8().toStdString();
+  const std::string folder = folder_.toUtf8().toStdString();
+  if (const Result<void> allowed = mayWriteEventsTable(events, folder); !allowed) {
+    QMessageBox::warning(this, windowTitle(),
+                         QStringLiteral("Refusing to write the events table over ") + path +
+                             QStringLiteral(": ") + fromUtf8(allowed.failure().text) +
+                             QLatin1Char('.'));
+    return;
+  }
+  startRun(std::nullopt, events);
 }
 
 void MainWindow::compareAnnotators() {

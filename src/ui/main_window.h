@@ -134,6 +134,8 @@ class MainWindow : public QWidget {
   void checkFolder();
   /// Asks where to save the report page, then runs the folder writing it, and opens it.
   void makeReport();
+  /// Asks where to save the events table, refuses what --events refuses, then runs with it.
+  void exportEvents();
   /// Shows the dialog of Compare annotators.
   void compareAnnotators();
   /// Compares as the dialog asks, on the worker thread, and opens the page.
@@ -179,7 +181,8 @@ class MainWindow : public QWidget {
   void buildMenus();
   void buildStatusLine();
   void placeAreas();
-  void startRun(const std::optional<std::string>& reportPath);
+  void startRun(const std::optional<std::string>& reportPath,
+                const std::optional<std::string>& eventsPath = std::nullopt);
   void startWork(Work work, std::function<void()> job);
   void takeRunText();
   void insertRunText();

@@ -329,6 +329,33 @@ TEST(WindowReport, WritesThePageAsTalvexCliAndOpensIt) {
   EXPECT_TRUE(w.opened.empty());
 }
 
+TEST(WindowEvents, WritesTheEventsTableAsTalvexCli) {
+  Folder folder;
+  folder.write("s01.TextGrid", grid(true));
+  folder.write("s02.TextGrid", grid(true, "1.3"));
+  QTemporaryDir out;
+  Window w;
+  w->chooseFolder(folder.path());
+  w.saveAnswer = out.path() + QStringLiteral("/window-events.csv");
+  w.trigger("eventsAction", &MainWindow::runFinished);
+  const QByteArray table = folder.read("measures.csv");
+
+  const QString cliEvents = out.path() + QStringLiteral("/cli-events.csv");
+  const Cli cli = runCli({QStringLiteral("--events"), cliEvents, folder.path()});
+  EXPECT_EQ(cli.status, 0);
+  EXPECT_FALSE(readFile(cliEvents).isEmpty());
+  EXPECT_EQ(readFile(w.saveAnswer), readFile(cliEvents));
+  EXPECT_EQ(folder.read("measures.csv"), table);
+
+  // The refusals of --events, in a message box, and nothing run.
+  const std::shared_ptr<QString> said = closeNextMessageBox();
+  w.saveAnswer = folder.path() + QStringLiteral("measures.csv");
+  w.action("eventsAction").trigger();
+  EXPECT_TRUE(said->startsWith(QStringLiteral("Refusing to write the events table over ")))
+      << said->toStdString();
+  EXPECT_FALSE(w->isRunning());
+}
+
 TEST(WindowAgreement, WritesTheTablesAndPageAsTalvexCli) {
   Folder a;
   Folder b;
