@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <bitset>
+#include <cmath>
 #include <exception>
 #include <optional>
 #include <utility>
@@ -55,8 +56,11 @@ MeasureNumbers numbersOf(const Measures& measures) {
       numbers.value[m] = static_cast<double>(*integer);
       numbers.available.set(m);
     } else if (const auto* real = std::get_if<double>(&value)) {
-      numbers.value[m] = *real;
-      numbers.available.set(m);
+      // An infinite ratio (a division by zero) carries no figure: it counts as N/A.
+      if (std::isfinite(*real)) {
+        numbers.value[m] = *real;
+        numbers.available.set(m);
+      }
     }
     ++m;
   }

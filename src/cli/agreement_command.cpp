@@ -116,10 +116,16 @@ std::string summaryOf(const FolderAgreement& agreement, const std::string& file,
   }
   text += ".\n";
   const TierAgreement& pooled = agreement.pooled;
+  // A kappa near 0 beside a high percentage is the mark of one prevalent category: each kappa
+  // comes with its percent agreement.
+  const auto kappaText = [](const Confusion& counts) {
+    return figureText(cohenKappa(counts)) + " (percent agreement " +
+           figureText(percentAgreement(counts)) + ")";
+  };
   text += "Pooled: SYLL F1 " + figureText(pooled.syllables.f1()) + ", PAUS kappa " +
-          figureText(cohenKappa(pooled.pauses)) + ", ASUN boundary F1 " +
+          kappaText(pooled.pauses) + ", ASUN boundary F1 " +
           figureText(pooled.unitBoundaries.f1()) + ", DYSF kappa " +
-          figureText(cohenKappa(pooled.disfluencies)) + ", SENT boundary F1 " +
+          kappaText(pooled.disfluencies) + ", SENT boundary F1 " +
           figureText(pooled.sentenceBoundaries.f1()) + ".\n";
   text += "Wrote " + file + " and " + tierFile + ".\n";
   return text;

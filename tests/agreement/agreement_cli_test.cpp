@@ -49,8 +49,8 @@ TEST(AgreementCli, WritesBothTablesAndASummary) {
   EXPECT_EQ(run.output,
             "Compared 1 pairs of files.\n"
             "ICC(A,1) defined for 0 of 64 measures.\n"
-            "Pooled: SYLL F1 1.0, PAUS kappa 1.0, ASUN boundary F1 1.0, DYSF kappa 1.0, SENT "
-            "boundary F1 1.0.\n"
+            "Pooled: SYLL F1 1.0, PAUS kappa 1.0 (percent agreement 100.0), ASUN boundary F1 "
+            "1.0, DYSF kappa 1.0 (percent agreement 100.0), SENT boundary F1 1.0.\n"
             "Wrote " +
                 out.string() + " and " + (two.root.path() / "agreement-tiers.csv").string() +
                 ".\n");

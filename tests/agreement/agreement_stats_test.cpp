@@ -139,10 +139,10 @@ TEST(AgreementStats, LeavesUndefinedFiguresUnset) {
        {3.0, 4.0, 5.0},
        {3, 4.0, 4.0, 0.0, -1.96, 1.96, 2.0 / 3.0, none,
         intraclassCorrelation(std::vector{4.0, 4.0, 4.0}, std::vector{3.0, 4.0, 5.0})}},
-      {"B equals A: ICC 1 without an interval (no residual variance)",
+      {"B equals A: ICC 1, its interval closed on 1 (no residual variance)",
        {1.0, 2.0, 4.0},
        {1.0, 2.0, 4.0},
-       {3, 7.0 / 3.0, 7.0 / 3.0, 0.0, 0.0, 0.0, 0.0, 1.0, {1.0, none, none}}},
+       {3, 7.0 / 3.0, 7.0 / 3.0, 0.0, 0.0, 0.0, 0.0, 1.0, {1.0, 1.0, 1.0}}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.why);
