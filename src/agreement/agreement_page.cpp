@@ -160,7 +160,8 @@ std::string agreementPairView(std::size_t index, const FileAnalysis& a, const Fi
 }
 
 std::string agreementPage(const FolderAgreement& agreement, std::string_view folderA,
-                          std::string_view folderB, const AgreementSettings& settings) {
+                          std::string_view folderB, const AgreementSettings& settings,
+                          std::string_view extraSections, std::size_t annotators) {
   std::string page;
   report::walkFrame(
       agreementFrame(), [&](std::string_view text) { page += text; },
@@ -178,6 +179,11 @@ std::string agreementPage(const FolderAgreement& agreement, std::string_view fol
         } else if (slot == "settings") {
           page += "Tolerance " + formatReal(settings.tolerance) + " s, step " +
                   formatReal(settings.step) + " s.";
+        } else if (slot == "annotators") {
+          page += annotators == 2 ? std::string("two annotators")
+                                  : std::to_string(annotators) + " annotators";
+        } else if (slot == "extra") {
+          page += extraSections;
         } else if (slot == "leftout") {
           page += leftOutList(agreement);
         } else if (slot == "measures") {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "cli/agreement_command.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -10,6 +11,7 @@
 
 #include "agreement/agreement_page.h"
 #include "agreement/agreement_run.h"
+#include "agreement/rater_tables.h"
 #include "batch/batch_run.h"
 #include "batch/number_format.h"
 #include "batch/output_guard.h"
@@ -22,36 +24,52 @@ namespace fluency {
 
 const std::string_view kAgreementHelp =
     "\n"
-    "Agreement between two annotators:\n"
+    "Agreement between annotators:\n"
     "  talvex-cli --agreement FILE [--report PAGE] [--tolerance S] [--step S] [--jobs N]\n"
-    "             DIR_A DIR_B\n"
+    "             [--pair TABLE | --suffix TEXT] [--summary MEASURES [--icc FORM]]\n"
+    "             DIR_A DIR_B [DIR_C ...]\n"
     "\n"
-    "Compares two annotations of the same responses: DIR_A and DIR_B hold\n"
-    "files of the same names, annotated by two people. Both folders are analysed as a run\n"
-    "would, and nothing is written into them. FILE receives the agreement on each of the 64\n"
-    "measures (N, means, mean difference B - A with its 95% limits of agreement, mean\n"
-    "absolute difference, Pearson r, ICC(A,1) with its 95% confidence interval); the file\n"
-    "beside it named like FILE with -tiers before its extension receives the agreement on\n"
-    "the tiers, per file and pooled. Standard output gets a short summary.\n"
-    "  --agreement FILE  compare DIR_A with DIR_B instead of a run; FILE takes the\n"
-    "                 agreement on the measures\n"
+    "Compares two or more annotations of the same responses: DIR_A, DIR_B, ... hold\n"
+    "files of the same names, annotated by different people. Every folder is analysed as a\n"
+    "run would, and nothing is written into them. FILE receives the agreement on each of the\n"
+    "64 measures: with two folders N, means, mean difference B - A with its 95% limits of\n"
+    "agreement, mean absolute difference, Pearson r, ICC(A,1) with its 95% confidence\n"
+    "interval, then Spearman's rho, the limits' intervals, ICC(C,1), ICC(A,k), ICC(C,k), the\n"
+    "mean squares, SEM and Krippendorff's alpha; with more, the figures of all folders\n"
+    "together. Beside FILE, named like it with a part before its extension: -tiers (the\n"
+    "agreement on the tiers, per file and pooled, with Fleiss' kappa and Krippendorff's\n"
+    "alpha for PAUS and DYSF), -settings (the settings and every file left out, with why),\n"
+    "and with more than two folders -pairs and -pairs-tiers (every pair of folders).\n"
+    "Standard output gets a short summary.\n"
+    "  --agreement FILE  compare the folders instead of a run; FILE takes the agreement on\n"
+    "                 the measures\n"
     "  --tolerance S  seconds within which points and boundaries match (default 0.05)\n"
     "  --step S       seconds between the samples that compare PAUS and DYSF (default 0.01)\n"
-    "  --report PAGE  also write PAGE: one self-contained HTML page with both tables, a\n"
-    "                 Bland-Altman plot per measure, and each pair's two timelines with\n"
-    "                 every disagreement marked\n"
-    "Neither table replaces a data file, a measures.csv of either folder, or a file that\n"
-    "is not such a table written by talvex-cli.\n"
+    "  --pair TABLE   pair the files by TABLE, a CSV file with a column per folder (a first\n"
+    "                 line that is not all .TextGrid names is a heading)\n"
+    "  --suffix TEXT  NAMETEXT.TextGrid pairs with NAME.TextGrid in any folder\n"
+    "  --summary MEASURES  also write FILE-summary.csv and FILE-summary.md: a table for a\n"
+    "                 paper of the measures listed (numbers or titles, comma-separated)\n"
+    "  --icc FORM     the summary's ICC: A,1 (default), C,1, A,k or C,k\n"
+    "  --report PAGE  also write PAGE: one self-contained HTML page with the tables, a\n"
+    "                 Bland-Altman plot per measure, and each pair's two timelines (of A and\n"
+    "                 B) with every disagreement marked\n"
+    "No table replaces a data file, a measures.csv of any folder, or a file that is not\n"
+    "such a table written by talvex-cli.\n"
     "Exit status with --agreement:\n"
-    "  0  every data file of both folders was compared\n"
-    "  1  a file was left out (in one folder only, or not analysed), or no pair compared\n"
+    "  0  every data file of every folder was compared\n"
+    "  1  a file was left out (not in every folder, or not analysed), or none compared\n"
     "  2  usage error, a folder cannot be listed, or a table is refused or cannot be written\n";
 
 namespace {
 
 constexpr std::string_view kAgreementUsage =
     "usage: talvex-cli --agreement FILE [--report PAGE] [--tolerance S] [--step S] [--jobs N]\n"
-    "                  DIR_A DIR_B\n";
+    "                  [--pair TABLE | --suffix TEXT] [--summary MEASURES [--icc FORM]]\n"
+    "                  DIR_A DIR_B [DIR_C ...]\n";
+
+/// The most folders compared at once (annotators A to Z).
+constexpr std::size_t kMostFolders = 26;
 
 int usageError(std::string_view why) {
   std::string text = "talvex-cli: ";
@@ -60,16 +78,6 @@ int usageError(std::string_view why) {
   text += kAgreementUsage;
   writeText(stderr, text);
   return 2;
-}
-
-/// The tier table's path: FILE with "-tiers" before its extension (a leading dot of the name
-/// starts none).
-std::string tierTablePath(const std::string& file) {
-  const std::string name = fileNameOf(file);
-  const std::size_t dot = name.rfind('.');
-  const std::size_t cut =
-      dot == std::string::npos || dot == 0 ? file.size() : file.size() - (name.size() - dot);
-  return file.substr(0, cut) + "-tiers" + file.substr(cut);
 }
 
 /// A number of seconds from an option's text, within [low, high].
@@ -95,41 +103,125 @@ Result<void> writeTable(const std::string& path, const std::string& text) {
 }
 
 /// The summary on standard output.
-std::string summaryOf(const FolderAgreement& agreement, const std::string& file,
-                      const std::string& tierFile) {
-  std::string text = "Compared " + std::to_string(agreement.pairs.size()) + " pairs of files.\n";
-  for (const LeftOutFile& left : agreement.leftOut) {
+std::string summaryOf(const AnnotatorAgreement& all, const std::vector<std::string>& written) {
+  const std::size_t k = all.folders.size();
+  const FolderAgreement& agreement = all.pairs.front().agreement;
+  std::string text = k == 2 ? "Compared " + std::to_string(agreement.pairs.size()) +
+                                  " pairs of files.\n"
+                            : "Compared " + std::to_string(all.names.size()) + " responses in all " +
+                                  std::to_string(k) + " folders.\n";
+  for (const LeftOutFile& left : all.leftOut) {
     text += "Left out " + left.name + ": " + left.why + '\n';
   }
   std::size_t defined = 0;
   std::optional<std::size_t> lowest;
+  const auto iccOf = [&](std::size_t m) -> const Figure& {
+    return k == 2 ? agreement.measures[m].figures.icc.value
+                  : all.measures[m].icc.absoluteSingle.value;
+  };
   for (std::size_t m = 0; m < kMeasureCount; ++m) {
-    const Figure& icc = agreement.measures[m].figures.icc.value;
+    const Figure& icc = iccOf(m);
     if (!icc) continue;
     ++defined;
-    if (!lowest || *icc < *agreement.measures[*lowest].figures.icc.value) lowest = m;
+    if (!lowest || *icc < *iccOf(*lowest)) lowest = m;
   }
   text += "ICC(A,1) defined for " + std::to_string(defined) + " of 64 measures";
   if (lowest) {
-    text += "; lowest " + formatReal(*agreement.measures[*lowest].figures.icc.value) + " (" +
+    text += "; lowest " + formatReal(*iccOf(*lowest)) + " (" +
             std::string(kMeasureTable[*lowest].title) + ")";
   }
   text += ".\n";
-  const TierAgreement& pooled = agreement.pooled;
   // A kappa near 0 beside a high percentage is the mark of one prevalent category: each kappa
   // comes with its percent agreement.
   const auto kappaText = [](const Confusion& counts) {
     return figureText(cohenKappa(counts)) + " (percent agreement " +
            figureText(percentAgreement(counts)) + ")";
   };
-  text += "Pooled: SYLL F1 " + figureText(pooled.syllables.f1()) + ", PAUS kappa " +
-          kappaText(pooled.pauses) + ", ASUN boundary F1 " +
-          figureText(pooled.unitBoundaries.f1()) + ", DYSF kappa " +
-          kappaText(pooled.disfluencies) + ", SENT boundary F1 " +
-          figureText(pooled.sentenceBoundaries.f1()) + ".\n";
-  text += "Wrote " + file + " and " + tierFile + ".\n";
+  for (const FolderPairAgreement& pair : all.pairs) {
+    const TierAgreement& pooled = pair.agreement.pooled;
+    text += k == 2 ? std::string("Pooled: ")
+                   : "Pooled " + folderLetter(pair.first) + "-" + folderLetter(pair.second) + ": ";
+    text += "SYLL F1 " + figureText(pooled.syllables.f1()) + ", PAUS kappa " +
+            kappaText(pooled.pauses) + ", ASUN boundary F1 " +
+            figureText(pooled.unitBoundaries.f1()) + ", DYSF kappa " +
+            kappaText(pooled.disfluencies) + ", SENT boundary F1 " +
+            figureText(pooled.sentenceBoundaries.f1()) + ".\n";
+  }
+  if (k > 2) {
+    const auto fleissText = [](const CategoryTally& tally) {
+      return figureText(fleissKappa(tally)) + " (percent agreement " +
+             figureText(pairwisePercentAgreement(tally)) + ")";
+    };
+    text += "Pooled all: PAUS Fleiss kappa " + fleissText(all.pooled.pauses) +
+            ", DYSF Fleiss kappa " + fleissText(all.pooled.disfluencies) + ".\n";
+  }
+  text += "Wrote ";
+  for (std::size_t i = 0; i < written.size(); ++i) {
+    if (i > 0) text += i + 1 == written.size() ? " and " : ", ";
+    text += written[i];
+  }
+  text += ".\n";
   return text;
 }
+
+/// The cells of a CSV line (double quotes around a cell, doubled inside it).
+std::vector<std::string> csvCells(std::string_view line) {
+  std::vector<std::string> cells(1);
+  bool quoted = false;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (c == '"') {
+      if (quoted && i + 1 < line.size() && line[i + 1] == '"') {
+        cells.back() += '"';
+        ++i;
+      } else {
+        quoted = !quoted;
+      }
+    } else if (c == ',' && !quoted) {
+      cells.emplace_back();
+    } else {
+      cells.back() += c;
+    }
+  }
+  return cells;
+}
+
+/// The rows of a pairing table, a name per folder, or why it cannot be used.
+Result<std::vector<std::vector<std::string>>> readPairingTable(const std::string& path,
+                                                               std::size_t folders) {
+  std::string bytes;
+  const Result<void> read = readWholeFile(path, bytes);
+  if (!read) return read.failure();
+  if (bytes.starts_with("\xEF\xBB\xBF")) bytes.erase(0, 3);
+  std::vector<std::vector<std::string>> rows;
+  std::size_t at = 0;
+  std::size_t number = 0;
+  while (at < bytes.size()) {
+    std::size_t end = bytes.find('\n', at);
+    if (end == std::string::npos) end = bytes.size();
+    std::string_view line(bytes.data() + at, end - at);
+    at = end + 1;
+    ++number;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.empty()) continue;
+    std::vector<std::string> cells = csvCells(line);
+    if (cells.size() != folders) {
+      return failureText("line " + std::to_string(number) + " has " +
+                         std::to_string(cells.size()) + " names, not one per folder (" +
+                         std::to_string(folders) + ")");
+    }
+    const bool names = std::all_of(cells.begin(), cells.end(), [](const std::string& cell) {
+      return cell.empty() || cell.ends_with(".TextGrid");
+    });
+    // A first line of other words is the heading.
+    if (rows.empty() && number == 1 && !names) continue;
+    rows.push_back(std::move(cells));
+  }
+  return rows;
+}
+
+/// A summary CSV this program wrote begins with its heading's first cells.
+bool isSummaryCsv(std::string_view start) { return start.starts_with("Measure,N,\"ICC("); }
 
 }  // namespace
 
@@ -144,6 +236,10 @@ bool asksForAgreement(const std::vector<std::string>& arguments) {
 int runAgreementCommand(const std::vector<std::string>& arguments) {
   std::optional<std::string> file;
   std::optional<std::string> reportPath;
+  std::optional<std::string> pairPath;
+  std::optional<std::string> suffix;
+  std::optional<std::string> summaryList;
+  IccForm form = IccForm::AbsoluteSingle;
   std::vector<std::string> folders;
   AgreementSettings settings;
   unsigned jobs = 0;
@@ -172,6 +268,25 @@ int runAgreementCommand(const std::vector<std::string>& arguments) {
       if (reportPath) return usageError("one report only");
       reportPath = valueOf("--report");
       if (!reportPath || reportPath->empty()) return usageError("--report needs a file name");
+    } else if (isOption("--pair")) {
+      if (pairPath) return usageError("one pairing table only");
+      pairPath = valueOf("--pair");
+      if (!pairPath || pairPath->empty()) return usageError("--pair needs a file name");
+    } else if (isOption("--suffix")) {
+      if (suffix) return usageError("one suffix only");
+      suffix = valueOf("--suffix");
+      if (!suffix || suffix->empty() || suffix->find_first_of("/\\") != std::string::npos) {
+        return usageError("--suffix needs a text without / or \\");
+      }
+    } else if (isOption("--summary")) {
+      if (summaryList) return usageError("one --summary only");
+      summaryList = valueOf("--summary");
+      if (!summaryList || summaryList->empty()) return usageError("--summary needs measures");
+    } else if (isOption("--icc")) {
+      const auto text = valueOf("--icc");
+      const auto named = text ? iccFormNamed(*text) : std::nullopt;
+      if (!named) return usageError("--icc needs A,1, C,1, A,k or C,k");
+      form = *named;
     } else if (isOption("--tolerance")) {
       const auto text = valueOf("--tolerance");
       const auto seconds = text ? secondsOf(*text, 0.0, 10.0) : std::nullopt;
@@ -196,21 +311,59 @@ int runAgreementCommand(const std::vector<std::string>& arguments) {
       folders.push_back(argument);
     }
   }
-  if (folders.size() != 2) return usageError("--agreement needs two folders, DIR_A and DIR_B");
+  if (folders.size() < 2) {
+    return usageError("--agreement needs two folders or more, DIR_A DIR_B [DIR_C ...]");
+  }
+  if (folders.size() > kMostFolders) return usageError("--agreement compares 26 folders at most");
   for (const std::string& folder : folders) {
     if (folder.empty()) return usageError("a folder name is empty");
   }
-  const std::string tierFile = tierTablePath(*file);
-  for (const auto& [path, heading] :
-       {std::pair{*file, measureAgreementHeading()}, std::pair{tierFile, tierAgreementHeading()}}) {
+  if (pairPath && suffix) return usageError("--pair and --suffix exclude each other");
+  std::vector<std::size_t> summaryMeasures;
+  if (summaryList) {
+    const MeasureList named = measuresNamed(*summaryList);
+    if (!named.unknown.empty() || named.measures.empty()) {
+      return usageError("--summary names no measure: " + named.unknown);
+    }
+    summaryMeasures = named.measures;
+  }
+
+  AgreementInput input{folders, {}};
+  if (suffix) input.pairing.suffix = *suffix;
+  if (pairPath) {
+    auto rows = readPairingTable(*pairPath, folders.size());
+    if (!rows) {
+      writeText(stderr, "talvex-cli: cannot use the pairing table " + *pairPath + ": " +
+                            rows.failure().text + "\n");
+      return 2;
+    }
+    input.pairing.table = std::move(*rows);
+  }
+
+  // Every table, with the test that an existing file at its path is one that may be replaced.
+  const auto isTable = [](std::string_view start) {
+    const std::size_t end = start.find_first_of("\r\n");
+    return isAgreementTableHeading(start.substr(0, end));
+  };
+  const auto isSummary = [](std::string_view start) {
+    return start.starts_with("| Measure | N | ICC(");
+  };
+  std::vector<std::pair<std::string, bool (*)(std::string_view)>> outputs = {
+      {*file, isTable},
+      {besideTablePath(*file, "tiers"), isTable},
+      {besideTablePath(*file, "settings", ".csv"), isTable}};
+  if (folders.size() > 2) {
+    outputs.push_back({besideTablePath(*file, "pairs"), isTable});
+    outputs.push_back({besideTablePath(*file, "pairs-tiers"), isTable});
+  }
+  if (summaryList) {
+    outputs.push_back({besideTablePath(*file, "summary", ".csv"), isSummaryCsv});
+    outputs.push_back({besideTablePath(*file, "summary", ".md"), isSummary});
+  }
+  for (const auto& [path, known] : outputs) {
     // A table this program wrote begins with its fixed heading, and only such a one is
     // replaced.
-    const std::string_view expected = heading;
-    const Result<void> allowed = mayWriteOutput(path, folders, [expected](std::string_view start) {
-      return start.starts_with(expected) &&
-             (start.size() == expected.size() || start[expected.size()] == '\n' ||
-              start[expected.size()] == '\r');
-    });
+    const Result<void> allowed = mayWriteOutput(path, folders, known);
     if (!allowed) {
       writeText(stderr, "talvex-cli: refusing to write the agreement table over " + path + ": " +
                             allowed.failure().text + "\n");
@@ -227,34 +380,50 @@ int runAgreementCommand(const std::vector<std::string>& arguments) {
     }
   }
 
-  const AgreementFolders input{folders[0], folders[1]};
-  const Result<FolderAgreement> agreement =
-      compareFolders(input, settings, jobs, reportPath ? PairView(agreementPairView) : PairView());
+  const Result<AnnotatorAgreement> agreement = compareAnnotators(
+      input, settings, jobs, reportPath ? PairView(agreementPairView) : PairView());
   if (!agreement) {
     writeText(stderr, "talvex-cli:" + diagnosticLine(agreement.failure()) + "\n");
     return 2;
   }
-  for (const auto& [path, text] : {std::pair{*file, measureAgreementTable(*agreement)},
-                                   std::pair{tierFile, tierAgreementTable(*agreement)}}) {
-    const Result<void> written = writeTable(path, text);
-    if (!written) {
+  const AgreementRecord record{TALVEX_VERSION, settings, pairPath.value_or(""),
+                               suffix.value_or("")};
+  std::vector<std::string> texts = {annotatorMeasureTable(*agreement),
+                                    annotatorTierTable(*agreement),
+                                    agreementSettingsTable(*agreement, record)};
+  if (folders.size() > 2) {
+    texts.push_back(folderPairMeasureTable(*agreement));
+    texts.push_back(folderPairTierTable(*agreement));
+  }
+  if (summaryList) {
+    texts.push_back(summaryTableCsv(*agreement, summaryMeasures, form, record));
+    texts.push_back(summaryTableMarkdown(*agreement, summaryMeasures, form, record));
+  }
+  std::vector<std::string> written;
+  for (std::size_t t = 0; t < texts.size(); ++t) {
+    const std::string& path = outputs[t].first;
+    const Result<void> result = writeTable(path, texts[t]);
+    if (!result) {
       writeText(stderr, "talvex-cli: cannot write the agreement table " + path + ": " +
-                            written.failure().text + "\n");
+                            result.failure().text + "\n");
       return 2;
     }
+    written.push_back(path);
   }
   if (reportPath) {
-    const Result<void> written =
-        writeTable(*reportPath, agreementPage(*agreement, folders[0], folders[1], settings));
-    if (!written) {
+    const std::string extra = annotatorPageSection(*agreement, summaryMeasures, form, record);
+    const Result<void> result =
+        writeTable(*reportPath, agreementPage(agreement->pairs.front().agreement, folders[0],
+                                              folders[1], settings, extra, folders.size()));
+    if (!result) {
       writeText(stderr, "talvex-cli: cannot write the report " + *reportPath + ": " +
-                            written.failure().text + "\n");
+                            result.failure().text + "\n");
       return 2;
     }
   }
-  writeText(stdout, summaryOf(*agreement, *file, tierFile));
+  writeText(stdout, summaryOf(*agreement, written));
   std::fflush(stdout);
-  return agreement->leftOut.empty() && !agreement->pairs.empty() ? 0 : 1;
+  return agreement->leftOut.empty() && !agreement->names.empty() ? 0 : 1;
 }
 
 }  // namespace fluency
