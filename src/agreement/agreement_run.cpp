@@ -170,7 +170,14 @@ ResponseOutcome analyseResponse(const AgreementInput& input, const Response& res
     }
   }
   if (std::none_of(items.begin(), items.end(), [](const TierItems* x) { return x == nullptr; })) {
-    outcome.raterTiers = compareRaterTiers(items, settings);
+    if (k == 2) {
+      // Two annotators: their pair's samples are all there is to tally.
+      outcome.raterTiers = RaterTiers(2);
+      outcome.raterTiers->pauses = tallyOfPairs(outcome.pairTiers[0].pauses);
+      outcome.raterTiers->disfluencies = tallyOfPairs(outcome.pairTiers[0].disfluencies);
+    } else {
+      outcome.raterTiers = compareRaterTiers(items, settings);
+    }
   }
   return outcome;
 }

@@ -117,6 +117,23 @@ void tallyAlong(const std::vector<std::vector<Stretch>>& tiers, double step, Cat
 
 }  // namespace
 
+CategoryTally tallyOfPairs(const Confusion& counts) {
+  CategoryTally tally(2, counts.categories());
+  std::vector<std::size_t> perCategory(counts.categories(), 0);
+  for (std::size_t a = 0; a < counts.categories(); ++a) {
+    for (std::size_t b = 0; b < counts.categories(); ++b) {
+      const std::size_t times = counts.at(a, b);
+      if (times == 0) continue;
+      ++perCategory[a];
+      ++perCategory[b];
+      tally.add(perCategory, times);
+      perCategory[a] = 0;
+      perCategory[b] = 0;
+    }
+  }
+  return tally;
+}
+
 RaterTiers compareRaterTiers(const std::vector<const TierItems*>& annotations,
                              const AgreementSettings& settings) {
   RaterTiers result(annotations.size());

@@ -23,6 +23,10 @@ struct RaterTiers {
   }
 };
 
+/// The tally of two annotators from the counts of their pairs of categories (the samples of a
+/// comparison of two annotations): the same figures, without sampling again.
+CategoryTally tallyOfPairs(const Confusion& counts);
+
 /// Samples the PAUS and DYSF tiers of every annotation at the middle of each step along the
 /// time span that all of them cover, as the comparison of two annotations does, and tallies
 /// the categories the annotators chose at each sample.

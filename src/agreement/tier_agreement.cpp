@@ -351,14 +351,37 @@ PointMatch matchPoints(std::vector<double> a, std::vector<double> b, double tole
   // Points usually come in time order already.
   if (!std::is_sorted(a.begin(), a.end())) std::sort(a.begin(), a.end());
   if (!std::is_sorted(b.begin(), b.end())) std::sort(b.begin(), b.end());
+  // Where no point has two candidates within the tolerance (points further apart than twice
+  // the tolerance, as syllables usually are), the pairs are fixed and the earliest-fit rule
+  // finds them all without weighing anything.
+  {
+    bool crowded = false;
+    std::size_t low = 0;
+    std::size_t previousHigh = 0;
+    for (std::size_t i = 0; i < a.size() && !crowded; ++i) {
+      while (low < b.size() && b[low] < a[i] && !within(b[low], a[i], tolerance)) ++low;
+      std::size_t high = low;
+      while (high < b.size() && (b[high] <= a[i] || within(b[high], a[i], tolerance))) ++high;
+      crowded = high - low > 1 || (i > 0 && low < previousHigh && high > low);
+      previousHigh = high;
+    }
+    if (!crowded) return matchEarliest(a, b, tolerance, unmatched);
+  }
   // On a line an optimal matching never crosses, so it is found by walking both lists in order:
   // best(i, j) is the best matching of a's first i points with b's first j. Only the j whose
   // last point of b lies within the tolerance of a[i - 1] need a cell of their own (the band
   // [first[i], last[i]]); outside it best(i, j) is a neighbour's value.
   const std::size_t n = a.size();
-  std::vector<std::size_t> first(n + 1, 0);
-  std::vector<std::size_t> last(n + 1, 0);
-  std::vector<std::size_t> rowAt(n + 2, 0);
+  // Each thread keeps its working lists from call to call: emptied, not freed.
+  thread_local std::vector<std::size_t> first;
+  thread_local std::vector<std::size_t> last;
+  thread_local std::vector<std::size_t> rowAt;
+  thread_local std::vector<std::uint8_t> choice;
+  thread_local std::vector<MatchScore> previous;
+  thread_local std::vector<MatchScore> current;
+  first.assign(n + 1, 0);
+  last.assign(n + 1, 0);
+  rowAt.assign(n + 2, 0);
   std::size_t low = 0;
   std::size_t high = 0;
   for (std::size_t i = 1; i <= n; ++i) {
@@ -372,9 +395,8 @@ PointMatch matchPoints(std::vector<double> a, std::vector<double> b, double tole
     if (rowAt[i + 1] > kMostCandidateCells) return matchEarliest(a, b, tolerance, unmatched);
   }
   // choice: 0 a[i - 1] unmatched, 1 b[j - 1] unmatched, 2 the two matched.
-  std::vector<std::uint8_t> choice(rowAt[n + 1], 0);
-  std::vector<MatchScore> previous;
-  std::vector<MatchScore> current;
+  choice.assign(rowAt[n + 1], 0);
+  previous.clear();
   for (std::size_t i = 1; i <= n; ++i) {
     const auto before = [&](std::size_t j) {
       if (i == 1) return MatchScore{};

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Comparing two annotations of one response tier by tier.
 #include "agreement/tier_agreement.h"
+#include "agreement/rater_tiers.h"
 
 #include <gtest/gtest.h>
 
@@ -204,6 +205,34 @@ TEST(TierAgreement, MatchesTheClosestPartnersAndSaysWhichAreLeft) {
   EXPECT_EQ(crowd.matched, 400u);
   EXPECT_EQ(crowd.onlyB, 1u);
   EXPECT_NEAR(crowd.offsetSum, 0.4, 1e-9);
+}
+
+TEST(TierAgreement, AllAnnotatorsTallyTheSamplesOfEachPair) {
+  const TierItems a = itemsOf(testing::workedExampleTiers());
+  std::vector<Tier> changed = testing::workedExampleTiers();
+  tierNamed(changed, "DYSF").intervals[1].label = "RF";
+  tierNamed(changed, "PAUS").intervals[1].label = "fp";
+  const TierItems b = itemsOf(changed);
+  // Two annotators: sampling both again gives what their pair's counts give.
+  const TierAgreement pair = compareTiers(a, b, {});
+  const RaterTiers both = compareRaterTiers({&a, &b}, {});
+  for (const auto& [tally, counts] : {std::pair{&both.pauses, &pair.pauses},
+                                      std::pair{&both.disfluencies, &pair.disfluencies}}) {
+    const CategoryTally fromPairs = tallyOfPairs(*counts);
+    EXPECT_EQ(tally->units(), counts->total());
+    EXPECT_EQ(fromPairs.units(), counts->total());
+    EXPECT_EQ(tally->squares(), fromPairs.squares());
+    for (std::size_t c = 0; c < tally->categories(); ++c) {
+      EXPECT_EQ(tally->total(c), fromPairs.total(c));
+    }
+    EXPECT_EQ(fleissKappa(*tally), fleissKappa(fromPairs));
+  }
+  // A third annotator like the first: the samples where A and B differ hold two against one.
+  const RaterTiers three = compareRaterTiers({&a, &b, &a}, {});
+  EXPECT_EQ(three.pauses.units(), pair.pauses.total());
+  const double disagreeing = static_cast<double>(pair.pauses.total() - pair.pauses.agreed());
+  EXPECT_EQ(*pairwisePercentAgreement(three.pauses),
+            (1.0 - disagreeing * 2.0 / 3.0 / static_cast<double>(pair.pauses.total())) * 100.0);
 }
 
 TEST(TierAgreement, TheStepSetsTheSamples) {
