@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cstdio>
 
+#include "analysis/annotation_scheme.h"
 #include "batch/batch_run.h"
 #include "batch/number_format.h"
 #include "common/file_access.h"
@@ -32,6 +33,54 @@ constexpr std::string_view kRaterTierHeading =
     "DYSF pairwise percent agreement,DYSF Fleiss kappa,DYSF Krippendorff alpha (nominal)";
 
 constexpr std::string_view kSettingsHeading = "item,name,value";
+
+/// Event-level counts of the points and boundaries, A taken as the reference.
+constexpr std::string_view kEventHeading =
+    "SYLL precision,SYLL recall,"
+    "PAUS boundaries matched,PAUS boundaries A only,PAUS boundaries B only,"
+    "PAUS boundary precision,PAUS boundary recall,"
+    "ASUN boundaries matched,ASUN boundaries A only,ASUN boundaries B only,"
+    "ASUN boundary precision,ASUN boundary recall,"
+    "SENT boundaries matched,SENT boundaries A only,SENT boundaries B only,"
+    "SENT boundary precision,SENT boundary recall";
+
+constexpr std::string_view kConfusionHeading = "folders,tier,category A,category B,samples";
+
+constexpr std::string_view kCategoryHeading =
+    "folders,tier,category,samples A,samples B,samples both,percent agreement,kappa";
+
+/// matched / (matched + missing); nullopt when both are 0.
+Figure shareMatched(std::size_t matched, std::size_t missing) {
+  if (matched + missing == 0) return std::nullopt;
+  return static_cast<double>(matched) / static_cast<double>(matched + missing);
+}
+
+std::vector<std::string> eventTexts(const TierAgreement& tiers) {
+  std::vector<std::string> texts = {
+      figureText(shareMatched(tiers.syllables.matched, tiers.syllables.onlyB)),
+      figureText(shareMatched(tiers.syllables.matched, tiers.syllables.onlyA))};
+  for (const PointMatch* match :
+       {&tiers.pauseBoundaries, &tiers.unitBoundaries, &tiers.sentenceBoundaries}) {
+    texts.push_back(std::to_string(match->matched));
+    texts.push_back(std::to_string(match->onlyA));
+    texts.push_back(std::to_string(match->onlyB));
+    texts.push_back(figureText(shareMatched(match->matched, match->onlyB)));
+    texts.push_back(figureText(shareMatched(match->matched, match->onlyA)));
+  }
+  return texts;
+}
+
+/// The names of the categories of PAUS and DYSF, as the tier table's disagreements name them.
+std::vector<std::string> categoryNames(bool pauses) {
+  std::vector<std::string> names;
+  if (pauses) {
+    for (const std::string_view word : kPauseWords) names.emplace_back(word);
+  } else {
+    for (const std::string_view code : kDisfluencyCodes) names.emplace_back(code);
+  }
+  names.emplace_back("none");
+  return names;
+}
 
 /// A CSV cell: quoted when the text holds a comma, a double quote or a line break.
 std::string csvCell(std::string_view text) {
@@ -66,7 +115,10 @@ std::string measureHeadingFor(std::size_t raters) {
 }
 
 std::string tierHeadingFor(std::size_t raters) {
-  if (raters == 2) return std::string(tierAgreementHeading()) + "," + std::string(kRaterTierHeading);
+  if (raters == 2) {
+    return std::string(tierAgreementHeading()) + "," + std::string(kRaterTierHeading) + "," +
+           std::string(kEventHeading);
+  }
   return "file," + std::string(kRaterTierHeading);
 }
 
@@ -74,7 +126,9 @@ std::string pairMeasureHeading() {
   return "folders," + std::string(measureAgreementHeading()) + "," + std::string(kPairExtraHeading);
 }
 
-std::string pairTierHeading() { return "folders," + std::string(tierAgreementHeading()); }
+std::string pairTierHeading() {
+  return "folders," + std::string(tierAgreementHeading()) + "," + std::string(kEventHeading);
+}
 
 std::vector<std::string> pairExtraTexts(const MeasureAgreement& measure) {
   const LimitsOfAgreementIntervals limits = limitsOfAgreementIntervals(measure.a, measure.b);
@@ -271,14 +325,17 @@ std::string annotatorTierTable(const AnnotatorAgreement& agreement) {
   for (std::size_t r = 0; r < agreement.names.size(); ++r) {
     std::string line = identifierCell(agreement.names[r]);
     // With two folders the pair's rows are the responses compared in both, in the same order.
-    if (k == 2) appendCells(line, tierFigureTexts(agreement.pairs.front().agreement.pairs[r].tiers));
+    const TierAgreement* pair = k == 2 ? &agreement.pairs.front().agreement.pairs[r].tiers : nullptr;
+    if (pair != nullptr) appendCells(line, tierFigureTexts(*pair));
     appendCells(line, raterTierTexts(agreement.tiers[r]));
+    if (pair != nullptr) appendCells(line, eventTexts(*pair));
     table += line;
     endLine(table);
   }
   std::string pooled = k == 2 ? "all pairs" : "all responses";
   if (k == 2) appendCells(pooled, tierFigureTexts(agreement.pairs.front().agreement.pooled));
   appendCells(pooled, raterTierTexts(agreement.pooled));
+  if (k == 2) appendCells(pooled, eventTexts(agreement.pairs.front().agreement.pooled));
   table += pooled;
   endLine(table);
   return table;
@@ -308,13 +365,68 @@ std::string folderPairTierTable(const AnnotatorAgreement& agreement) {
     for (const ComparedPair& compared : pair.agreement.pairs) {
       std::string line = name + "," + identifierCell(compared.name);
       appendCells(line, tierFigureTexts(compared.tiers));
+      appendCells(line, eventTexts(compared.tiers));
       table += line;
       endLine(table);
     }
     std::string line = name + ",all pairs";
     appendCells(line, tierFigureTexts(pair.agreement.pooled));
+    appendCells(line, eventTexts(pair.agreement.pooled));
     table += line;
     endLine(table);
+  }
+  return table;
+}
+
+std::string confusionTable(const AnnotatorAgreement& agreement) {
+  std::string table(kConfusionHeading);
+  endLine(table);
+  for (const FolderPairAgreement& pair : agreement.pairs) {
+    const std::string name = pairName(agreement, pair);
+    for (const bool pauses : {true, false}) {
+      const Confusion& counts =
+          pauses ? pair.agreement.pooled.pauses : pair.agreement.pooled.disfluencies;
+      const std::vector<std::string> names = categoryNames(pauses);
+      for (std::size_t a = 0; a < counts.categories(); ++a) {
+        for (std::size_t b = 0; b < counts.categories(); ++b) {
+          table += name + (pauses ? ",PAUS," : ",DYSF,") + names[a] + "," + names[b] + "," +
+                   std::to_string(counts.at(a, b));
+          endLine(table);
+        }
+      }
+    }
+  }
+  return table;
+}
+
+std::string categoryTable(const AnnotatorAgreement& agreement) {
+  std::string table(kCategoryHeading);
+  endLine(table);
+  for (const FolderPairAgreement& pair : agreement.pairs) {
+    const std::string name = pairName(agreement, pair);
+    for (const bool pauses : {true, false}) {
+      const Confusion& counts =
+          pauses ? pair.agreement.pooled.pauses : pair.agreement.pooled.disfluencies;
+      const std::vector<std::string> names = categoryNames(pauses);
+      for (std::size_t c = 0; c < counts.categories(); ++c) {
+        // The category against all others: a two by two table of the same samples.
+        Confusion collapsed(2);
+        std::size_t inA = 0;
+        std::size_t inB = 0;
+        for (std::size_t a = 0; a < counts.categories(); ++a) {
+          for (std::size_t b = 0; b < counts.categories(); ++b) {
+            const std::size_t times = counts.at(a, b);
+            collapsed.add(a == c ? 0 : 1, b == c ? 0 : 1, times);
+            if (a == c) inA += times;
+            if (b == c) inB += times;
+          }
+        }
+        table += name + (pauses ? ",PAUS," : ",DYSF,") + names[c] + "," + std::to_string(inA) +
+                 "," + std::to_string(inB) + "," + std::to_string(counts.at(c, c)) + "," +
+                 figureText(percentAgreement(collapsed)) + "," + figureText(cohenKappa(collapsed));
+        endLine(table);
+      }
+    }
   }
   return table;
 }
@@ -344,7 +456,8 @@ std::string agreementSettingsTable(const AnnotatorAgreement& agreement,
 
 bool isAgreementTableHeading(std::string_view firstLine) {
   if (firstLine == measureAgreementHeading() || firstLine == tierAgreementHeading() ||
-      firstLine == kSettingsHeading || firstLine == pairMeasureHeading() ||
+      firstLine == kSettingsHeading || firstLine == kConfusionHeading ||
+      firstLine == kCategoryHeading || firstLine == pairMeasureHeading() ||
       firstLine == pairTierHeading()) {
     return true;
   }

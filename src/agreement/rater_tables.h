@@ -29,7 +29,7 @@ struct AgreementRecord {
 };
 
 /// The paths of the tables beside FILE: FILE with -tiers, -pairs, -pairs-tiers, -settings,
-/// -summary before its extension (the summary's extension becomes .md for the Markdown one).
+/// -confusion, -categories, -summary before its extension (the summary's extension becomes .md for the Markdown one).
 std::string besideTablePath(const std::string& file, std::string_view part,
                             std::string_view extension = {});
 
@@ -46,6 +46,12 @@ std::string annotatorTierTable(const AnnotatorAgreement& agreement);
 /// tier figures (a row per pair and file, and each pair's pool).
 std::string folderPairMeasureTable(const AnnotatorAgreement& agreement);
 std::string folderPairTierTable(const AnnotatorAgreement& agreement);
+
+/// Each pair of folders' pooled samples of PAUS and DYSF by A's and B's category (a row per
+/// pair of categories), and each category against all others: its samples in A, in B and in
+/// both, percent agreement and Cohen's kappa.
+std::string confusionTable(const AnnotatorAgreement& agreement);
+std::string categoryTable(const AnnotatorAgreement& agreement);
 
 /// The settings and the files left out, a row each: setting,NAME,VALUE and left out,FILE,WHY.
 std::string agreementSettingsTable(const AnnotatorAgreement& agreement,

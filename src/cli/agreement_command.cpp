@@ -38,7 +38,9 @@ const std::string_view kAgreementHelp =
     "mean squares, SEM and Krippendorff's alpha; with more, the figures of all folders\n"
     "together. Beside FILE, named like it with a part before its extension: -tiers (the\n"
     "agreement on the tiers, per file and pooled, with Fleiss' kappa and Krippendorff's\n"
-    "alpha for PAUS and DYSF), -settings (the settings and every file left out, with why),\n"
+    "alpha for PAUS and DYSF, and the boundaries matched, of A only and of B only),\n"
+    "-settings (the settings and every file left out, with why), -confusion and\n"
+    "-categories (the PAUS and DYSF categories of A against B's, and the kappa of each),\n"
     "and with more than two folders -pairs and -pairs-tiers (every pair of folders).\n"
     "Standard output gets a short summary.\n"
     "  --agreement FILE  compare the folders instead of a run; FILE takes the agreement on\n"
@@ -351,7 +353,9 @@ int runAgreementCommand(const std::vector<std::string>& arguments) {
   std::vector<std::pair<std::string, bool (*)(std::string_view)>> outputs = {
       {*file, isTable},
       {besideTablePath(*file, "tiers"), isTable},
-      {besideTablePath(*file, "settings", ".csv"), isTable}};
+      {besideTablePath(*file, "settings", ".csv"), isTable},
+      {besideTablePath(*file, "confusion", ".csv"), isTable},
+      {besideTablePath(*file, "categories", ".csv"), isTable}};
   if (folders.size() > 2) {
     outputs.push_back({besideTablePath(*file, "pairs"), isTable});
     outputs.push_back({besideTablePath(*file, "pairs-tiers"), isTable});
@@ -390,7 +394,8 @@ int runAgreementCommand(const std::vector<std::string>& arguments) {
                                suffix.value_or("")};
   std::vector<std::string> texts = {annotatorMeasureTable(*agreement),
                                     annotatorTierTable(*agreement),
-                                    agreementSettingsTable(*agreement, record)};
+                                    agreementSettingsTable(*agreement, record),
+                                    confusionTable(*agreement), categoryTable(*agreement)};
   if (folders.size() > 2) {
     texts.push_back(folderPairMeasureTable(*agreement));
     texts.push_back(folderPairTierTable(*agreement));

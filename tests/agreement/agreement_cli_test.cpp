@@ -59,7 +59,19 @@ TEST(AgreementCli, WritesBothTablesAndASummary) {
             "1.0, DYSF kappa 1.0 (percent agreement 100.0), SENT boundary F1 1.0.\n"
             "Wrote " +
                 out.string() + ", " + (two.root.path() / "agreement-tiers.csv").string() +
-                " and " + (two.root.path() / "agreement-settings.csv").string() + ".\n");
+                ", " + (two.root.path() / "agreement-settings.csv").string() + ", " +
+                (two.root.path() / "agreement-confusion.csv").string() + " and " +
+                (two.root.path() / "agreement-categories.csv").string() + ".\n");
+  // The categories of A against B's, each pair of categories a row, and each category's kappa.
+  const std::string confusion =
+      withoutCarriageReturns(TempFolder::readFile(two.root.path() / "agreement-confusion.csv"));
+  EXPECT_TRUE(confusion.starts_with("folders,tier,category A,category B,samples\n"
+                                    "A-B,PAUS,sounding,sounding,"))
+      << confusion;
+  EXPECT_NE(confusion.find("\nA-B,DYSF,none,none,"), std::string::npos);
+  const std::string categories =
+      withoutCarriageReturns(TempFolder::readFile(two.root.path() / "agreement-categories.csv"));
+  EXPECT_NE(categories.find("\nA-B,PAUS,silent,"), std::string::npos) << categories;
   const std::string table = TempFolder::readFile(out);
   EXPECT_TRUE(table.starts_with("measure,N,pairs left out (N/A),"));
   EXPECT_NE(table.find("\"ICC(A,1)\""), std::string::npos);
