@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cstdio>
 
+#include "agreement/bootstrap.h"
 #include "analysis/annotation_scheme.h"
 #include "batch/batch_run.h"
 #include "batch/number_format.h"
@@ -449,6 +450,8 @@ std::string agreementSettingsTable(const AnnotatorAgreement& agreement,
       !record.pairingTable.empty() ? "table " + record.pairingTable
       : !record.suffix.empty()     ? "by name, suffix " + record.suffix + " stripped"
                                    : "by name");
+  row("setting", "bootstrap rounds", std::to_string(record.bootstrapRounds));
+  row("setting", "bootstrap seed", std::to_string(record.bootstrapSeed));
   row("setting", "responses compared in every folder", std::to_string(agreement.names.size()));
   for (const LeftOutFile& file : agreement.leftOut) row("left out", file.name, file.why);
   return table;
@@ -457,7 +460,8 @@ std::string agreementSettingsTable(const AnnotatorAgreement& agreement,
 bool isAgreementTableHeading(std::string_view firstLine) {
   if (firstLine == measureAgreementHeading() || firstLine == tierAgreementHeading() ||
       firstLine == kSettingsHeading || firstLine == kConfusionHeading ||
-      firstLine == kCategoryHeading || firstLine == pairMeasureHeading() ||
+      firstLine == kCategoryHeading || firstLine == bootstrapHeading() ||
+      firstLine == pairMeasureHeading() ||
       firstLine == pairTierHeading()) {
     return true;
   }

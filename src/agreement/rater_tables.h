@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,6 +27,8 @@ struct AgreementRecord {
   AgreementSettings settings;
   std::string pairingTable;  ///< the pairing table's path, or empty
   std::string suffix;
+  std::size_t bootstrapRounds = 0;  ///< 0: no bootstrap
+  std::uint64_t bootstrapSeed = 0;
 };
 
 /// The paths of the tables beside FILE: FILE with -tiers, -pairs, -pairs-tiers, -settings,

@@ -11,6 +11,7 @@
 
 #include "agreement/agreement_page.h"
 #include "agreement/agreement_run.h"
+#include "agreement/bootstrap.h"
 #include "agreement/rater_tables.h"
 #include "batch/batch_run.h"
 #include "batch/number_format.h"
@@ -27,7 +28,7 @@ const std::string_view kAgreementHelp =
     "Agreement between annotators:\n"
     "  talvex-cli --agreement FILE [--report PAGE] [--tolerance S] [--step S] [--jobs N]\n"
     "             [--pair TABLE | --suffix TEXT] [--summary MEASURES [--icc FORM]]\n"
-    "             DIR_A DIR_B [DIR_C ...]\n"
+    "             [--bootstrap N] [--seed S] DIR_A DIR_B [DIR_C ...]\n"
     "\n"
     "Compares two or more annotations of the same responses: DIR_A, DIR_B, ... hold\n"
     "files of the same names, annotated by different people. Every folder is analysed as a\n"
@@ -53,6 +54,11 @@ const std::string_view kAgreementHelp =
     "  --summary MEASURES  also write FILE-summary.csv and FILE-summary.md: a table for a\n"
     "                 paper of the measures listed (numbers or titles, comma-separated)\n"
     "  --icc FORM     the summary's ICC: A,1 (default), C,1, A,k or C,k\n"
+    "  --bootstrap N  rounds of the bootstrap over files that gives the pooled kappas,\n"
+    "                 percentages and F1s their 95% intervals in FILE-bootstrap (default\n"
+    "                 1000; 0 for none)\n"
+    "  --seed S       the bootstrap's seed, a whole number (default 1); the intervals are\n"
+    "                 the same for the same seed on any number of threads\n"
     "  --report PAGE  also write PAGE: one self-contained HTML page with the tables, a\n"
     "                 Bland-Altman plot per measure, and each pair's two timelines (of A and\n"
     "                 B) with every disagreement marked\n"
@@ -68,7 +74,7 @@ namespace {
 constexpr std::string_view kAgreementUsage =
     "usage: talvex-cli --agreement FILE [--report PAGE] [--tolerance S] [--step S] [--jobs N]\n"
     "                  [--pair TABLE | --suffix TEXT] [--summary MEASURES [--icc FORM]]\n"
-    "                  DIR_A DIR_B [DIR_C ...]\n";
+    "                  [--bootstrap N] [--seed S] DIR_A DIR_B [DIR_C ...]\n";
 
 /// The most folders compared at once (annotators A to Z).
 constexpr std::size_t kMostFolders = 26;
@@ -242,6 +248,7 @@ int runAgreementCommand(const std::vector<std::string>& arguments) {
   std::optional<std::string> suffix;
   std::optional<std::string> summaryList;
   IccForm form = IccForm::AbsoluteSingle;
+  BootstrapSettings bootstrap;
   std::vector<std::string> folders;
   AgreementSettings settings;
   unsigned jobs = 0;
@@ -289,6 +296,22 @@ int runAgreementCommand(const std::vector<std::string>& arguments) {
       const auto named = text ? iccFormNamed(*text) : std::nullopt;
       if (!named) return usageError("--icc needs A,1, C,1, A,k or C,k");
       form = *named;
+    } else if (isOption("--bootstrap")) {
+      const auto text = valueOf("--bootstrap");
+      const char* end = text ? text->data() + text->size() : nullptr;
+      std::size_t rounds = 0;
+      if (!text || text->empty() || std::from_chars(text->data(), end, rounds).ptr != end ||
+          rounds > 1000000) {
+        return usageError("--bootstrap needs a whole number of rounds from 0 to 1000000");
+      }
+      bootstrap.rounds = rounds;
+    } else if (isOption("--seed")) {
+      const auto text = valueOf("--seed");
+      const char* end = text ? text->data() + text->size() : nullptr;
+      if (!text || text->empty() ||
+          std::from_chars(text->data(), end, bootstrap.seed).ptr != end) {
+        return usageError("--seed needs a whole number");
+      }
     } else if (isOption("--tolerance")) {
       const auto text = valueOf("--tolerance");
       const auto seconds = text ? secondsOf(*text, 0.0, 10.0) : std::nullopt;
@@ -356,6 +379,7 @@ int runAgreementCommand(const std::vector<std::string>& arguments) {
       {besideTablePath(*file, "settings", ".csv"), isTable},
       {besideTablePath(*file, "confusion", ".csv"), isTable},
       {besideTablePath(*file, "categories", ".csv"), isTable}};
+  if (bootstrap.rounds > 0) outputs.push_back({besideTablePath(*file, "bootstrap", ".csv"), isTable});
   if (folders.size() > 2) {
     outputs.push_back({besideTablePath(*file, "pairs"), isTable});
     outputs.push_back({besideTablePath(*file, "pairs-tiers"), isTable});
@@ -391,11 +415,12 @@ int runAgreementCommand(const std::vector<std::string>& arguments) {
     return 2;
   }
   const AgreementRecord record{TALVEX_VERSION, settings, pairPath.value_or(""),
-                               suffix.value_or("")};
+                               suffix.value_or(""), bootstrap.rounds, bootstrap.seed};
   std::vector<std::string> texts = {annotatorMeasureTable(*agreement),
                                     annotatorTierTable(*agreement),
                                     agreementSettingsTable(*agreement, record),
                                     confusionTable(*agreement), categoryTable(*agreement)};
+  if (bootstrap.rounds > 0) texts.push_back(bootstrapTable(*agreement, bootstrap, jobs));
   if (folders.size() > 2) {
     texts.push_back(folderPairMeasureTable(*agreement));
     texts.push_back(folderPairTierTable(*agreement));

@@ -60,8 +60,9 @@ TEST(AgreementCli, WritesBothTablesAndASummary) {
             "Wrote " +
                 out.string() + ", " + (two.root.path() / "agreement-tiers.csv").string() +
                 ", " + (two.root.path() / "agreement-settings.csv").string() + ", " +
-                (two.root.path() / "agreement-confusion.csv").string() + " and " +
-                (two.root.path() / "agreement-categories.csv").string() + ".\n");
+                (two.root.path() / "agreement-confusion.csv").string() + ", " +
+                (two.root.path() / "agreement-categories.csv").string() + " and " +
+                (two.root.path() / "agreement-bootstrap.csv").string() + ".\n");
   // The categories of A against B's, each pair of categories a row, and each category's kappa.
   const std::string confusion =
       withoutCarriageReturns(TempFolder::readFile(two.root.path() / "agreement-confusion.csv"));
@@ -94,9 +95,12 @@ TEST(AgreementCli, WritesBothTablesAndASummary) {
                 .find("\nall pairs,9,0,0,1.0,0.0,50,100.0,1.0,1.0,1.0,3,100.0,1.0,100.0,"
                       "50,100.0,1.0,1.0,"),
             std::string::npos);
-  EXPECT_NE(withoutCarriageReturns(TempFolder::readFile(two.root.path() / "agreement-settings.csv"))
-                .find("\nsetting,tolerance (s),0.02\n"),
-            std::string::npos);
+  const std::string settings =
+      withoutCarriageReturns(TempFolder::readFile(two.root.path() / "agreement-settings.csv"));
+  EXPECT_NE(settings.find("\nsetting,tolerance (s),0.02\n"), std::string::npos);
+  EXPECT_NE(settings.find("\nsetting,bootstrap rounds,1000\nsetting,bootstrap seed,1\n"),
+            std::string::npos)
+      << settings;
 }
 
 TEST(AgreementCli, ExitStatuses) {
@@ -138,6 +142,9 @@ TEST(AgreementCli, ExitStatuses) {
        [](TwoFolders& two) { return "--pair p.csv --suffix _B " + two.folders(); }, 2},
       {"a summary of no measure",
        [](TwoFolders& two) { return "--summary 65 " + two.folders(); }, 2},
+      {"a bootstrap of no number",
+       [](TwoFolders& two) { return "--bootstrap many " + two.folders(); }, 2},
+      {"a seed below 0", [](TwoFolders& two) { return "--seed -1 " + two.folders(); }, 2},
       {"an ICC form that is none", [](TwoFolders& two) { return "--icc 2,1 " + two.folders(); },
        2},
       {"a folder that does not exist",
