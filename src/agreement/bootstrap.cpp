@@ -22,37 +22,48 @@ constexpr std::size_t kPointCounts = 3;
 constexpr std::size_t kCountsPerPair = 4 * kPointCounts + 2 * kPauseCategories * kPauseCategories +
                                        kErrorFlags * kErrorFlags;
 static_assert(kPauseCategories == kDisfluencyCategories);
-using Counts = std::array<std::uint64_t, kCountsPerPair>;
+// Each file's counts fit 32 bits (samples of 10 ms over a year would); a round's sums need 64.
+using Counts = std::array<std::uint32_t, kCountsPerPair>;
+using Sums = std::array<std::uint64_t, kCountsPerPair>;
+
+/// Saturates at the largest 32-bit count.
+std::uint32_t count32(std::size_t count) {
+  return static_cast<std::uint32_t>(std::min<std::size_t>(count, UINT32_MAX));
+}
 
 Counts countsOf(const TierAgreement& tiers) {
   Counts counts{};
   std::size_t at = 0;
   for (const PointMatch* match : {&tiers.syllables, &tiers.pauseBoundaries, &tiers.unitBoundaries,
                                   &tiers.sentenceBoundaries}) {
-    counts[at++] = match->matched;
-    counts[at++] = match->onlyA;
-    counts[at++] = match->onlyB;
+    counts[at++] = count32(match->matched);
+    counts[at++] = count32(match->onlyA);
+    counts[at++] = count32(match->onlyB);
   }
   for (const Confusion* confusion : {&tiers.pauses, &tiers.disfluencies, &tiers.unitErrors}) {
     for (std::size_t a = 0; a < confusion->categories(); ++a) {
-      for (std::size_t b = 0; b < confusion->categories(); ++b) counts[at++] = confusion->at(a, b);
+      for (std::size_t b = 0; b < confusion->categories(); ++b) {
+        counts[at++] = count32(confusion->at(a, b));
+      }
     }
   }
   return counts;
 }
 
-TierAgreement tiersOf(const Counts& counts) {
+TierAgreement tiersOf(const Sums& counts) {
   TierAgreement tiers;
   std::size_t at = 0;
   for (PointMatch* match : {&tiers.syllables, &tiers.pauseBoundaries, &tiers.unitBoundaries,
                             &tiers.sentenceBoundaries}) {
-    match->matched = counts[at++];
-    match->onlyA = counts[at++];
-    match->onlyB = counts[at++];
+    match->matched = static_cast<std::size_t>(counts[at++]);
+    match->onlyA = static_cast<std::size_t>(counts[at++]);
+    match->onlyB = static_cast<std::size_t>(counts[at++]);
   }
   for (Confusion* confusion : {&tiers.pauses, &tiers.disfluencies, &tiers.unitErrors}) {
     for (std::size_t a = 0; a < confusion->categories(); ++a) {
-      for (std::size_t b = 0; b < confusion->categories(); ++b) confusion->add(a, b, counts[at++]);
+      for (std::size_t b = 0; b < confusion->categories(); ++b) {
+        confusion->add(a, b, static_cast<std::size_t>(counts[at++]));
+      }
     }
   }
   return tiers;
@@ -85,12 +96,15 @@ struct SplitMix {
     z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
     return z ^ (z >> 31);
   }
-  /// A whole number below n, every one alike likely.
-  std::size_t below(std::size_t n) {
-    const std::uint64_t limit = UINT64_MAX - UINT64_MAX % n;
-    std::uint64_t x = next();
-    while (x >= limit) x = next();
-    return static_cast<std::size_t>(x % n);
+  /// A whole number below n (at most 2^32), every one alike likely: Lemire's multiply and
+  /// shift, with the few draws that would favour some numbers drawn again.
+  std::size_t below(std::uint64_t n) {
+    std::uint64_t product = (next() >> 32) * n;
+    if ((product & 0xFFFFFFFFULL) < n) {
+      const std::uint64_t threshold = (0x100000000ULL - n) % n;
+      while ((product & 0xFFFFFFFFULL) < threshold) product = (next() >> 32) * n;
+    }
+    return static_cast<std::size_t>(product >> 32);
   }
 };
 
@@ -113,12 +127,11 @@ std::vector<BootstrapInterval> bootstrapTierFigures(const std::vector<ComparedPa
   std::vector<BootstrapInterval> result;
   std::vector<Counts> counts;
   counts.reserve(pairs.size());
-  Counts all{};
+  TierAgreement pooled;
   for (const ComparedPair& pair : pairs) {
     counts.push_back(countsOf(pair.tiers));
-    for (std::size_t i = 0; i < kCountsPerPair; ++i) all[i] += counts.back()[i];
+    pooled.add(pair.tiers);
   }
-  const TierAgreement pooled = tiersOf(all);
   for (const auto& [name, figure] : figures) {
     BootstrapInterval interval;
     interval.figure = name;
@@ -135,7 +148,7 @@ std::vector<BootstrapInterval> bootstrapTierFigures(const std::vector<ComparedPa
         // The round's own stream: the seed, then the round's number, mixed.
         SplitMix seeding{settings.seed};
         SplitMix random{seeding.next() ^ (0xD1B54A32D192ED03ULL * (round + 1))};
-        Counts sum{};
+        Sums sum{};
         for (std::size_t n = 0; n < counts.size(); ++n) {
           const Counts& drawn = counts[random.below(counts.size())];
           for (std::size_t i = 0; i < kCountsPerPair; ++i) sum[i] += drawn[i];
