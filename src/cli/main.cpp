@@ -154,8 +154,9 @@ std::variant<Options, int> parseArguments(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (!optionsEnded && (arg == "--help" || arg == "-h")) {
-      std::fwrite(kHelp.data(), 1, kHelp.size(), stdout);
-      std::fwrite(fluency::kAgreementHelp.data(), 1, fluency::kAgreementHelp.size(), stdout);
+      // Through writeText, so that a failed write keeps its reason however long the text.
+      fluency::writeText(stdout, kHelp);
+      fluency::writeText(stdout, fluency::kAgreementHelp);
       return 0;
     }
     if (!optionsEnded && (arg == "--version" || arg == "-V")) {
