@@ -124,8 +124,8 @@ TEST(EventsTableCli, RefusesWhatTheReportRefuses) {
       {"a data file of the run", "s01.TextGrid", "it is a data file of the run"},
       {"the run's table", "measures.csv", "it is the run's table"},
       {"a new data file name", "new.TextGrid", "it is a data file of the run"},
-      {"the user's own table", "notes.csv", "was not written by talvex-cli"},
-      {"a report page", "report.html", "was not written by talvex-cli"},
+      {"the user's own table", "notes.csv", "was not written by Talvex Calculator"},
+      {"a report page", "report.html", "was not written by Talvex Calculator"},
       {"a folder", "sub", "it is a folder"},
   };
   for (const Row& row : rows) {
@@ -199,7 +199,7 @@ TEST(CodebookCli, WritesFourSchemasOrNone) {
   const CliRun refused = runCli("--codebook " + quoted(other.dir() + "cb.json"), scratch);
   EXPECT_EQ(refused.status, 2);
   EXPECT_NE(refused.err.find("refusing to write the codebook over " + other.dir() +
-                             "cb-events.json: the file exists and was not written by talvex-cli"),
+                             "cb-events.json: the file exists and was not written by Talvex Calculator"),
             std::string::npos)
       << refused.err;
   EXPECT_FALSE(std::filesystem::exists(other.path() / "cb.json"));

@@ -15,12 +15,10 @@ namespace {
 bool namesDataFile(std::string_view name) {
   if (isDataFileName(name)) return true;
   const std::string compared = comparableName(name);
-  if (compared == name) return false;
-  std::string lower = compared;
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return !lower.empty() && lower[0] != '.' && lower.ends_with(".textgrid");
+  if (isDataFileName(compared)) return true;
+  // Where names are compared without case, the compared name is in lower case already.
+  const bool withoutCase = comparableName("A") == "a";
+  return withoutCase && !compared.empty() && compared[0] != '.' && compared.ends_with(".textgrid");
 }
 
 }  // namespace

@@ -154,14 +154,13 @@ std::variant<Options, int> parseArguments(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (!optionsEnded && (arg == "--help" || arg == "-h")) {
-      // Through writeText, so that a failed write keeps its reason however long the text.
       fluency::writeText(stdout, kHelp);
       fluency::writeText(stdout, fluency::kAgreementHelp);
       return 0;
     }
     if (!optionsEnded && (arg == "--version" || arg == "-V")) {
-      std::printf("talvex-cli (Talvex Calculator) %s\n", TALVEX_VERSION);
-      std::fwrite(fluency::kLicenceNotice.data(), 1, fluency::kLicenceNotice.size(), stdout);
+      fluency::writeText(stdout, std::string("talvex-cli (Talvex Calculator) ") + TALVEX_VERSION + "\n");
+      fluency::writeText(stdout, fluency::kLicenceNotice);
       return 0;
     }
     if (!optionsEnded && arg == "--check") {

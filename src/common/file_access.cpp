@@ -796,6 +796,33 @@ std::string displayName(std::string_view name) {
   return shown;
 }
 
+#ifdef _WIN32
+namespace {
+
+/// The identity of what the path names, a link followed; false when it cannot be opened.
+bool followedIdentity(const std::string& path, FileIdentity& identity) {
+  std::string text = path;
+  while (text.size() > 3 && (text.back() == '\\' || text.back() == '/')) text.pop_back();
+  std::wstring wide;
+  if (!toSystemPath(text, wide)) return false;
+  const HANDLE handle =
+      CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  const bool known = identityOf(handle, identity);
+  CloseHandle(handle);
+  return known;
+}
+
+}  // namespace
+
+bool samePlace(const std::string& a, const std::string& b) {
+  // The volume and the file index: what the C++ library compares here is not reliable.
+  FileIdentity first;
+  FileIdentity second;
+  return followedIdentity(a, first) && followedIdentity(b, second) && first == second;
+}
+#else
 bool samePlace(const std::string& a, const std::string& b) {
   // UTF-8 text on every platform: std::filesystem takes a narrow string in the code page.
   const auto fsPath = [](const std::string& text) {
@@ -804,5 +831,6 @@ bool samePlace(const std::string& a, const std::string& b) {
   std::error_code ec;
   return std::filesystem::equivalent(fsPath(a), fsPath(b), ec) && !ec;
 }
+#endif
 
 }  // namespace fluency
