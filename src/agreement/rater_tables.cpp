@@ -259,6 +259,10 @@ std::vector<std::vector<std::string>> summaryRows(const AnnotatorAgreement& agre
 
 }  // namespace
 
+std::string annotatorMeasureHeading(std::size_t folders) { return measureHeadingFor(folders); }
+
+std::string annotatorTierHeading(std::size_t folders) { return tierHeadingFor(folders); }
+
 std::optional<IccForm> iccFormNamed(std::string_view name) {
   if (name == "A,1") return IccForm::AbsoluteSingle;
   if (name == "C,1") return IccForm::ConsistencySingle;

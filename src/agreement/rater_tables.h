@@ -45,6 +45,11 @@ std::string annotatorMeasureTable(const AnnotatorAgreement& agreement);
 /// DYSF figures of all folders together; with more, those alone.
 std::string annotatorTierTable(const AnnotatorAgreement& agreement);
 
+/// The heading lines of the measure table and of the tier table for so many folders, without
+/// a line end.
+std::string annotatorMeasureHeading(std::size_t folders);
+std::string annotatorTierHeading(std::size_t folders);
+
 /// With more than two folders: each pair's measure figures (a row per pair and measure) and
 /// tier figures (a row per pair and file, and each pair's pool).
 std::string folderPairMeasureTable(const AnnotatorAgreement& agreement);
