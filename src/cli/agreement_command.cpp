@@ -166,8 +166,7 @@ int runAgreementCommand(const std::vector<std::string>& arguments) {
     } else if (isOption("--seed")) {
       const auto text = valueOf("--seed");
       const char* end = text ? text->data() + text->size() : nullptr;
-      if (!text || text->empty() ||
-          std::from_chars(text->data(), end, bootstrap.seed).ptr != end) {
+      if (!text || text->empty() || std::from_chars(text->data(), end, bootstrap.seed).ptr != end) {
         return usageError("--seed needs a whole number");
       }
     } else if (isOption("--tolerance")) {

@@ -64,10 +64,10 @@ std::string counted(std::size_t n, std::string_view one, std::string_view many) 
 std::string agreementText(const AnnotatorAgreement& all, const std::vector<std::string>& written) {
   const std::size_t k = all.folders.size();
   const FolderAgreement& agreement = all.pairs.front().agreement;
-  std::string text = k == 2 ? "Compared " + std::to_string(agreement.pairs.size()) +
-                                  " pairs of files.\n"
-                            : "Compared " + std::to_string(all.names.size()) + " responses in all " +
-                                  std::to_string(k) + " folders.\n";
+  std::string text =
+      k == 2 ? "Compared " + std::to_string(agreement.pairs.size()) + " pairs of files.\n"
+             : "Compared " + std::to_string(all.names.size()) + " responses in all " +
+                   std::to_string(k) + " folders.\n";
   for (const LeftOutFile& left : all.leftOut) {
     text += "Left out " + displayName(left.name) + ": " + left.why + '\n';
   }
@@ -356,9 +356,8 @@ Result<std::vector<std::vector<std::string>>> readPairingTable(const std::string
     if (line.empty()) continue;
     std::vector<std::string> cells = csvCells(line);
     if (cells.size() != folders) {
-      return failureText("line " + std::to_string(number) + " has " +
-                         std::to_string(cells.size()) + " names, not one per folder (" +
-                         std::to_string(folders) + ")");
+      return failureText("line " + std::to_string(number) + " has " + std::to_string(cells.size()) +
+                         " names, not one per folder (" + std::to_string(folders) + ")");
     }
     const bool names = std::all_of(cells.begin(), cells.end(), [](const std::string& cell) {
       return cell.empty() || cell.ends_with(".TextGrid");
@@ -382,8 +381,8 @@ AgreementSummary agreementOperation(const AgreementOptions& options,
   if (options.pairingTable) {
     auto rows = readPairingTable(*options.pairingTable, folders.size());
     if (!rows) {
-      summary.failure = "cannot use the pairing table " + *options.pairingTable + ": " +
-                        rows.failure().text;
+      summary.failure =
+          "cannot use the pairing table " + *options.pairingTable + ": " + rows.failure().text;
       return summary;
     }
     input.pairing.table = std::move(*rows);
@@ -449,12 +448,9 @@ AgreementSummary agreementOperation(const AgreementOptions& options,
     summary.failure = sentenceOf(agreement.failure());
     return summary;
   }
-  const AgreementRecord record{TALVEX_VERSION,
-                               options.settings,
-                               options.pairingTable.value_or(""),
-                               options.suffix,
-                               options.bootstrap.rounds,
-                               options.bootstrap.seed};
+  const AgreementRecord record{
+      TALVEX_VERSION, options.settings,         options.pairingTable.value_or(""),
+      options.suffix, options.bootstrap.rounds, options.bootstrap.seed};
   std::vector<std::string> texts = {annotatorMeasureTable(*agreement),
                                     annotatorTierTable(*agreement),
                                     agreementSettingsTable(*agreement, record),
@@ -487,10 +483,10 @@ AgreementSummary agreementOperation(const AgreementOptions& options,
   if (reportPath) {
     const std::string section =
         annotatorPageSection(*agreement, summaryMeasures, options.summaryIcc, record);
-    const Result<void> written = writeOutputText(
-        *reportPath, folders, report::isReportPage,
-        agreementPage(agreement->pairs.front().agreement, folders[0], folders[1],
-                      options.settings, section, folders.size()));
+    const Result<void> written =
+        writeOutputText(*reportPath, folders, report::isReportPage,
+                        agreementPage(agreement->pairs.front().agreement, folders[0], folders[1],
+                                      options.settings, section, folders.size()));
     if (!written) {
       summary.failure = "cannot write the report " + *reportPath + ": " + written.failure().text;
       return summary;
