@@ -7,7 +7,6 @@
 #include <cstring>
 #include <iterator>
 #include <memory>
-#include <tuple>
 #include <utility>
 
 #include "agreement/agreement_page.h"
