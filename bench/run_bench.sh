@@ -22,6 +22,7 @@
 #   events        the run with --events over the $TYPICAL typical files vs the run alone, both
 #                 on every hardware thread; the same over the 100k- and 1M-item recordings
 #                 (growth), and the peak memory of the 1M-item run with --events
+#   agreement3    the same with a third folder of the same names (seed 3, $CORPUS/typical-c)
 #   praat         the same run vs Praat only reading the files (bench/read.praat)
 #   growth        one long recording of 1k, 10k, 100k and 1M items: time per size, growth ratios
 #   memory        peak resident memory of the 1M-item run vs that file's size, and of the run
@@ -151,6 +152,23 @@ events() {
   done
   echo "--events: Maximum resident set size $peak kB (the most of three runs)"
   rm -f "$out"
+}
+
+agreement3() {
+  say "talvex-cli --agreement over 3 x $TYPICAL typical files vs the run over $TYPICAL"
+  # Annotators B and C: the same names, generated with seeds 2 and 3.
+  local seed folder
+  for seed in 2 3; do
+    folder="$CORPUS/typical-$( ((seed == 2)) && echo b || echo c)"
+    if [[ ! -f "$folder/.generated" || "$(cat "$folder/.generated")" != "typical=$TYPICAL seed=$seed" ]]; then
+      rm -rf "$folder"
+      python3 "$here/gen_corpus.py" typical --count "$TYPICAL" --seed "$seed" --out "$folder"
+      echo "typical=$TYPICAL seed=$seed" > "$folder/.generated"
+    fi
+  done
+  python3 "$here/abtime.py" --runs "$PAIRS" --ratio agreement3/run \
+    "run=$cli $CORPUS/typical" \
+    "agreement3=$cli --agreement $CORPUS/agreement3.csv $CORPUS/typical $CORPUS/typical-b $CORPUS/typical-c"
 }
 
 praat() {
@@ -295,7 +313,7 @@ modes=("$@")
 for m in "${modes[@]}"; do
   case "$m" in
     all) corpus; build; machine; throughput; workers; check; agreement; praat; growth; memory; check_tables; machine ;;
-    corpus | build | machine | throughput | workers | check | agreement | events | praat | growth | memory | window | tables) "$m" ;;
+    corpus | build | machine | throughput | workers | check | agreement | agreement3 | events | praat | growth | memory | window | tables) "$m" ;;
     check-tables) check_tables ;;
     *) echo "unknown mode $m" >&2; exit 2 ;;
   esac

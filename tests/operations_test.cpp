@@ -79,14 +79,14 @@ TEST(Operations, ACheckAndAComparisonCountTheirFiles) {
   Calls compared;
   AgreementOptions options;
   options.table = out.dir() + "agreement.csv";
-  options.folderA = a.dir();
-  options.folderB = b.dir();
+  options.folders = {a.dir(), b.dir()};
   const AgreementSummary agreement = agreementOperation(
       options, [&](std::size_t d, std::size_t t) { compared.emplace_back(d, t); });
   ASSERT_FALSE(agreement.failure) << *agreement.failure;
   EXPECT_EQ(agreement.tierTable, out.dir() + "agreement-tiers.csv");
   EXPECT_FALSE(allCompared(agreement)) << "r3.TextGrid is in A only";
-  expectCounted(compared, 2, 2);
+  // Every name counts, r3.TextGrid too: it is read to be left out.
+  expectCounted(compared, 3, 3);
 }
 
 }  // namespace

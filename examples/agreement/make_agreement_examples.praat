@@ -1,8 +1,9 @@
 # SPDX-License-Identifier: MIT
 # make_agreement_examples.praat
 #
-# Builds the worked example of agreement between two annotators: three short responses,
-# r01 ... r03, annotated by annotator A (folder A) and again by annotator B (folder B).
+# Builds the worked example of agreement between annotators: three short responses,
+# r01 ... r03, annotated by annotator A (folder A), again by annotator B (folder B), and by a
+# third annotator C (folder C).
 #
 # Run from the repository root:
 #
@@ -18,6 +19,10 @@
 #   r02  two AS-units that meet in the pause (at 5.03 s) instead of ending at 4.83 s and
 #        starting at 5.52 s; a sentence not marked; a stutter added
 #   r03  the same in both folders
+# C's annotation is A's with fewer differences:
+#   r01  a syllable 20 ms earlier; the filled pause ends 60 ms later
+#   r02  the DM stretch heard as a filled pause; a syllable added at 8.0 s
+#   r03  the second silent pause ends 100 ms later
 # All times are in milliseconds.
 
 procedure setInterval: .tier, .a, .b, .label$
@@ -63,6 +68,29 @@ procedure save: .folder$, .name$
 	Save as text file: .folder$ + "/" + .name$ + ".TextGrid"
 endproc
 
+# Saves annotator C's version of the selected TextGrid (A's), made by the changes of
+# procedure changesOfC, and selects A's again.
+procedure saveC: .name$
+	.a = selected ("TextGrid")
+	Copy: .name$ + "c"
+	@changesOfC: .name$
+	@save: "C", .name$
+	Remove
+	selectObject: .a
+endproc
+
+procedure changesOfC: .name$
+	if .name$ = "r01"
+		@movePoint: 1, 3.25, 3.23
+		@moveBoundary: 2, 5.3, 5.36
+	elsif .name$ = "r02"
+		@relabel: 2, 3.0, "fp"
+		Insert point: 1, 8.0, ""
+	else
+		@moveBoundary: 2, 2.8, 2.9
+	endif
+endproc
+
 # ---- r01
 Create TextGrid: 0, 8, "SYLL PAUS ASUN DYSF SENT", "SYLL"
 @syllables: "0.75 0.98 1.2 1.45 1.7 1.96 2.2 3.25 3.5 3.72 3.98 4.22 4.5 4.75 5.45 5.7 5.95 6.2 6.48 6.75 7"
@@ -80,6 +108,7 @@ Create TextGrid: 0, 8, "SYLL PAUS ASUN DYSF SENT", "SYLL"
 @setInterval: 5, 0.62, 4.88, "S"
 @setInterval: 5, 5.32, 7.18, "S"
 @save: "A", "r01"
+@saveC: "r01"
 @movePoint: 1, 3.5, 3.53
 @movePoint: 1, 6.2, 6.28
 .i = Get nearest index from time: 1, 1.96
@@ -112,6 +141,7 @@ Create TextGrid: 0, 9.5, "SYLL PAUS ASUN DYSF SENT", "SYLL"
 @setInterval: 5, 0.47, 4.83, "S"
 @setInterval: 5, 5.52, 9.03, "S"
 @save: "A", "r02"
+@saveC: "r02"
 @moveBoundary: 3, 4.83, 5.03
 Remove boundary at time: 3, 5.52
 @relabel: 3, 5.3, "e-2"
@@ -133,7 +163,8 @@ Create TextGrid: 0, 6, "SYLL PAUS ASUN DYSF SENT", "SYLL"
 @setInterval: 4, 3.2, 3.7, "RF"
 @setInterval: 5, 0.52, 5.18, "S"
 @save: "A", "r03"
+@saveC: "r03"
 @save: "B", "r03"
 Remove
 
-writeInfoLine: "Wrote A/r01 ... r03 and B/r01 ... r03"
+writeInfoLine: "Wrote A/r01 ... r03, B/r01 ... r03 and C/r01 ... r03"

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "agreement/agreement_run.h"
+#include "agreement/rater_tables.h"
 #include "batch/batch_run.h"
 
 namespace fluency {
@@ -20,7 +21,17 @@ std::string agreementPairView(std::size_t index, const FileAnalysis& a, const Fi
 /// The agreement page: one self-contained HTML page with the measure and tier tables, a
 /// Bland-Altman plot per measure, and each pair's view (from compareFolders with
 /// agreementPairView). folderA and folderB name the folders as the user gave them.
+/// extraSections (from annotatorPageSection) goes after the page's header; annotators is the
+/// number of folders compared.
 std::string agreementPage(const FolderAgreement& agreement, std::string_view folderA,
-                          std::string_view folderB, const AgreementSettings& settings);
+                          std::string_view folderB, const AgreementSettings& settings,
+                          std::string_view extraSections = {}, std::size_t annotators = 2);
+
+/// The page's sections on all annotators together (with more than two folders), the table
+/// for a paper with a button that copies it (when measures are chosen), the settings, and a
+/// reading aid for the ICC and kappa, cited.
+std::string annotatorPageSection(const AnnotatorAgreement& agreement,
+                                 const std::vector<std::size_t>& summaryMeasures, IccForm form,
+                                 const AgreementRecord& record);
 
 }  // namespace fluency

@@ -3,7 +3,11 @@
 
 #include <algorithm>
 #include <bitset>
+#include <cmath>
 #include <exception>
+#include <map>
+#include <numeric>
+#include <set>
 #include <optional>
 #include <utility>
 
@@ -52,21 +56,30 @@ MeasureNumbers numbersOf(const Measures& measures) {
       numbers.value[m] = static_cast<double>(*integer);
       numbers.available.set(m);
     } else if (const auto* real = std::get_if<double>(&value)) {
-      numbers.value[m] = *real;
-      numbers.available.set(m);
+      // An infinite ratio (a division by zero) carries no figure: it counts as N/A.
+      if (std::isfinite(*real)) {
+        numbers.value[m] = *real;
+        numbers.available.set(m);
+      }
     }
     ++m;
   }
   return numbers;
 }
 
-/// One pair analysed on any thread: both sides' measures and the tier comparison, or why a
-/// side failed.
-struct PairOutcome {
-  MeasureNumbers a;
-  MeasureNumbers b;
-  std::string why;
-  TierAgreement tiers;
+/// The files of one response, a name (or none) per folder, under the response's name.
+struct Response {
+  std::string name;
+  std::vector<std::string> files;  ///< "" where a folder has none
+};
+
+/// One response analysed on any thread: each folder's measures, or why its file failed; the
+/// tier comparison of each pair of folders whose files were both analysed, and of all of them.
+struct ResponseOutcome {
+  std::vector<MeasureNumbers> numbers;
+  std::vector<std::string> why;  ///< per folder: "" or the diagnostic line
+  std::vector<TierAgreement> pairTiers;
+  std::optional<RaterTiers> raterTiers;
   std::string view;
 };
 
@@ -88,51 +101,227 @@ Result<Measures> analyseSide(const std::string& path, const std::string& name, T
   }
 }
 
-/// Why a pair is left out: the diagnostic of each side that failed; empty when neither did.
-template <typename T>
-std::string whyLeftOut(const Result<T>& a, const Result<T>& b) {
+/// Every pair of places below count, (0, 1), (0, 2), ..., (1, 2), ...
+std::vector<std::pair<std::size_t, std::size_t>> placePairs(std::size_t count) {
+  std::vector<std::pair<std::size_t, std::size_t>> pairs;
+  for (std::size_t i = 0; i < count; ++i) {
+    for (std::size_t j = i + 1; j < count; ++j) pairs.emplace_back(i, j);
+  }
+  return pairs;
+}
+
+/// Analyses each folder's file of a response once, then compares the tiers of every pair of
+/// folders and of all together. With view given, the files are analysed as the run's report
+/// analyses them, and view is made of the first two folders.
+ResponseOutcome analyseResponse(const AgreementInput& input, const Response& response,
+                                std::size_t index, const AgreementSettings& settings,
+                                const PairView& view) {
+  const std::size_t k = input.folders.size();
+  // Each thread keeps every folder's item lists from response to response: emptied, not freed,
+  // so that they grow once per thread rather than for every file.
+  thread_local std::vector<TierItems> kept;
+  if (kept.size() < k) kept.resize(k);
+  std::vector<std::optional<FileResult>> analysed(k);
+  std::vector<const TierItems*> items(k, nullptr);
+  ResponseOutcome outcome;
+  outcome.numbers.resize(k);
+  outcome.why.resize(k);
+  outcome.pairTiers.resize(k * (k - 1) / 2);
+  // A file that no other folder has is compared with nothing: it is not analysed.
+  const auto present = std::count_if(response.files.begin(), response.files.end(),
+                                     [](const std::string& file) { return !file.empty(); });
+  if (present < 2) return outcome;
+  for (std::size_t f = 0; f < k; ++f) {
+    const std::string& file = response.files[f];
+    if (file.empty()) continue;
+    const std::string path = entryPath(input.folders[f], file);
+    if (view) {
+      analysed[f] = analyseDataFile(path, file, true);
+      if (!*analysed[f]) {
+        outcome.why[f] = diagnosticLine(analysed[f]->failure());
+        continue;
+      }
+      items[f] = &(*analysed[f])->analysis->items;
+      outcome.numbers[f] = numbersOf((*analysed[f])->analysis->measures);
+    } else {
+      const Result<Measures> measures = analyseSide(path, file, kept[f]);
+      if (!measures) {
+        outcome.why[f] = diagnosticLine(measures.failure());
+        continue;
+      }
+      items[f] = &kept[f];
+      outcome.numbers[f] = numbersOf(*measures);
+    }
+  }
+  std::size_t p = 0;
+  for (const auto& [i, j] : placePairs(k)) {
+    TierAgreement& tiers = outcome.pairTiers[p++];
+    if (items[i] == nullptr || items[j] == nullptr) continue;
+    if (view && i == 0 && j == 1) {
+      std::vector<Disagreement> disagreements;
+      tiers = compareTiers(*items[0], *items[1], settings, &disagreements);
+      outcome.view =
+          view(index, *(*analysed[0])->analysis, *(*analysed[1])->analysis, disagreements);
+    } else {
+      tiers = compareTiers(*items[i], *items[j], settings);
+    }
+  }
+  if (std::none_of(items.begin(), items.end(), [](const TierItems* x) { return x == nullptr; })) {
+    if (k == 2) {
+      // Two annotators: their pair's samples are all there is to tally.
+      outcome.raterTiers = RaterTiers(2);
+      outcome.raterTiers->pauses = tallyOfPairs(outcome.pairTiers[0].pauses);
+      outcome.raterTiers->disfluencies = tallyOfPairs(outcome.pairTiers[0].disfluencies);
+    } else {
+      outcome.raterTiers = compareRaterTiers(items, settings);
+    }
+  }
+  return outcome;
+}
+
+/// The name a data file stands for: without the suffix before ".TextGrid", if it has one.
+std::string responseName(const std::string& file, const std::string& suffix) {
+  constexpr std::string_view kExtension = ".TextGrid";
+  if (suffix.empty() || !file.ends_with(kExtension)) return file;
+  const std::string_view stem = std::string_view(file).substr(0, file.size() - kExtension.size());
+  if (!stem.ends_with(suffix) || stem.size() == suffix.size()) return file;
+  return std::string(stem.substr(0, stem.size() - suffix.size())) + std::string(kExtension);
+}
+
+/// The responses of the folders, by name, and the files that no response takes.
+Result<std::vector<Response>> responsesOf(const AgreementInput& input,
+                                          std::vector<LeftOutFile>& unpaired) {
+  const std::size_t k = input.folders.size();
+  std::vector<std::vector<std::string>> listed;
+  for (const std::string& folder : input.folders) {
+    auto names = sortedDataFiles(folder);
+    if (!names) return names.failure();
+    listed.push_back(std::move(*names));
+  }
+  std::map<std::string, Response> byName;
+  if (!input.pairing.table.empty()) {
+    std::vector<std::set<std::string>> named(k);
+    for (const std::vector<std::string>& row : input.pairing.table) {
+      const auto first = std::find_if(row.begin(), row.end(),
+                                      [](const std::string& cell) { return !cell.empty(); });
+      if (first == row.end()) continue;
+      Response& response = byName[*first];
+      response.name = *first;
+      response.files.resize(k);
+      for (std::size_t f = 0; f < k && f < row.size(); ++f) {
+        if (row[f].empty()) continue;
+        const bool there = std::binary_search(listed[f].begin(), listed[f].end(), row[f]);
+        if (there && named[f].insert(row[f]).second) response.files[f] = row[f];
+      }
+    }
+    for (std::size_t f = 0; f < k; ++f) {
+      for (const std::string& file : listed[f]) {
+        if (!named[f].contains(file)) {
+          unpaired.push_back({file, "in " + folderLetter(f) + ", not in the pairing table"});
+        }
+      }
+    }
+  } else {
+    for (std::size_t f = 0; f < k; ++f) {
+      // A plain name goes first, so that a file named with the suffix beside it stays itself.
+      std::set<std::string> plain(listed[f].begin(), listed[f].end());
+      for (const std::string& file : listed[f]) {
+        std::string name = responseName(file, input.pairing.suffix);
+        if (name != file && plain.contains(name)) name = file;
+        Response& response = byName[name];
+        response.name = name;
+        response.files.resize(k);
+        response.files[f] = file;
+      }
+    }
+  }
+  std::vector<Response> responses;
+  responses.reserve(byName.size());
+  for (auto& [name, response] : byName) responses.push_back(std::move(response));
+  return responses;
+}
+
+/// Why a response is left out of a pair of folders, or of all: the folders without its file,
+/// then the diagnostic of each that failed; empty when none.
+std::string whyLeftOut(const Response& response, const ResponseOutcome& outcome,
+                       const std::vector<std::size_t>& folders) {
+  std::vector<std::string> present;
+  std::vector<std::string> absent;
+  for (const std::size_t f : folders) {
+    (response.files[f].empty() ? absent : present).push_back(folderLetter(f));
+  }
+  if (present.empty()) return {};
   std::string why;
-  if (!a) why = "A:" + diagnosticLine(a.failure());
-  if (!b) {
+  const auto join = [](const std::vector<std::string>& letters) {
+    std::string text;
+    for (const std::string& letter : letters) text += (text.empty() ? "" : ", ") + letter;
+    return text;
+  };
+  // Two folders say where the file is; more say where it is not. A response that some folder
+  // lacks is left out for that alone.
+  if (!absent.empty()) {
+    return folders.size() == 2 ? "only in " + join(present) : "not in " + join(absent);
+  }
+  for (const std::size_t f : folders) {
+    if (outcome.why[f].empty()) continue;
     if (!why.empty()) why += "; ";
-    why += "B:" + diagnosticLine(b.failure());
+    why += folderLetter(f) + ":" + outcome.why[f];
   }
   return why;
 }
 
-/// A pair for a page: both sides as the run's report takes them, and the view made of them.
-PairOutcome viewPair(const AgreementFolders& folders, const std::string& name, std::size_t index,
-                     const AgreementSettings& settings, const PairView& view) {
-  const FileResult a = analyseDataFile(entryPath(folders.folderA, name), name, true);
-  const FileResult b = analyseDataFile(entryPath(folders.folderB, name), name, true);
-  PairOutcome outcome;
-  outcome.why = whyLeftOut(a, b);
-  if (!outcome.why.empty()) return outcome;
-  const FileAnalysis& sideA = *a->analysis;
-  const FileAnalysis& sideB = *b->analysis;
-  std::vector<Disagreement> disagreements;
-  outcome.tiers = compareTiers(sideA.items, sideB.items, settings, &disagreements);
-  outcome.a = numbersOf(sideA.measures);
-  outcome.b = numbersOf(sideB.measures);
-  outcome.view = view(index, sideA, sideB, disagreements);
-  return outcome;
+/// Each measure's agreement over the pairs of values, in the pairs' order.
+void measureAgreements(const std::vector<std::pair<MeasureNumbers, MeasureNumbers>>& values,
+                       std::array<MeasureAgreement, kMeasureCount>& measures) {
+  for (std::size_t m = 0; m < kMeasureCount; ++m) {
+    MeasureAgreement& result = measures[m];
+    for (std::size_t p = 0; p < values.size(); ++p) {
+      const auto& [numbersA, numbersB] = values[p];
+      if (!numbersA.available[m] || !numbersB.available[m]) {
+        ++result.notAvailable;
+        continue;
+      }
+      result.a.push_back(numbersA.value[m]);
+      result.b.push_back(numbersB.value[m]);
+      result.pair.push_back(p);
+    }
+    result.figures = pairedAgreement(result.a, result.b);
+  }
 }
 
-PairOutcome analysePair(const AgreementFolders& folders, const std::string& name,
-                        const AgreementSettings& settings) {
-  // Each thread keeps both sides' item lists from pair to pair: emptied, not freed, so that
-  // they grow once per thread rather than for every file.
-  thread_local TierItems itemsA;
-  thread_local TierItems itemsB;
-  const Result<Measures> a = analyseSide(entryPath(folders.folderA, name), name, itemsA);
-  const Result<Measures> b = analyseSide(entryPath(folders.folderB, name), name, itemsB);
-  PairOutcome outcome;
-  outcome.why = whyLeftOut(a, b);
-  if (!outcome.why.empty()) return outcome;
-  outcome.tiers = compareTiers(itemsA, itemsB, settings);
-  outcome.a = numbersOf(*a);
-  outcome.b = numbersOf(*b);
-  return outcome;
+/// Each measure's agreement among all the folders, over the responses compared in all.
+void raterMeasureAgreements(const std::vector<std::vector<MeasureNumbers>>& values,
+                            std::size_t k, std::array<RaterMeasureAgreement, kMeasureCount>& out) {
+  std::vector<double> table;
+  std::vector<std::optional<double>> cells;
+  for (std::size_t m = 0; m < kMeasureCount; ++m) {
+    RaterMeasureAgreement& result = out[m];
+    table.clear();
+    cells.clear();
+    for (const std::vector<MeasureNumbers>& response : values) {
+      bool everywhere = true;
+      for (const MeasureNumbers& numbers : response) {
+        everywhere = everywhere && numbers.available[m];
+        cells.push_back(numbers.available[m] ? std::optional(numbers.value[m]) : std::nullopt);
+      }
+      if (!everywhere) {
+        ++result.notAvailable;
+        continue;
+      }
+      for (const MeasureNumbers& numbers : response) table.push_back(numbers.value[m]);
+    }
+    result.count = table.size() / k;
+    result.means.assign(k, std::nullopt);
+    if (result.count > 0) {
+      for (std::size_t f = 0; f < k; ++f) {
+        double sum = 0.0;
+        for (std::size_t i = 0; i < result.count; ++i) sum += table[i * k + f];
+        result.means[f] = sum / static_cast<double>(result.count);
+      }
+    }
+    result.icc = intraclassForms(table, k);
+    result.alpha = krippendorffAlphaInterval(cells, k);
+  }
 }
 
 /// A share of count in total, in percent; nullopt when total is 0.
@@ -152,72 +341,109 @@ void appendRow(std::string& table, std::string_view first, const std::vector<std
 
 }  // namespace
 
-Result<FolderAgreement> compareFolders(
-    const AgreementFolders& folders, const AgreementSettings& settings, unsigned workers,
-    const PairView& view,
-    const std::function<void(std::size_t done, std::size_t total)>& progress) {
+std::string folderLetter(std::size_t i) {
+  if (i < 26) return std::string(1, static_cast<char>('A' + i));
+  std::string text(1, '#');
+  text += std::to_string(i + 1);
+  return text;
+}
+
+Result<AnnotatorAgreement> compareAnnotators(const AgreementInput& input,
+                                             const AgreementSettings& settings,
+                                             unsigned workers, const PairView& view,
+                                             const AgreementProgress& progress) {
   try {
-    const auto namesA = sortedDataFiles(folders.folderA);
-    if (!namesA) return namesA.failure();
-    const auto namesB = sortedDataFiles(folders.folderB);
-    if (!namesB) return namesB.failure();
+    const std::size_t k = input.folders.size();
+    AnnotatorAgreement agreement;
+    agreement.folders = input.folders;
+    agreement.pooled = RaterTiers(k);
+    std::vector<LeftOutFile> unpaired;
+    const auto responses = responsesOf(input, unpaired);
+    if (!responses) return responses.failure();
+    const auto pairPlaces = placePairs(k);
+    for (const auto& [i, j] : pairPlaces) agreement.pairs.push_back({i, j, {}});
+    std::vector<std::size_t> everyFolder(k);
+    std::iota(everyFolder.begin(), everyFolder.end(), std::size_t{0});
 
-    FolderAgreement agreement;
-    std::vector<std::string> paired;
-    std::set_intersection(namesA->begin(), namesA->end(), namesB->begin(), namesB->end(),
-                          std::back_inserter(paired));
-    const auto leaveOutUnpaired = [&](const std::vector<std::string>& mine,
-                                      const std::vector<std::string>& theirs, const char* why) {
-      std::vector<std::string> only;
-      std::set_difference(mine.begin(), mine.end(), theirs.begin(), theirs.end(),
-                          std::back_inserter(only));
-      for (std::string& name : only) agreement.leftOut.push_back({std::move(name), why});
-    };
-    leaveOutUnpaired(*namesA, *namesB, "only in A");
-    leaveOutUnpaired(*namesB, *namesA, "only in B");
-
-    std::vector<std::pair<MeasureNumbers, MeasureNumbers>> values;
-    values.reserve(paired.size());
-    const unsigned threads = threadsFor(paired.size(), workers);
-    if (progress) progress(0, paired.size());
-    runInOrder<PairOutcome>(
-        paired.size(), threads, kAheadPerThread * threads, [] { return true; },
-        [&](std::size_t i) {
-          return view ? viewPair(folders, paired[i], i, settings, view)
-                      : analysePair(folders, paired[i], settings);
+    // Each pair's values of the responses it compares, and all folders' values of those
+    // compared in all.
+    std::vector<std::vector<std::pair<MeasureNumbers, MeasureNumbers>>> pairValues(
+        pairPlaces.size());
+    std::vector<std::vector<MeasureNumbers>> allValues;
+    // The place of each response among those that the first two folders both have: the index
+    // a page's view is given.
+    std::vector<std::size_t> viewIndex(responses->size(), 0);
+    std::size_t inBoth = 0;
+    for (std::size_t r = 0; r < responses->size(); ++r) {
+      viewIndex[r] = inBoth;
+      if (k >= 2 && !(*responses)[r].files[0].empty() && !(*responses)[r].files[1].empty()) {
+        ++inBoth;
+      }
+    }
+    const unsigned threads = threadsFor(responses->size(), workers);
+    if (progress) progress(0, responses->size());
+    runInOrder<ResponseOutcome>(
+        responses->size(), threads, kAheadPerThread * threads, [] { return true; },
+        [&](std::size_t r) {
+          return analyseResponse(input, (*responses)[r], viewIndex[r], settings, view);
         },
-        [&](std::size_t i, PairOutcome outcome) {
-          if (progress) progress(i + 1, paired.size());
-          if (!outcome.why.empty()) {
-            agreement.leftOut.push_back({paired[i], std::move(outcome.why)});
+        [&](std::size_t r, ResponseOutcome outcome) {
+          if (progress) progress(r + 1, responses->size());
+          const Response& response = (*responses)[r];
+          for (std::size_t p = 0; p < pairPlaces.size(); ++p) {
+            const auto [i, j] = pairPlaces[p];
+            FolderAgreement& pair = agreement.pairs[p].agreement;
+            std::string why = whyLeftOut(response, outcome, {i, j});
+            if (!why.empty()) {
+              pair.leftOut.push_back({response.name, std::move(why)});
+              continue;
+            }
+            if (response.files[i].empty()) continue;  // in neither
+            pair.pooled.add(outcome.pairTiers[p]);
+            pair.pairs.push_back({response.name, std::move(outcome.pairTiers[p]),
+                                  p == 0 ? std::move(outcome.view) : std::string()});
+            pairValues[p].emplace_back(outcome.numbers[i], outcome.numbers[j]);
+          }
+          std::string why = whyLeftOut(response, outcome, everyFolder);
+          if (!why.empty()) {
+            agreement.leftOut.push_back({response.name, std::move(why)});
             return true;
           }
-          agreement.pooled.add(outcome.tiers);
-          agreement.pairs.push_back({paired[i], std::move(outcome.tiers), std::move(outcome.view)});
-          values.emplace_back(outcome.a, outcome.b);
+          agreement.names.push_back(response.name);
+          agreement.pooled.add(*outcome.raterTiers);
+          agreement.tiers.push_back(std::move(*outcome.raterTiers));
+          allValues.push_back(std::move(outcome.numbers));
           return true;
         });
-    std::stable_sort(agreement.leftOut.begin(), agreement.leftOut.end(),
-                     [](const LeftOutFile& x, const LeftOutFile& y) { return x.name < y.name; });
-
-    for (std::size_t m = 0; m < kMeasureCount; ++m) {
-      MeasureAgreement& result = agreement.measures[m];
-      for (std::size_t p = 0; p < values.size(); ++p) {
-        const auto& [numbersA, numbersB] = values[p];
-        if (!numbersA.available[m] || !numbersB.available[m]) {
-          ++result.notAvailable;
-          continue;
+    const auto byName = [](const LeftOutFile& x, const LeftOutFile& y) { return x.name < y.name; };
+    for (FolderPairAgreement& pair : agreement.pairs) {
+      for (const LeftOutFile& file : unpaired) {
+        const std::string letter = file.why.substr(3, file.why.find(',') - 3);
+        if (letter == folderLetter(pair.first) || letter == folderLetter(pair.second)) {
+          pair.agreement.leftOut.push_back(file);
         }
-        result.a.push_back(numbersA.value[m]);
-        result.b.push_back(numbersB.value[m]);
-        result.pair.push_back(p);
       }
-      result.figures = pairedAgreement(result.a, result.b);
+      std::stable_sort(pair.agreement.leftOut.begin(), pair.agreement.leftOut.end(), byName);
     }
+    agreement.leftOut.insert(agreement.leftOut.end(), unpaired.begin(), unpaired.end());
+    std::stable_sort(agreement.leftOut.begin(), agreement.leftOut.end(), byName);
+    for (std::size_t p = 0; p < pairPlaces.size(); ++p) {
+      measureAgreements(pairValues[p], agreement.pairs[p].agreement.measures);
+    }
+    raterMeasureAgreements(allValues, k, agreement.measures);
     return agreement;
   } catch (const std::exception& e) {
     return Diagnostic{{}, 0, std::string("The comparison stopped: ") + e.what()};
   }
+}
+
+Result<FolderAgreement> compareFolders(const AgreementFolders& folders,
+                                       const AgreementSettings& settings, unsigned workers,
+                                       const PairView& view, const AgreementProgress& progress) {
+  Result<AnnotatorAgreement> all = compareAnnotators({{folders.folderA, folders.folderB}, {}},
+                                                     settings, workers, view, progress);
+  if (!all) return all.failure();
+  return std::move(all->pairs.front().agreement);
 }
 
 std::string figureText(const Figure& figure) {

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "agreement/agreement_stats.h"
+#include "agreement/rater_stats.h"
+#include "agreement/rater_tiers.h"
 #include "agreement/tier_agreement.h"
 #include "analysis/measure_table.h"
 #include "batch/batch_run.h"
@@ -54,6 +56,10 @@ struct FolderAgreement {
   TierAgreement pooled;  ///< the tier counts of every pair added up
 };
 
+/// Hears how many of the responses (the names of the folders' data files) are done, out of how
+/// many.
+using AgreementProgress = std::function<void(std::size_t done, std::size_t total)>;
+
 /// Two folders of the same responses, each as the user gave it (as a run takes a folder).
 struct AgreementFolders {
   std::string folderA;
@@ -66,12 +72,71 @@ struct AgreementFolders {
 /// when a folder cannot be listed.
 /// With view given, each pair is analysed as the run's report analyses a file, and what view
 /// makes of it is kept with the pair.
-/// progress, when given, hears on the caller's thread how many paired names are done, out of
-/// how many.
-Result<FolderAgreement> compareFolders(
-    const AgreementFolders& folders, const AgreementSettings& settings, unsigned workers = 0,
-    const PairView& view = {},
-    const std::function<void(std::size_t done, std::size_t total)>& progress = {});
+/// progress, when given, hears on the caller's thread how many names are done, out of how
+/// many.
+Result<FolderAgreement> compareFolders(const AgreementFolders& folders,
+                                       const AgreementSettings& settings, unsigned workers = 0,
+                                       const PairView& view = {},
+                                       const AgreementProgress& progress = {});
+
+/// How the data files of the folders are paired into responses. By default a response is the
+/// files of one name; a suffix lets "s150_B.TextGrid" stand for "s150.TextGrid" in any folder
+/// (a file of the plain name in the same folder goes first), and a table names the files of
+/// each response itself.
+struct AgreementPairing {
+  std::string suffix;  ///< text before ".TextGrid" that a name may carry; empty for none
+  /// Rows of file names, a cell per folder in the folders' order, "" where a folder has none;
+  /// empty to pair by name. A file of a folder that no row names is left out.
+  std::vector<std::vector<std::string>> table;
+};
+
+/// Two or more folders of the same responses (annotators A, B, C, ... in this order), each as
+/// the user gave it.
+struct AgreementInput {
+  std::vector<std::string> folders;
+  AgreementPairing pairing;
+};
+
+/// How one measure agrees over the responses that every folder has a value of.
+struct RaterMeasureAgreement {
+  std::size_t count = 0;         ///< N: responses with a value in every folder
+  std::size_t notAvailable = 0;  ///< responses compared but N/A in a folder
+  std::vector<Figure> means;     ///< each folder's mean over the N
+  IntraclassForms icc;
+  Figure alpha;  ///< Krippendorff's interval alpha over every compared response
+};
+
+/// Two of the folders, by their places, and how they agree.
+struct FolderPairAgreement {
+  std::size_t first = 0;
+  std::size_t second = 1;
+  FolderAgreement agreement;
+};
+
+/// What the comparison of two or more folders found: every pair of folders as two folders are
+/// compared, and the figures of all annotators together over the responses that every folder
+/// has and every folder's file of which could be analysed.
+struct AnnotatorAgreement {
+  std::vector<std::string> folders;
+  std::vector<std::string> names;    ///< the responses compared in every folder, in byte order
+  std::vector<LeftOutFile> leftOut;  ///< the responses that are not, and why; by name
+  std::vector<FolderPairAgreement> pairs;  ///< A-B, A-C, ..., B-C, ...
+  std::array<RaterMeasureAgreement, kMeasureCount> measures;
+  std::vector<RaterTiers> tiers;  ///< for each of names
+  RaterTiers pooled{0};
+};
+
+/// The letter of the folder at place i (A, B, C, ...).
+std::string folderLetter(std::size_t i);
+
+/// Compares every folder with every other, as compareFolders compares two, analysing each file
+/// once. With two folders, pairs[0] is what compareFolders gives. The PairView, if given, is
+/// made for the pairs of the first two folders. progress, when given, hears on the caller's
+/// thread how many responses are done.
+Result<AnnotatorAgreement> compareAnnotators(const AgreementInput& input,
+                                             const AgreementSettings& settings,
+                                             unsigned workers = 0, const PairView& view = {},
+                                             const AgreementProgress& progress = {});
 
 /// The text of a figure: formatReal's, or "N/A" where it is undefined.
 std::string figureText(const Figure& figure);

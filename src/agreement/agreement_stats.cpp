@@ -56,14 +56,26 @@ IntraclassCorrelation intraclassCorrelation(std::span<const double> a, std::span
   if (denominator == 0.0) return result;
   const double icc = (msRows - msError) / denominator;
   result.value = finiteOrNone(icc);
-  if (!result.value || msError == 0.0) return result;
+  if (!result.value) return result;
+  if (msError == 0.0 && msJudges == 0.0) {
+    // B equal to A throughout: the interval closes on the ICC of 1.
+    result.lower = 1.0;
+    result.upper = 1.0;
+    return result;
+  }
 
-  // The interval of McGraw & Wong (1996), with Satterthwaite's degrees of freedom v.
-  const double fJudges = msJudges / msError;
-  const double spread = n * (1.0 + (k - 1.0) * icc) - k * icc;
-  const double vn = (k - 1.0) * (n - 1.0) * std::pow(k * icc * fJudges + spread, 2.0);
-  const double vd = (n - 1.0) * k * k * icc * icc * fJudges * fJudges + spread * spread;
-  const double v = vn / vd;
+  // The interval of McGraw & Wong (1996), with Satterthwaite's degrees of freedom v. When B - A
+  // is exactly the same for every pair the residual variance is 0 and F for the judges is
+  // infinite; v then tends to k - 1, and the bounds below to their limits (which is what a
+  // difference that varies by a hair gives).
+  double v = k - 1.0;
+  if (msError > 0.0) {
+    const double fJudges = msJudges / msError;
+    const double spread = n * (1.0 + (k - 1.0) * icc) - k * icc;
+    const double vn = (k - 1.0) * (n - 1.0) * std::pow(k * icc * fJudges + spread, 2.0);
+    const double vd = (n - 1.0) * k * k * icc * icc * fJudges * fJudges + spread * spread;
+    if (std::isfinite(vn / vd)) v = vn / vd;
+  }
   const Figure fUpper = fQuantile(0.975, n - 1.0, v);
   const Figure fLower = fQuantile(0.975, v, n - 1.0);
   if (!fUpper || !fLower) return result;

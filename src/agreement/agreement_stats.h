@@ -34,8 +34,9 @@ struct PairedAgreement {
 
 /// The agreement of a[i] with b[i] over all i (the spans are of one length). A figure is
 /// nullopt where it is undefined: a mean without pairs, the limits with fewer than 2, Pearson's
-/// r with fewer than 3 pairs or no variance on a side, the ICC where its denominator is 0, and
-/// its interval where the residual variance is 0 (B - A the same for every pair).
+/// r with fewer than 3 pairs or no variance on a side, and the ICC where its denominator is 0.
+/// Where B - A is the same for every pair (no residual variance) the ICC's interval is its
+/// limit as the residual variance goes to 0: [1, 1] when B equals A throughout.
 PairedAgreement pairedAgreement(std::span<const double> a, std::span<const double> b);
 
 /// ICC(A,1) of the pairs (a[i], b[i]) with its interval, computed from the two-way analysis of

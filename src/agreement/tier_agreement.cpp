@@ -5,6 +5,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstdint>
 #include <iterator>
 #include <string_view>
 
@@ -359,11 +360,14 @@ void TierAgreement::add(const TierAgreement& other) {
   sentenceBoundaries.add(other.sentenceBoundaries);
 }
 
-PointMatch matchPoints(std::vector<double> a, std::vector<double> b, double tolerance,
-                       std::pair<std::vector<double>, std::vector<double>>* unmatched) {
-  // Points usually come in time order already.
-  if (!std::is_sorted(a.begin(), a.end())) std::sort(a.begin(), a.end());
-  if (!std::is_sorted(b.begin(), b.end())) std::sort(b.begin(), b.end());
+namespace {
+
+/// The old rule, kept for inputs whose candidate pairs are too many to weigh: taking a's points
+/// in time order, each takes the earliest unmatched point of b within the tolerance. It gives
+/// the most matches too, but not always the closest ones.
+PointMatch matchEarliest(const std::vector<double>& a, const std::vector<double>& b,
+                         double tolerance,
+                         std::pair<std::vector<double>, std::vector<double>>* unmatched) {
   PointMatch match;
   std::size_t j = 0;
   for (const double point : a) {
@@ -386,6 +390,130 @@ PointMatch matchPoints(std::vector<double> a, std::vector<double> b, double tole
   if (unmatched != nullptr)
     unmatched->second.insert(unmatched->second.end(), b.begin() + static_cast<std::ptrdiff_t>(j),
                              b.end());
+  return match;
+}
+
+/// The most candidate pairs (point of A, point of B within the tolerance) weighed one by one;
+/// beyond it (a tier of thousands of points crowded within the tolerance) the earliest-fit rule
+/// decides.
+constexpr std::size_t kMostCandidateCells = std::size_t{1} << 25;
+
+/// A partial matching's worth: more matches first, then the smaller sum of distances.
+struct MatchScore {
+  std::size_t matches = 0;
+  double cost = 0.0;
+  bool betterThan(const MatchScore& other) const {
+    return matches != other.matches ? matches > other.matches : cost < other.cost;
+  }
+};
+
+}  // namespace
+
+PointMatch matchPoints(std::vector<double> a, std::vector<double> b, double tolerance,
+                       std::pair<std::vector<double>, std::vector<double>>* unmatched) {
+  // Points usually come in time order already.
+  if (!std::is_sorted(a.begin(), a.end())) std::sort(a.begin(), a.end());
+  if (!std::is_sorted(b.begin(), b.end())) std::sort(b.begin(), b.end());
+  // Where no point has two candidates within the tolerance (points further apart than twice
+  // the tolerance, as syllables usually are), the pairs are fixed and the earliest-fit rule
+  // finds them all without weighing anything.
+  {
+    bool crowded = false;
+    std::size_t low = 0;
+    std::size_t previousHigh = 0;
+    for (std::size_t i = 0; i < a.size() && !crowded; ++i) {
+      while (low < b.size() && b[low] < a[i] && !within(b[low], a[i], tolerance)) ++low;
+      std::size_t high = low;
+      while (high < b.size() && (b[high] <= a[i] || within(b[high], a[i], tolerance))) ++high;
+      crowded = high - low > 1 || (i > 0 && low < previousHigh && high > low);
+      previousHigh = high;
+    }
+    if (!crowded) return matchEarliest(a, b, tolerance, unmatched);
+  }
+  // On a line an optimal matching never crosses, so it is found by walking both lists in order:
+  // best(i, j) is the best matching of a's first i points with b's first j. Only the j whose
+  // last point of b lies within the tolerance of a[i - 1] need a cell of their own (the band
+  // [first[i], last[i]]); outside it best(i, j) is a neighbour's value.
+  const std::size_t n = a.size();
+  // Each thread keeps its working lists from call to call: emptied, not freed.
+  thread_local std::vector<std::size_t> first;
+  thread_local std::vector<std::size_t> last;
+  thread_local std::vector<std::size_t> rowAt;
+  thread_local std::vector<std::uint8_t> choice;
+  thread_local std::vector<MatchScore> previous;
+  thread_local std::vector<MatchScore> current;
+  first.assign(n + 1, 0);
+  last.assign(n + 1, 0);
+  rowAt.assign(n + 2, 0);
+  std::size_t low = 0;
+  std::size_t high = 0;
+  for (std::size_t i = 1; i <= n; ++i) {
+    const double point = a[i - 1];
+    while (low < b.size() && b[low] < point && !within(b[low], point, tolerance)) ++low;
+    high = std::max(high, low);
+    while (high < b.size() && (b[high] <= point || within(b[high], point, tolerance))) ++high;
+    first[i] = low;
+    last[i] = high;
+    rowAt[i + 1] = rowAt[i] + (high - low + 1);
+    if (rowAt[i + 1] > kMostCandidateCells) return matchEarliest(a, b, tolerance, unmatched);
+  }
+  // choice: 0 a[i - 1] unmatched, 1 b[j - 1] unmatched, 2 the two matched.
+  choice.assign(rowAt[n + 1], 0);
+  previous.clear();
+  for (std::size_t i = 1; i <= n; ++i) {
+    const auto before = [&](std::size_t j) {
+      if (i == 1) return MatchScore{};
+      return previous[std::min(j, last[i - 1]) - first[i - 1]];
+    };
+    current.assign(last[i] - first[i] + 1, MatchScore{});
+    current[0] = before(first[i]);
+    for (std::size_t j = first[i] + 1; j <= last[i]; ++j) {
+      const std::size_t cell = j - first[i];
+      MatchScore best = before(j);
+      std::uint8_t chosen = 0;
+      if (current[cell - 1].betterThan(best)) {
+        best = current[cell - 1];
+        chosen = 1;
+      }
+      MatchScore paired = before(j - 1);
+      ++paired.matches;
+      paired.cost += std::abs(b[j - 1] - a[i - 1]);
+      if (paired.betterThan(best)) {
+        best = paired;
+        chosen = 2;
+      }
+      current[cell] = best;
+      choice[rowAt[i] + cell] = chosen;
+    }
+    std::swap(previous, current);
+  }
+  // Back from best(n, size of b), collecting the matching in reverse time order.
+  PointMatch match;
+  std::vector<double> offsets;
+  std::pair<std::vector<double>, std::vector<double>> left;
+  std::size_t i = n;
+  std::size_t j = b.size();
+  while (i > 0 || j > 0) {
+    if (i == 0 || j > last[i]) {
+      left.second.push_back(b[--j]);
+    } else if (j <= first[i] || choice[rowAt[i] + (j - first[i])] == 0) {
+      left.first.push_back(a[--i]);
+    } else if (choice[rowAt[i] + (j - first[i])] == 1) {
+      left.second.push_back(b[--j]);
+    } else {
+      offsets.push_back(std::abs(b[--j] - a[--i]));
+    }
+  }
+  match.matched = offsets.size();
+  match.onlyA = left.first.size();
+  match.onlyB = left.second.size();
+  for (auto offset = offsets.rbegin(); offset != offsets.rend(); ++offset) {
+    match.offsetSum += *offset;
+  }
+  if (unmatched != nullptr) {
+    unmatched->first.insert(unmatched->first.end(), left.first.rbegin(), left.first.rend());
+    unmatched->second.insert(unmatched->second.end(), left.second.rbegin(), left.second.rend());
+  }
   return match;
 }
 

@@ -60,9 +60,11 @@ struct Disagreement {
   std::string text;  ///< what differs: "PAUS: A silent, B fp", "SYLL: a point of A only"
 };
 
-/// Matches the points of a and b one to one: taking a's points in time order, each takes the
-/// earliest unmatched point of b that lies within tolerance of it (ends included). This gives
-/// the most matches that any one-to-one pairing within the tolerance can give.
+/// Matches the points of a and b one to one within the tolerance (ends included): the most
+/// matches that any one-to-one pairing can give, and of those the one whose distances add up
+/// to the least (so that A = {1.00} against B = {0.96, 1.00} matches 1.00 with 1.00). Where
+/// tens of millions of candidate pairs crowd within the tolerance, each point of a takes the
+/// earliest free point of b instead, which gives as many matches.
 /// With unmatched given, the points of A (first) and of B (second) that found no partner.
 PointMatch matchPoints(std::vector<double> a, std::vector<double> b, double tolerance,
                        std::pair<std::vector<double>, std::vector<double>>* unmatched = nullptr);

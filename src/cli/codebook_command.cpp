@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "agreement/agreement_run.h"
+#include "agreement/rater_tables.h"
 #include "batch/codebook.h"
 #include "batch/output_guard.h"
 #include "cli/console_text.h"
@@ -62,9 +63,10 @@ TableSchema agreementSchema(std::string title, std::string description, std::str
     }
     const bool counts = name == "N" || name.starts_with("pairs left out") ||
                         name.ends_with(" matched") || name.ends_with(" only") ||
-                        name.ends_with(" samples");
+                        name.ends_with(" samples") ||
+                        name.ends_with(" samples (all annotators)");
     schema.fields.push_back({name, name, counts ? "integer" : "number",
-                             "See the user guide's section on agreement between two annotators.",
+                             "See the user guide's section on agreement between annotators.",
                              {}, {}});
   }
   return schema;
@@ -86,12 +88,12 @@ int writeCodebookCommand(const std::string& path) {
        agreementSchema("agreement on the measures",
                        "talvex-cli --agreement FILE A B: one row per measure, how two "
                        "annotations of the same responses agree on it.",
-                       measureAgreementHeading(), "The measure's title, as in measures.csv.")},
+                       annotatorMeasureHeading(2), "The measure's title, as in measures.csv.")},
       {paths.agreementTiers,
        agreementSchema("agreement on the tiers",
                        "The -tiers table of talvex-cli --agreement: one row per pair of files, "
                        "then all pairs.",
-                       tierAgreementHeading(),
+                       annotatorTierHeading(2),
                        "The file's identifier cell, as in measures.csv; all pairs for the "
                        "pooled row.")},
   };

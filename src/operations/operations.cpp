@@ -7,7 +7,6 @@
 #include <cstring>
 #include <iterator>
 #include <memory>
-#include <tuple>
 #include <utility>
 
 #include "agreement/agreement_page.h"
@@ -56,49 +55,112 @@ class RunFollower final : public RunObserver {
   RunSummary& summary_;
 };
 
-/// The judgement of a table this program wrote: it begins with its fixed heading.
-OwnOutputTest agreementTableTest(std::string_view fixedHeading) {
-  return [heading = std::string(fixedHeading)](std::string_view start) {
-    return start.starts_with(heading) &&
-           (start.size() == heading.size() || start[heading.size()] == '\n' ||
-            start[heading.size()] == '\r');
-  };
-}
-
 std::string counted(std::size_t n, std::string_view one, std::string_view many) {
   return std::to_string(n) + " " + std::string(n == 1 ? one : many);
 }
 
 /// The agreement summary, as talvex-cli prints it.
-std::string agreementText(const FolderAgreement& agreement, const std::string& file,
-                          const std::string& tierFile) {
-  std::string text = "Compared " + std::to_string(agreement.pairs.size()) + " pairs of files.\n";
-  for (const LeftOutFile& left : agreement.leftOut) {
+std::string agreementText(const AnnotatorAgreement& all, const std::vector<std::string>& written) {
+  const std::size_t k = all.folders.size();
+  const FolderAgreement& agreement = all.pairs.front().agreement;
+  std::string text =
+      k == 2 ? "Compared " + std::to_string(agreement.pairs.size()) + " pairs of files.\n"
+             : "Compared " + std::to_string(all.names.size()) + " responses in all " +
+                   std::to_string(k) + " folders.\n";
+  for (const LeftOutFile& left : all.leftOut) {
     text += "Left out " + displayName(left.name) + ": " + left.why + '\n';
   }
   std::size_t defined = 0;
   std::optional<std::size_t> lowest;
+  const auto iccOf = [&](std::size_t m) -> const Figure& {
+    return k == 2 ? agreement.measures[m].figures.icc.value
+                  : all.measures[m].icc.absoluteSingle.value;
+  };
   for (std::size_t m = 0; m < kMeasureCount; ++m) {
-    const Figure& icc = agreement.measures[m].figures.icc.value;
+    const Figure& icc = iccOf(m);
     if (!icc) continue;
     ++defined;
-    if (!lowest || *icc < *agreement.measures[*lowest].figures.icc.value) lowest = m;
+    if (!lowest || *icc < *iccOf(*lowest)) lowest = m;
   }
   text += "ICC(A,1) defined for " + std::to_string(defined) + " of 64 measures";
   if (lowest) {
-    text += "; lowest " + formatReal(*agreement.measures[*lowest].figures.icc.value) + " (" +
+    text += "; lowest " + formatReal(*iccOf(*lowest)) + " (" +
             std::string(kMeasureTable[*lowest].title) + ")";
   }
   text += ".\n";
-  const TierAgreement& pooled = agreement.pooled;
-  text += "Pooled: SYLL F1 " + figureText(pooled.syllables.f1()) + ", PAUS kappa " +
-          figureText(cohenKappa(pooled.pauses)) + ", ASUN boundary F1 " +
-          figureText(pooled.unitBoundaries.f1()) + ", DYSF kappa " +
-          figureText(cohenKappa(pooled.disfluencies)) + ", SENT boundary F1 " +
-          figureText(pooled.sentenceBoundaries.f1()) + ".\n";
-  text += "Wrote " + file + " and " + tierFile + ".\n";
+  // A kappa near 0 beside a high percentage is the mark of one prevalent category: each kappa
+  // comes with its percent agreement.
+  const auto kappaText = [](const Confusion& counts) {
+    return figureText(cohenKappa(counts)) + " (percent agreement " +
+           figureText(percentAgreement(counts)) + ")";
+  };
+  for (const FolderPairAgreement& pair : all.pairs) {
+    const TierAgreement& pooled = pair.agreement.pooled;
+    text += k == 2 ? std::string("Pooled: ")
+                   : "Pooled " + folderLetter(pair.first) + "-" + folderLetter(pair.second) + ": ";
+    text += "SYLL F1 " + figureText(pooled.syllables.f1()) + ", PAUS kappa " +
+            kappaText(pooled.pauses) + ", ASUN boundary F1 " +
+            figureText(pooled.unitBoundaries.f1()) + ", DYSF kappa " +
+            kappaText(pooled.disfluencies) + ", SENT boundary F1 " +
+            figureText(pooled.sentenceBoundaries.f1()) + ".\n";
+  }
+  if (k > 2) {
+    const auto fleissText = [](const CategoryTally& tally) {
+      return figureText(fleissKappa(tally)) + " (percent agreement " +
+             figureText(pairwisePercentAgreement(tally)) + ")";
+    };
+    text += "Pooled all: PAUS Fleiss kappa " + fleissText(all.pooled.pauses) +
+            ", DYSF Fleiss kappa " + fleissText(all.pooled.disfluencies) + ".\n";
+  }
+  text += "Wrote ";
+  for (std::size_t i = 0; i < written.size(); ++i) {
+    if (i > 0) text += i + 1 == written.size() ? " and " : ", ";
+    text += written[i];
+  }
+  text += ".\n";
   return text;
 }
+
+/// The cells of a CSV line (double quotes around a cell, doubled inside it).
+std::vector<std::string> csvCells(std::string_view line) {
+  std::vector<std::string> cells(1);
+  bool quoted = false;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (c == '"') {
+      if (quoted && i + 1 < line.size() && line[i + 1] == '"') {
+        cells.back() += '"';
+        ++i;
+      } else {
+        quoted = !quoted;
+      }
+    } else if (c == ',' && !quoted) {
+      cells.emplace_back();
+    } else {
+      cells.back() += c;
+    }
+  }
+  return cells;
+}
+
+/// An agreement table this program wrote begins with one of its headings.
+bool isAgreementTable(std::string_view start) {
+  const std::size_t end = start.find_first_of("\r\n");
+  return isAgreementTableHeading(start.substr(0, end));
+}
+
+/// A summary CSV this program wrote begins with its heading's first cells.
+bool isSummaryCsv(std::string_view start) { return start.starts_with("Measure,N,\"ICC("); }
+
+/// A summary in Markdown this program wrote begins with its heading's first cells.
+bool isSummaryMarkdown(std::string_view start) { return start.starts_with("| Measure | N | ICC("); }
+
+/// One output of the agreement: where it goes, and the test
+/// that a file already there is one this program wrote.
+struct AgreementOutput {
+  std::string path;
+  OwnOutputTest writtenByThisProgram;
+};
 
 /// The diagnostic's sentence without the blank that begins its log line.
 std::string sentenceOf(const Diagnostic& why) { return diagnosticLine(why).substr(1); }
@@ -272,36 +334,94 @@ int checkExitStatus(const CheckSummary& summary) {
 
 // ---- The agreement
 
-std::string tierTablePath(const std::string& table) {
-  const std::string name = fileNameOf(table);
-  const std::size_t dot = name.rfind('.');
-  const std::size_t cut =
-      dot == std::string::npos || dot == 0 ? table.size() : table.size() - (name.size() - dot);
-  return table.substr(0, cut) + "-tiers" + table.substr(cut);
+std::string tierTablePath(const std::string& table) { return besideTablePath(table, "tiers"); }
+
+Result<std::vector<std::vector<std::string>>> readPairingTable(const std::string& path,
+                                                               std::size_t folders) {
+  std::string bytes;
+  const Result<void> read = readWholeFile(path, bytes);
+  if (!read) return read.failure();
+  if (bytes.starts_with("\xEF\xBB\xBF")) bytes.erase(0, 3);
+  std::vector<std::vector<std::string>> rows;
+  std::size_t at = 0;
+  std::size_t number = 0;
+  while (at < bytes.size()) {
+    std::size_t end = bytes.find('\n', at);
+    if (end == std::string::npos) end = bytes.size();
+    std::string_view line(bytes.data() + at, end - at);
+    at = end + 1;
+    ++number;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.empty()) continue;
+    std::vector<std::string> cells = csvCells(line);
+    if (cells.size() != folders) {
+      return failureText("line " + std::to_string(number) + " has " + std::to_string(cells.size()) +
+                         " names, not one per folder (" + std::to_string(folders) + ")");
+    }
+    const bool names = std::all_of(cells.begin(), cells.end(), [](const std::string& cell) {
+      return cell.empty() || cell.ends_with(".TextGrid");
+    });
+    // A first line of other words is the heading.
+    if (rows.empty() && number == 1 && !names) continue;
+    rows.push_back(std::move(cells));
+  }
+  return rows;
 }
 
 AgreementSummary agreementOperation(const AgreementOptions& options,
                                     const ProgressObserver& progress) {
   AgreementSummary summary;
-  const std::vector<std::string> folders{options.folderA, options.folderB};
+  const std::vector<std::string>& folders = options.folders;
   const std::string& file = options.table;
-  const std::string& tierFile = summary.tierTable = tierTablePath(file);
-  const OwnOutputTest measureTableTest = agreementTableTest(measureAgreementHeading());
-  const OwnOutputTest tierTableTest = agreementTableTest(tierAgreementHeading());
-  for (const auto& [path, test] :
-       {std::pair{file, &measureTableTest}, std::pair{tierFile, &tierTableTest}}) {
+  summary.tierTable = tierTablePath(file);
+
+  AgreementInput input{folders, {}};
+  input.pairing.suffix = options.suffix;
+  if (options.pairingTable) {
+    auto rows = readPairingTable(*options.pairingTable, folders.size());
+    if (!rows) {
+      summary.failure =
+          "cannot use the pairing table " + *options.pairingTable + ": " + rows.failure().text;
+      return summary;
+    }
+    input.pairing.table = std::move(*rows);
+  }
+
+  // Every table, in the order written, with the test that a file already at its path is one
+  // that may be replaced.
+  std::vector<AgreementOutput> outputs = {
+      {file, isAgreementTable},
+      {summary.tierTable, isAgreementTable},
+      {besideTablePath(file, "settings", ".csv"), isAgreementTable},
+      {besideTablePath(file, "confusion", ".csv"), isAgreementTable},
+      {besideTablePath(file, "categories", ".csv"), isAgreementTable}};
+  if (options.bootstrap.rounds > 0) {
+    outputs.push_back({besideTablePath(file, "bootstrap", ".csv"), isAgreementTable});
+  }
+  if (folders.size() > 2) {
+    outputs.push_back({besideTablePath(file, "pairs"), isAgreementTable});
+    outputs.push_back({besideTablePath(file, "pairs-tiers"), isAgreementTable});
+  }
+  if (options.summaryMeasures) {
+    outputs.push_back({besideTablePath(file, "summary", ".csv"), isSummaryCsv});
+    outputs.push_back({besideTablePath(file, "summary", ".md"), isSummaryMarkdown});
+  }
+  for (std::size_t t = 0; t < outputs.size(); ++t) {
+    const std::string& path = outputs[t].path;
     // Only a table this program wrote is replaced.
-    const Result<Entry> allowed = mayWriteOutput(path, folders, *test);
+    const Result<Entry> allowed = mayWriteOutput(path, folders, outputs[t].writtenByThisProgram);
     if (!allowed) {
       summary.failure =
           "refusing to write the agreement table over " + path + ": " + allowed.failure().text;
       return summary;
     }
-  }
-  if (sameOutput(file, tierFile)) {
-    summary.failure = "refusing to write the agreement table over " + tierFile +
-                      ": it is also the agreement table " + file;
-    return summary;
+    for (std::size_t u = 0; u < t; ++u) {
+      if (sameOutput(outputs[u].path, path)) {
+        summary.failure = "refusing to write the agreement table over " + path +
+                          ": it is also the agreement table " + outputs[u].path;
+        return summary;
+      }
+    }
   }
   const std::optional<std::string>& reportPath = options.reportPath;
   if (reportPath) {
@@ -311,49 +431,74 @@ AgreementSummary agreementOperation(const AgreementOptions& options,
           "refusing to write the report over " + *reportPath + ": " + allowed.failure().text;
       return summary;
     }
-    for (const std::string& table : {file, tierFile}) {
-      if (sameOutput(*reportPath, table)) {
+    for (const AgreementOutput& table : outputs) {
+      if (sameOutput(*reportPath, table.path)) {
         summary.failure = "refusing to write the report over " + *reportPath +
-                          ": it is also the agreement table " + table;
+                          ": it is also the agreement table " + table.path;
         return summary;
       }
     }
   }
 
-  const AgreementFolders input{options.folderA, options.folderB};
-  Result<FolderAgreement> agreement =
-      compareFolders(input, options.settings, options.jobs,
-                     reportPath ? PairView(agreementPairView) : PairView(), progress);
+  Result<AnnotatorAgreement> agreement =
+      compareAnnotators(input, options.settings, options.jobs,
+                        reportPath ? PairView(agreementPairView) : PairView(), progress);
   if (!agreement) {
     summary.failure = sentenceOf(agreement.failure());
     return summary;
   }
-  for (const auto& [path, text, test] :
-       {std::tuple{file, measureAgreementTable(*agreement), &measureTableTest},
-        std::tuple{tierFile, tierAgreementTable(*agreement), &tierTableTest}}) {
-    const Result<void> written = writeOutputText(path, folders, *test, text);
+  const AgreementRecord record{
+      TALVEX_VERSION, options.settings,         options.pairingTable.value_or(""),
+      options.suffix, options.bootstrap.rounds, options.bootstrap.seed};
+  std::vector<std::string> texts = {annotatorMeasureTable(*agreement),
+                                    annotatorTierTable(*agreement),
+                                    agreementSettingsTable(*agreement, record),
+                                    confusionTable(*agreement), categoryTable(*agreement)};
+  if (options.bootstrap.rounds > 0) {
+    texts.push_back(bootstrapTable(*agreement, options.bootstrap, options.jobs));
+  }
+  if (folders.size() > 2) {
+    texts.push_back(folderPairMeasureTable(*agreement));
+    texts.push_back(folderPairTierTable(*agreement));
+  }
+  const std::vector<std::size_t> noMeasures;
+  const std::vector<std::size_t>& summaryMeasures =
+      options.summaryMeasures ? *options.summaryMeasures : noMeasures;
+  if (options.summaryMeasures) {
+    texts.push_back(summaryTableCsv(*agreement, summaryMeasures, options.summaryIcc, record));
+    texts.push_back(summaryTableMarkdown(*agreement, summaryMeasures, options.summaryIcc, record));
+  }
+  for (std::size_t t = 0; t < texts.size(); ++t) {
+    const AgreementOutput& output = outputs[t];
+    const Result<void> written =
+        writeOutputText(output.path, folders, output.writtenByThisProgram, texts[t]);
     if (!written) {
-      summary.failure = "cannot write the agreement table " + path + ": " + written.failure().text;
+      summary.failure =
+          "cannot write the agreement table " + output.path + ": " + written.failure().text;
       return summary;
     }
+    summary.written.push_back(output.path);
   }
   if (reportPath) {
-    const Result<void> written = writeOutputText(
-        *reportPath, folders, report::isReportPage,
-        agreementPage(*agreement, options.folderA, options.folderB, options.settings));
+    const std::string section =
+        annotatorPageSection(*agreement, summaryMeasures, options.summaryIcc, record);
+    const Result<void> written =
+        writeOutputText(*reportPath, folders, report::isReportPage,
+                        agreementPage(agreement->pairs.front().agreement, folders[0], folders[1],
+                                      options.settings, section, folders.size()));
     if (!written) {
       summary.failure = "cannot write the report " + *reportPath + ": " + written.failure().text;
       return summary;
     }
   }
-  summary.text = agreementText(*agreement, file, tierFile);
+  summary.text = agreementText(*agreement, summary.written);
   summary.agreement = std::move(*agreement);
   return summary;
 }
 
 bool allCompared(const AgreementSummary& summary) {
   return !summary.failure && summary.agreement && summary.agreement->leftOut.empty() &&
-         !summary.agreement->pairs.empty();
+         !summary.agreement->names.empty();
 }
 
 }  // namespace fluency

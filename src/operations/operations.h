@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "agreement/agreement_run.h"
+#include "agreement/bootstrap.h"
+#include "agreement/rater_tables.h"
 #include "batch/batch_run.h"
 #include "batch/events_table.h"
 #include "batch/folder_check.h"
@@ -16,7 +18,7 @@
 #include "common/message_log.h"
 
 // What both front ends do with a data folder: a run (with its report), a check, and the
-// agreement between two annotators. talvex-cli and the window call these and only show what
+// agreement between annotators. talvex-cli and the window call these and only show what
 // they give; the texts and the files written are the same from either.
 namespace fluency {
 
@@ -111,7 +113,7 @@ bool checkPassed(const CheckSummary& summary);
 /// cannot be used, otherwise 1.
 int checkExitStatus(const CheckSummary& summary);
 
-// ---- The agreement between two annotators
+// ---- The agreement between annotators
 
 /// The seconds a setting takes: from low to high.
 struct SecondsRange {
@@ -122,20 +124,30 @@ inline constexpr SecondsRange kToleranceRange{0.0, 10.0};
 inline constexpr SecondsRange kStepRange{0.001, 10.0};
 
 struct AgreementOptions {
-  std::string table;  ///< the measure agreement table; the tier table goes beside it
+  std::string table;  ///< the measure agreement table; the other tables go beside it
   std::optional<std::string> reportPath;
-  std::string folderA;
-  std::string folderB;
+  std::vector<std::string> folders;  ///< two or more: annotators A, B, C, ... in this order
   AgreementSettings settings;
   unsigned jobs = 0;
+  /// A CSV file with a column of file names per folder that pairs the files; none pairs them
+  /// by name.
+  std::optional<std::string> pairingTable;
+  std::string suffix;  ///< text before ".TextGrid" a name may carry in any folder; "" for none
+  /// The measures of the summary tables for a paper (places in the measure table); none writes
+  /// no summary.
+  std::optional<std::vector<std::size_t>> summaryMeasures;
+  IccForm summaryIcc = IccForm::AbsoluteSingle;
+  BootstrapSettings bootstrap;  ///< 0 rounds writes no bootstrap table
 };
 
 struct AgreementSummary {
-  /// A table or the page was refused or could not be written, or a folder cannot be listed:
-  /// one sentence ("refusing to write the agreement table over PATH: why", ...).
+  /// A table or the page was refused or could not be written, or a folder or the pairing
+  /// table cannot be used: one sentence ("refusing to write the agreement table over PATH:
+  /// why", ...).
   std::optional<std::string> failure;
-  std::string tierTable;  ///< the tier table's path
-  std::optional<FolderAgreement> agreement;
+  std::string tierTable;             ///< the tier table's path
+  std::vector<std::string> written;  ///< every table written, in order
+  std::optional<AnnotatorAgreement> agreement;
   std::string text;  ///< the summary, its lines each ending in a line end
 };
 
@@ -143,11 +155,17 @@ struct AgreementSummary {
 /// dot of the name starts none).
 std::string tierTablePath(const std::string& table);
 
-/// Compares the two folders and writes both tables, and the page when asked.
+/// The rows of a pairing table, a file name per folder (a first line that is not all
+/// .TextGrid names is a heading), or why it cannot be used.
+Result<std::vector<std::vector<std::string>>> readPairingTable(const std::string& path,
+                                                               std::size_t folders);
+
+/// Compares the folders and writes every table, and the page when asked. progress hears how
+/// many responses are done.
 AgreementSummary agreementOperation(const AgreementOptions& options,
                                     const ProgressObserver& progress = {});
 
-/// True when every data file of both folders was compared.
+/// True when every data file of every folder was compared.
 bool allCompared(const AgreementSummary& summary);
 
 }  // namespace fluency

@@ -304,8 +304,7 @@ QString AgreementDialog::missing() const {
 
 AgreementOptions AgreementDialog::options() const {
   AgreementOptions options;
-  options.folderA = utf8(folderA_->text());
-  options.folderB = utf8(folderB_->text());
+  options.folders = {utf8(folderA_->text()), utf8(folderB_->text())};
   options.table = utf8(table_->text());
   if (!page_->text().isEmpty()) options.reportPath = utf8(page_->text());
   options.settings.tolerance = tolerance_->value();

@@ -23,6 +23,12 @@ std::string quoted(const std::filesystem::path& path) {
   return testing::shellQuoted(path.string());
 }
 
+/// A table's text with Windows line ends made plain ones.
+std::string withoutCarriageReturns(std::string text) {
+  std::erase(text, '\r');
+  return text;
+}
+
 /// Folders A and B under one temporary folder, each holding the worked example as w.TextGrid.
 struct TwoFolders {
   TempFolder root;
@@ -49,30 +55,52 @@ TEST(AgreementCli, WritesBothTablesAndASummary) {
   EXPECT_EQ(run.output,
             "Compared 1 pairs of files.\n"
             "ICC(A,1) defined for 0 of 64 measures.\n"
-            "Pooled: SYLL F1 1.0, PAUS kappa 1.0, ASUN boundary F1 1.0, DYSF kappa 1.0, SENT "
-            "boundary F1 1.0.\n"
+            "Pooled: SYLL F1 1.0, PAUS kappa 1.0 (percent agreement 100.0), ASUN boundary F1 "
+            "1.0, DYSF kappa 1.0 (percent agreement 100.0), SENT boundary F1 1.0.\n"
             "Wrote " +
-                out.string() + " and " + (two.root.path() / "agreement-tiers.csv").string() +
-                ".\n");
+                out.string() + ", " + (two.root.path() / "agreement-tiers.csv").string() +
+                ", " + (two.root.path() / "agreement-settings.csv").string() + ", " +
+                (two.root.path() / "agreement-confusion.csv").string() + ", " +
+                (two.root.path() / "agreement-categories.csv").string() + " and " +
+                (two.root.path() / "agreement-bootstrap.csv").string() + ".\n");
+  // The categories of A against B's, each pair of categories a row, and each category's kappa.
+  const std::string confusion =
+      withoutCarriageReturns(TempFolder::readFile(two.root.path() / "agreement-confusion.csv"));
+  EXPECT_TRUE(confusion.starts_with("folders,tier,category A,category B,samples\n"
+                                    "A-B,PAUS,sounding,sounding,"))
+      << confusion;
+  EXPECT_NE(confusion.find("\nA-B,DYSF,none,none,"), std::string::npos);
+  const std::string categories =
+      withoutCarriageReturns(TempFolder::readFile(two.root.path() / "agreement-categories.csv"));
+  EXPECT_NE(categories.find("\nA-B,PAUS,silent,"), std::string::npos) << categories;
   const std::string table = TempFolder::readFile(out);
   EXPECT_TRUE(table.starts_with("measure,N,pairs left out (N/A),"));
   EXPECT_NE(table.find("\"ICC(A,1)\""), std::string::npos);
-  EXPECT_NE(table.find("\n64. DM time,1,0,0.5,0.5,0.0,N/A,N/A,0.0,N/A,N/A,N/A,N/A\n"),
+  // Its columns as they always were, then the new ones.
+  EXPECT_NE(table.find("\n64. DM time,1,0,0.5,0.5,0.0,N/A,N/A,0.0,N/A,N/A,N/A,N/A,"),
             std::string::npos);
   const std::string tiers = TempFolder::readFile(two.root.path() / "agreement-tiers.csv");
   EXPECT_NE(tiers.find("\n\"=\"\"w\"\"\",9,0,0,1.0,0.0,500,"), std::string::npos) << tiers;
-  EXPECT_TRUE(
-      tiers.ends_with("\nall pairs,9,0,0,1.0,0.0,500,100.0,1.0,1.0,1.0,3,100.0,1.0,100.0,"
-                      "500,100.0,1.0,1.0\n"));
+  EXPECT_NE(tiers.find("\nall pairs,9,0,0,1.0,0.0,500,100.0,1.0,1.0,1.0,3,100.0,1.0,100.0,"
+                       "500,100.0,1.0,1.0,500,100.0,1.0,1.0,"),
+            std::string::npos)
+      << tiers;
 
   // A second run replaces the tables it wrote.
   EXPECT_EQ(agreement("--agreement=" + quoted(out) + " --tolerance 0.02 --step=0.1 --jobs 2 " +
                       two.folders())
                 .status,
             0);
-  EXPECT_TRUE(TempFolder::readFile(two.root.path() / "agreement-tiers.csv")
-                  .ends_with("\nall pairs,9,0,0,1.0,0.0,50,100.0,1.0,1.0,1.0,3,100.0,1.0,100.0,"
-                             "50,100.0,1.0,1.0\n"));
+  EXPECT_NE(TempFolder::readFile(two.root.path() / "agreement-tiers.csv")
+                .find("\nall pairs,9,0,0,1.0,0.0,50,100.0,1.0,1.0,1.0,3,100.0,1.0,100.0,"
+                      "50,100.0,1.0,1.0,"),
+            std::string::npos);
+  const std::string settings =
+      withoutCarriageReturns(TempFolder::readFile(two.root.path() / "agreement-settings.csv"));
+  EXPECT_NE(settings.find("\nsetting,tolerance (s),0.02\n"), std::string::npos);
+  EXPECT_NE(settings.find("\nsetting,bootstrap rounds,1000\nsetting,bootstrap seed,1\n"),
+            std::string::npos)
+      << settings;
 }
 
 TEST(AgreementCli, ExitStatuses) {
@@ -102,7 +130,23 @@ TEST(AgreementCli, ExitStatuses) {
        },
        1},
       {"one folder", [](TwoFolders& two) { return quoted(two.a); }, 2},
-      {"three folders", [](TwoFolders& two) { return two.folders() + " " + quoted(two.a); }, 2},
+      {"three folders", [](TwoFolders& two) { return two.folders() + " " + quoted(two.a); }, 0},
+      {"twenty-seven folders",
+       [](TwoFolders& two) {
+         std::string folders;
+         for (int i = 0; i < 27; ++i) folders += " " + quoted(two.a);
+         return folders;
+       },
+       2},
+      {"both a pairing table and a suffix",
+       [](TwoFolders& two) { return "--pair p.csv --suffix _B " + two.folders(); }, 2},
+      {"a summary of no measure",
+       [](TwoFolders& two) { return "--summary 65 " + two.folders(); }, 2},
+      {"a bootstrap of no number",
+       [](TwoFolders& two) { return "--bootstrap many " + two.folders(); }, 2},
+      {"a seed below 0", [](TwoFolders& two) { return "--seed -1 " + two.folders(); }, 2},
+      {"an ICC form that is none", [](TwoFolders& two) { return "--icc 2,1 " + two.folders(); },
+       2},
       {"a folder that does not exist",
        [](TwoFolders& two) { return quoted(two.a) + " " + quoted(two.root.path() / "C"); }, 2},
       {"a tolerance that is no number",
@@ -118,6 +162,80 @@ TEST(AgreementCli, ExitStatuses) {
               row.status);
     EXPECT_EQ(std::filesystem::exists(out), row.status != 2);
   }
+}
+
+TEST(AgreementCli, PairsBySuffixOrTableAndWritesWhatItLeftOut) {
+  TwoFolders two;
+  const std::string worked = testing::textGrid(testing::workedExampleTiers());
+  const std::filesystem::path c = two.root.path() / "C";
+  std::filesystem::create_directories(c);
+  TwoFolders::put(c / "w_B.TextGrid", worked);
+  TwoFolders::put(two.b / "s150_B.TextGrid", worked);
+  TwoFolders::put(two.a / "s150.TextGrid", worked);
+  TwoFolders::put(two.a / "lone.TextGrid", worked);
+  const std::filesystem::path out = two.root.path() / "out.csv";
+  const std::string folders = two.folders() + " " + quoted(c);
+
+  // By name alone, s150 and w_B find no partner.
+  EXPECT_EQ(agreement("--agreement " + quoted(out) + " " + folders).status, 1);
+  // With the suffix, w_B.TextGrid of C is w.TextGrid, and s150_B.TextGrid of B is s150.
+  const testing::CommandResult bySuffix =
+      agreement("--agreement " + quoted(out) + " --suffix _B " + folders);
+  EXPECT_EQ(bySuffix.status, 1);
+  const std::string settings = withoutCarriageReturns(TempFolder::readFile(two.root.path() / "out-settings.csv"));
+  EXPECT_NE(settings.find("\nsetting,pairing,\"by name, suffix _B stripped\"\n"),
+            std::string::npos)
+      << settings;
+  EXPECT_NE(settings.find("\nleft out,lone.TextGrid,\"not in B, C\"\n"), std::string::npos);
+  EXPECT_NE(settings.find("\nleft out,s150.TextGrid,not in C\n"), std::string::npos);
+  EXPECT_EQ(settings.find("w.TextGrid"), std::string::npos) << settings;
+  // Each pair of folders has its rows; A-B pairs s150 with s150_B.
+  const std::string pairs = withoutCarriageReturns(TempFolder::readFile(two.root.path() / "out-pairs-tiers.csv"));
+  EXPECT_NE(pairs.find("\nA-B,\"=\"\"s150\"\"\",9,0,0,"), std::string::npos) << pairs;
+  EXPECT_NE(pairs.find("\nB-C,\"=\"\"w\"\"\",9,0,0,"), std::string::npos) << pairs;
+
+  // A pairing table names the files itself; a file it does not name is listed.
+  const std::filesystem::path table = two.root.path() / "pairs.csv";
+  TwoFolders::put(table,
+                  "first,second,third\r\nw.TextGrid,w.TextGrid,w_B.TextGrid\n"
+                  "s150.TextGrid,s150_B.TextGrid,\n");
+  EXPECT_EQ(agreement("--agreement " + quoted(out) + " --pair " + quoted(table) + " " + folders)
+                .status,
+            1);
+  const std::string listed = withoutCarriageReturns(TempFolder::readFile(two.root.path() / "out-settings.csv"));
+  EXPECT_NE(listed.find("\nleft out,lone.TextGrid,\"in A, not in the pairing table\"\n"),
+            std::string::npos)
+      << listed;
+  EXPECT_NE(listed.find("\nsetting,responses compared in every folder,1\n"),
+            std::string::npos);
+  TwoFolders::put(table, "w.TextGrid,w.TextGrid\n");
+  EXPECT_EQ(agreement("--agreement " + quoted(out) + " --pair " + quoted(table) + " " + folders)
+                .status,
+            2);
+}
+
+TEST(AgreementCli, WritesASummaryForAPaper) {
+  TwoFolders two;
+  const std::string worked = testing::textGrid(testing::workedExampleTiers());
+  for (const char* name : {"x.TextGrid", "y.TextGrid"}) {
+    TwoFolders::put(two.a / name, worked);
+    TwoFolders::put(two.b / name, worked);
+  }
+  const std::filesystem::path out = two.root.path() / "out.csv";
+  ASSERT_EQ(agreement("--agreement " + quoted(out) + " --summary \"2, Speech rate\" --icc C,1 " +
+                      two.folders())
+                .status,
+            0);
+  const std::string csv = withoutCarriageReturns(TempFolder::readFile(two.root.path() / "out-summary.csv"));
+  EXPECT_TRUE(csv.starts_with("Measure,N,\"ICC(C,1) [95% CI]\",r,Mean difference (B - A) "
+                              "[95% limits of agreement]\n2. speech time,3,"))
+      << csv;
+  EXPECT_NE(csv.find("\n23. speech rate,3,"), std::string::npos) << csv;
+  EXPECT_NE(csv.find("tolerance 0.05 s, step 0.01 s."), std::string::npos);
+  const std::string markdown = TempFolder::readFile(two.root.path() / "out-summary.md");
+  EXPECT_TRUE(markdown.starts_with("| Measure | N | ICC(C,1) [95% CI] | r |")) << markdown;
+  // A second run replaces both.
+  EXPECT_EQ(agreement("--agreement " + quoted(out) + " --summary 2 " + two.folders()).status, 0);
 }
 
 TEST(AgreementCli, RefusesToReplaceWhatItDidNotWrite) {

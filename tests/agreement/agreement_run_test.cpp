@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
@@ -99,6 +101,47 @@ TEST(AgreementRun, LeavesOutPairsWithNotAvailableOnEitherSide) {
       table.find("\n7. error-free AS-unit ratio,3,2,50.0,50.0,0.0,0.0,0.0,0.0,N/A,N/A,N/A,N/A\n"),
       std::string::npos)
       << table;
+}
+
+/// The text of a TextGrid with every time multiplied by factor.
+std::string scaledTimes(const std::string& grid, double factor) {
+  std::string out;
+  std::size_t at = 0;
+  while (at < grid.size()) {
+    std::size_t end = grid.find('\n', at);
+    if (end == std::string::npos) end = grid.size();
+    std::string line = grid.substr(at, end - at);
+    at = end + 1;
+    for (const char* key : {"xmin = ", "xmax = ", "number = ", "time = "}) {
+      const std::size_t found = line.find(key);
+      if (found == std::string::npos) continue;
+      const std::size_t from = found + std::string(key).size();
+      const double time = std::stod(line.substr(from));
+      char text[64];
+      std::snprintf(text, sizeof text, "%.17g", time * factor);
+      line = line.substr(0, from) + text;
+    }
+    out += line + "\n";
+  }
+  return out;
+}
+
+TEST(AgreementRun, AnInfiniteValueCountsAsNotAvailable) {
+  // Times near the smallest normal double: the rates overflow to inf.
+  TempFolder a;
+  TempFolder b;
+  const std::string tiny = scaledTimes(example("s01.TextGrid"), 1e-307);
+  for (TempFolder* folder : {&a, &b}) {
+    folder->write("tiny.TextGrid", tiny);
+    folder->write("s01.TextGrid", example("s01.TextGrid"));
+  }
+  const Result<FolderAgreement> agreement = compareFolders(foldersOf(a, b), {});
+  ASSERT_TRUE(agreement);
+  ASSERT_EQ(agreement->pairs.size(), 2u);
+  const MeasureAgreement& rate = agreement->measures[22];  // 23. speech rate
+  EXPECT_EQ(rate.notAvailable, 1u);
+  EXPECT_EQ(rate.figures.count, 1u);
+  for (const double value : rate.a) EXPECT_TRUE(std::isfinite(value));
 }
 
 /// A random annotation: the worked example's tiers with labels drawn from the words the reader

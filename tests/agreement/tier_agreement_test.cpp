@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Comparing two annotations of one response tier by tier.
 #include "agreement/tier_agreement.h"
+#include "agreement/rater_tiers.h"
 
 #include <gtest/gtest.h>
 
@@ -169,6 +170,8 @@ TEST(TierAgreement, MatchesPointsOneToOneWithinTheTolerance) {
       {"order in the file does not matter", {2.0, 1.0}, {1.01, 2.01}, 0.05, 2, 0, 0},
       {"points of B before every point of A", {5.0}, {1.0, 2.0, 5.0}, 0.05, 1, 0, 2},
       {"a tolerance of 0 needs the same time", {1.0, 2.0}, {1.0, 2.001}, 0.0, 1, 1, 1},
+      {"the exact partner, not the earliest", {1.0}, {0.96, 1.0}, 0.05, 1, 0, 1},
+      {"most matches before the closest", {1.0, 1.05}, {1.04}, 0.05, 1, 1, 0},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.why);
@@ -177,6 +180,59 @@ TEST(TierAgreement, MatchesPointsOneToOneWithinTheTolerance) {
     EXPECT_EQ(match.onlyA, row.onlyA);
     EXPECT_EQ(match.onlyB, row.onlyB);
   }
+}
+
+TEST(TierAgreement, MatchesTheClosestPartnersAndSaysWhichAreLeft) {
+  // Earliest fit would pair 1.0 with 0.96 and 1.1 with 1.0, leaving 1.1 of B: two matches with
+  // 0.14 s in all. The closest pairing has two matches too, with 0.01 s.
+  std::pair<std::vector<double>, std::vector<double>> left;
+  const PointMatch match = matchPoints({1.0, 1.1}, {0.96, 1.0, 1.11}, 0.05, &left);
+  EXPECT_EQ(match.matched, 2u);
+  EXPECT_EQ(match.onlyA, 0u);
+  EXPECT_EQ(match.onlyB, 1u);
+  EXPECT_NEAR(match.offsetSum, 0.01, 1e-12);
+  EXPECT_EQ(left.first, std::vector<double>{});
+  EXPECT_EQ(left.second, std::vector<double>{0.96});
+  // A crowd of points: as many matches as earliest fit, and each point with its own partner.
+  std::vector<double> a;
+  std::vector<double> b;
+  for (int i = 0; i < 400; ++i) {
+    a.push_back(i * 0.01);
+    b.push_back(i * 0.01 + 0.001);
+  }
+  b.push_back(-0.04);
+  const PointMatch crowd = matchPoints(a, b, 0.05);
+  EXPECT_EQ(crowd.matched, 400u);
+  EXPECT_EQ(crowd.onlyB, 1u);
+  EXPECT_NEAR(crowd.offsetSum, 0.4, 1e-9);
+}
+
+TEST(TierAgreement, AllAnnotatorsTallyTheSamplesOfEachPair) {
+  const TierItems a = itemsOf(testing::workedExampleTiers());
+  std::vector<Tier> changed = testing::workedExampleTiers();
+  tierNamed(changed, "DYSF").intervals[1].label = "RF";
+  tierNamed(changed, "PAUS").intervals[1].label = "fp";
+  const TierItems b = itemsOf(changed);
+  // Two annotators: sampling both again gives what their pair's counts give.
+  const TierAgreement pair = compareTiers(a, b, {});
+  const RaterTiers both = compareRaterTiers({&a, &b}, {});
+  for (const auto& [tally, counts] : {std::pair{&both.pauses, &pair.pauses},
+                                      std::pair{&both.disfluencies, &pair.disfluencies}}) {
+    const CategoryTally fromPairs = tallyOfPairs(*counts);
+    EXPECT_EQ(tally->units(), counts->total());
+    EXPECT_EQ(fromPairs.units(), counts->total());
+    EXPECT_EQ(tally->squares(), fromPairs.squares());
+    for (std::size_t c = 0; c < tally->categories(); ++c) {
+      EXPECT_EQ(tally->total(c), fromPairs.total(c));
+    }
+    EXPECT_EQ(fleissKappa(*tally), fleissKappa(fromPairs));
+  }
+  // A third annotator like the first: the samples where A and B differ hold two against one.
+  const RaterTiers three = compareRaterTiers({&a, &b, &a}, {});
+  EXPECT_EQ(three.pauses.units(), pair.pauses.total());
+  const double disagreeing = static_cast<double>(pair.pauses.total() - pair.pauses.agreed());
+  EXPECT_EQ(*pairwisePercentAgreement(three.pauses),
+            (1.0 - disagreeing * 2.0 / 3.0 / static_cast<double>(pair.pauses.total())) * 100.0);
 }
 
 TEST(TierAgreement, TheStepSetsTheSamples) {

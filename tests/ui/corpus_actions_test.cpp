@@ -389,8 +389,11 @@ TEST(WindowAgreement, WritesTheTablesAndPageAsTalvexCli) {
                           QStringLiteral("--report"), out.path() + QStringLiteral("/cli.html"),
                           a.path(), b.path()});
   EXPECT_EQ(cli.status, 0);
-  for (const char* name : {"%1.csv", "%1-tiers.csv", "%1.html"}) {
+  for (const char* name : {"%1.csv", "%1-tiers.csv", "%1-settings.csv", "%1-confusion.csv",
+                           "%1-categories.csv", "%1-bootstrap.csv", "%1.html"}) {
     SCOPED_TRACE(name);
+    EXPECT_NE(readFile(out.path() + '/' + QString::fromLatin1(name).arg("window")),
+              QByteArray("(missing)"));
     EXPECT_EQ(readFile(out.path() + '/' + QString::fromLatin1(name).arg("window")),
               readFile(out.path() + '/' + QString::fromLatin1(name).arg("cli")));
   }
