@@ -134,7 +134,10 @@ TEST(AgreementCli, ExitStatuses) {
       {"twenty-seven folders",
        [](TwoFolders& two) {
          std::string folders;
-         for (int i = 0; i < 27; ++i) folders += " " + quoted(two.a);
+         for (int i = 0; i < 27; ++i) {
+           folders += ' ';
+           folders += quoted(two.a);
+         }
          return folders;
        },
        2},
