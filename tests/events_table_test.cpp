@@ -55,6 +55,11 @@ TEST(EventsTable, WritesEveryKindOfItemAsTheAnalysisSawIt) {
   ASSERT_TRUE(result) << testing::whyFailed(result);
   std::string rows;
   appendEventRows(rows, *result->analysis);
+  // The rows end as the table's lines do on this system (CR LF on Windows); compared with LF.
+  for (std::size_t at = rows.find(kTableLineEnd); at != std::string::npos;
+       at = rows.find(kTableLineEnd, at + 1)) {
+    rows.replace(at, kTableLineEnd.size(), "\n");
+  }
   // The columns: file, tier, index, line, start, end, duration, label, category, placement,
   // unit, codes, as_unit, clause_unit, error_free, with_errors, clauses, sentence, spoken,
   // disfluent, slip.

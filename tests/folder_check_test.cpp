@@ -205,9 +205,17 @@ TEST(FolderCheck, APlantedCorpusIsFoundInFullAndTheFineFilesHaveNoFinding) {
       {"chronological.TextGrid",
        "\"Praat chronological TextGrid text file\"\n0 5\n",
        {stop, damage}},
+#ifndef _WIN32
       {"s043.TextGrid ", worked(), {skipped}},
       {"s044.TextGrid\xE2\x80\x8B", worked(), {skipped}},
+#endif
   };
+#ifdef _WIN32
+  // Windows drops a blank at a name's end, and these tests write names through the narrow API.
+  constexpr std::size_t kSkippedPlanted = 0;
+#else
+  constexpr std::size_t kSkippedPlanted = 2;
+#endif
   std::multiset<std::string> expected;
   for (const auto& [name, bytes, kinds] : planted) {
     data.write(name, bytes);
@@ -217,9 +225,9 @@ TEST(FolderCheck, APlantedCorpusIsFoundInFullAndTheFineFilesHaveNoFinding) {
   const Result<FolderFindings> one = checkFolderFindings(data.dir(), 1);
   ASSERT_TRUE(one);
   EXPECT_EQ(kindsOf(*one), expected);
-  EXPECT_EQ(one->dataFiles, fine.size() + planted.size() - 2);
+  EXPECT_EQ(one->dataFiles, fine.size() + planted.size() - kSkippedPlanted);
   EXPECT_EQ(one->stoppingFiles, 6u);
-  EXPECT_EQ(one->skippedNames, 2u);
+  EXPECT_EQ(one->skippedNames, kSkippedPlanted);
   // The first file a run would stop at, in the order a run takes them.
   const Result<std::vector<std::string>> listed = listDataFiles(data.dir());
   ASSERT_TRUE(listed);
@@ -260,6 +268,10 @@ TEST(FolderCheck, APlantedCorpusIsFoundInFullAndTheFineFilesHaveNoFinding) {
 }
 
 TEST(FolderCheck, NamesWithBlanksOrInvisibleCharactersAfterTheExtension) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows drops a blank at a name's end, and these tests write names through "
+                  "the narrow API";
+#endif
   TempFolder data;
   data.write("a.TextGrid", worked());
   data.write("b.TextGrid ", worked());
