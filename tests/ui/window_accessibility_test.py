@@ -21,7 +21,8 @@ except ImportError:
     print("pyatspi is not installed")
     sys.exit(77)
 
-TIMEOUT = 30.0
+# Generous: the sanitizer build on a loaded machine starts and runs slowly.
+TIMEOUT = 60.0
 
 
 def wait_for(what, find):
@@ -107,7 +108,8 @@ def main():
             click(wait_for("the findings' Close", lambda: find(app, "push button",
                                                                "Close the findings")))
 
-            start = find(app, "push button", "Start processing")
+            start = wait_for("Start processing",
+                             lambda: find(app, "push button", "Start processing"))
             click(start)
             done = wait_for("the run's status",
                             lambda: find(status_line, "label", prefix="Done: "))
