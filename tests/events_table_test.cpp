@@ -56,10 +56,16 @@ TEST(EventsTable, WritesEveryKindOfItemAsTheAnalysisSawIt) {
   std::string rows;
   appendEventRows(rows, *result->analysis);
   // The rows end as the table's lines do on this system (CR LF on Windows); compared with LF.
-  for (std::size_t at = rows.find(kTableLineEnd); at != std::string::npos;
-       at = rows.find(kTableLineEnd, at + 1)) {
-    rows.replace(at, kTableLineEnd.size(), "\n");
+  std::string lf;
+  for (std::size_t from = 0; from < rows.size();) {
+    const std::size_t at = rows.find(kTableLineEnd, from);
+    const std::size_t end = at == std::string::npos ? rows.size() : at;
+    lf.append(rows, from, end - from);
+    if (at == std::string::npos) break;
+    lf += '\n';
+    from = at + kTableLineEnd.size();
   }
+  rows = std::move(lf);
   // The columns: file, tier, index, line, start, end, duration, label, category, placement,
   // unit, codes, as_unit, clause_unit, error_free, with_errors, clauses, sentence, spoken,
   // disfluent, slip.
