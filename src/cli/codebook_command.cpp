@@ -13,6 +13,7 @@
 #include "batch/output_guard.h"
 #include "cli/console_text.h"
 #include "common/file_access.h"
+#include "operations/operations.h"
 
 namespace fluency::cli {
 
@@ -27,34 +28,12 @@ std::string besidePath(const std::string& path, std::string_view suffix) {
   return path.substr(0, cut) + std::string(suffix) + path.substr(cut);
 }
 
-/// The cells of a heading line, as CSV reads them.
-std::vector<std::string> headingCells(std::string_view heading) {
-  std::vector<std::string> cells(1);
-  bool quoted = false;
-  for (std::size_t i = 0; i < heading.size(); ++i) {
-    const char c = heading[i];
-    if (c == '"') {
-      if (quoted && i + 1 < heading.size() && heading[i + 1] == '"') {
-        cells.back() += '"';
-        ++i;
-      } else {
-        quoted = !quoted;
-      }
-    } else if (c == ',' && !quoted) {
-      cells.emplace_back();
-    } else {
-      cells.back() += c;
-    }
-  }
-  return cells;
-}
-
 /// An agreement table's schema: its first column names the row, the others are figures; those
 /// that count pairs, points, units or samples are whole numbers.
 TableSchema agreementSchema(std::string title, std::string description, std::string_view heading,
                             std::string firstDescription) {
   TableSchema schema{std::move(title), std::move(description), {}, {}};
-  const std::vector<std::string> cells = headingCells(heading);
+  const std::vector<std::string> cells = csvCells(heading);
   for (std::size_t i = 0; i < cells.size(); ++i) {
     const std::string& name = cells[i];
     if (i == 0) {

@@ -121,28 +121,6 @@ std::string agreementText(const AnnotatorAgreement& all, const std::vector<std::
   return text;
 }
 
-/// The cells of a CSV line (double quotes around a cell, doubled inside it).
-std::vector<std::string> csvCells(std::string_view line) {
-  std::vector<std::string> cells(1);
-  bool quoted = false;
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    const char c = line[i];
-    if (c == '"') {
-      if (quoted && i + 1 < line.size() && line[i + 1] == '"') {
-        cells.back() += '"';
-        ++i;
-      } else {
-        quoted = !quoted;
-      }
-    } else if (c == ',' && !quoted) {
-      cells.emplace_back();
-    } else {
-      cells.back() += c;
-    }
-  }
-  return cells;
-}
-
 /// An agreement table this program wrote begins with one of its headings.
 bool isAgreementTable(std::string_view start) {
   const std::size_t end = start.find_first_of("\r\n");
@@ -166,6 +144,27 @@ struct AgreementOutput {
 std::string sentenceOf(const Diagnostic& why) { return diagnosticLine(why).substr(1); }
 
 }  // namespace
+
+std::vector<std::string> csvCells(std::string_view line) {
+  std::vector<std::string> cells(1);
+  bool quoted = false;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (c == '"') {
+      if (quoted && i + 1 < line.size() && line[i + 1] == '"') {
+        cells.back() += '"';
+        ++i;
+      } else {
+        quoted = !quoted;
+      }
+    } else if (c == ',' && !quoted) {
+      cells.emplace_back();
+    } else {
+      cells.back() += c;
+    }
+  }
+  return cells;
+}
 
 // ---- The run
 

@@ -26,6 +26,9 @@ namespace fluency {
 /// Called on the operation's thread, in order; total is known from the first call on.
 using ProgressObserver = std::function<void(std::size_t done, std::size_t total)>;
 
+/// The cells of a CSV line (double quotes around a cell, doubled inside it).
+std::vector<std::string> csvCells(std::string_view line);
+
 // ---- The run
 
 struct RunOptions {
