@@ -272,7 +272,7 @@ std::string findingLine(const std::string& folder, const Finding& finding) {
 }
 
 CheckSummary checkOperation(const std::string& folder, unsigned jobs,
-                            const ProgressObserver& progress) {
+                            const ProgressObserver& progress, const StopRequest* stop) {
   CheckSummary summary;
   summary.folder = folder;
   // The table is judged as a run judges it, and a table the run would stop at is said first.
@@ -289,14 +289,19 @@ CheckSummary checkOperation(const std::string& folder, unsigned jobs,
     progress(0, total);
   }
   std::size_t done = 0;
-  Result<FolderFindings> found = checkFolderFindings(folder, jobs, [&] {
-    if (progress) progress(++done, std::max(total, done));
-  });
+  Result<FolderFindings> found = checkFolderFindings(
+      folder, jobs,
+      [&] {
+        ++done;
+        if (progress) progress(done, std::max(total, done));
+      },
+      stop);
   if (!found) {
     summary.failure = found.failure().text;
     return summary;
   }
   summary.files = found->dataFiles;
+  summary.stoppedOnRequest = done < found->dataFiles;
   summary.failed = found->stoppingFiles;
   summary.slips = found->slips;
   summary.filesWithSlips = found->filesWithSlips;
