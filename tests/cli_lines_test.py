@@ -218,9 +218,14 @@ CASES = [
     ("agreement, an error before a missing folder", AGREE + ["--step", "0"]),
 ]
 
-# Where today's answer departs on purpose from the recorded one: name -> (why, status,
-# stdout, stderr).
-CHANGED = {}
+# Where today's answer departs on purpose from the recorded one: name -> (why, the case whose
+# recorded answer it now gives).
+CHANGED = {
+    "agreement, its file taken as a value": (
+        "--agreement's own name taken as --report's value left the table unnamed, and the run "
+        "went on to refuse the empty name as a folder; it is the usage error of a missing name",
+        "agreement without its file"),
+}
 
 # The files whose bytes are recorded as well as their names: the rest (pages, other tables)
 # are other tests' business, and only their names tell what the command line asked for.
@@ -271,6 +276,7 @@ def main():
     p.add_argument("--expected", required=True)
     p.add_argument("--record", action="store_true")
     a = p.parse_args()
+    a.cli = os.path.abspath(a.cli)
 
     names = [name for name, _ in CASES]
     if len(set(names)) != len(names):
@@ -295,7 +301,8 @@ def main():
             faults.append("%s: not recorded (run with --record)" % name)
             continue
         if name in CHANGED:
-            _, want["status"], want["stdout"], want["stderr"] = CHANGED[name]
+            now = expected[CHANGED[name][1]]
+            want = dict(now, arguments=want["arguments"])
         got = answers[name]
         if want["arguments"] != arguments:
             faults.append("%s: recorded with the arguments %r" % (name, want["arguments"]))
