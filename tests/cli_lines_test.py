@@ -227,6 +227,9 @@ CHANGED = {
         "agreement without its file"),
 }
 
+LICENCE_KEY = "licence"
+LICENCE = "SPDX-License-Identifier: MIT"
+
 # The files whose bytes are recorded as well as their names: the rest (pages, other tables)
 # are other tests' business, and only their names tell what the command line asked for.
 HASHED = ("data/measures.csv",)
@@ -282,18 +285,20 @@ def main():
     if len(set(names)) != len(names):
         print("two cases have the same name")
         return 1
-    answers = {}
+    # The recording carries its licence as JSON can: as a member of its own.
+    answers = {LICENCE_KEY: LICENCE}
     for name, arguments in CASES:
         answers[name] = dict(arguments=arguments, **answer(a.cli, a.examples, arguments))
     if a.record:
         with open(a.expected, "w", encoding="utf-8", newline="\n") as f:
             json.dump(answers, f, indent=1, ensure_ascii=False)
             f.write("\n")
-        print("recorded %d command lines in %s" % (len(answers), a.expected))
+        print("recorded %d command lines in %s" % (len(CASES), a.expected))
         return 0
 
     with open(a.expected, encoding="utf-8") as f:
         expected = json.load(f)
+    expected.pop(LICENCE_KEY, None)
     faults = []
     for name, arguments in CASES:
         want = expected.get(name)
