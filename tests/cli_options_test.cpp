@@ -19,11 +19,12 @@ std::string described(const CommandLine& line) {
                                            "agreement", "help",  "version"};
   std::ostringstream out;
   out << kModes[static_cast<int>(line.mode)];
-  if (!line.folder.empty()) out << " folder=" << line.folder;
-  if (line.reportPath) out << " report=" << *line.reportPath;
-  if (line.eventsPath) out << " events=" << *line.eventsPath;
-  if (line.plainNames) out << " plain";
-  if (line.jobs != 0) out << " jobs=" << line.jobs;
+  const RunOptions& run = line.run;
+  if (!run.folder.empty()) out << " folder=" << run.folder;
+  if (run.reportPath) out << " report=" << *run.reportPath;
+  if (run.eventsPath) out << " events=" << *run.eventsPath;
+  if (run.identifiers == IdentifierForm::plain) out << " plain";
+  if (run.jobs != 0) out << " jobs=" << run.jobs;
   if (line.codebookPath) out << " codebook=" << *line.codebookPath;
   const AgreementOptions& a = line.agreement;
   const AgreementOptions defaults;

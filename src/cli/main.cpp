@@ -73,14 +73,13 @@ int runCommandLine(int argc, char** argv) {
     case Mode::codebook:
       return writeCodebookCommand(*line.codebookPath);
     case Mode::check:
-      return checkFolderCommand(line.folder, line.jobs);
+      return checkFolderCommand(line.run.folder, line.run.jobs);
     case Mode::agreement:
       return runAgreementCommand(line.agreement);
     case Mode::run:
       break;
   }
-  return runFolderCommand(line.folder, line.reportPath, line.jobs, line.eventsPath,
-                          line.plainNames ? IdentifierForm::plain : IdentifierForm::formula);
+  return runFolderCommand(line.run);
 }
 
 }  // namespace

@@ -105,7 +105,7 @@ constexpr std::array kOptions = std::to_array<OptionSpec>({
      "FILE is never a data file, the table, or a file that this\n"
      "program did not write as a report page",
      [](CommandLine& line, Value value) {
-       return storeRunFile(line.reportPath, value, "--report", "one report only",
+       return storeRunFile(line.run.reportPath, value, "--report", "one report only",
                            "the report's file name is empty");
      },
      std::nullopt, "--check writes nothing: no --report with it"},
@@ -115,7 +115,7 @@ constexpr std::array kOptions = std::to_array<OptionSpec>({
      "it); the table and the log are the same as without it. FILE is\n"
      "refused as --report's is",
      [](CommandLine& line, Value value) {
-       return storeRunFile(line.eventsPath, value, "--events", "one events file only",
+       return storeRunFile(line.run.eventsPath, value, "--events", "one events file only",
                            "the events file name is empty");
      },
      std::nullopt, "--check writes nothing: no --events or --plain-names with it"},
@@ -123,7 +123,7 @@ constexpr std::array kOptions = std::to_array<OptionSpec>({
      "write each row's first cell as the file's name without .TextGrid\n"
      "(s01), not as the spreadsheet formula =\"s01\", for R and pandas",
      [](CommandLine& line, Value) {
-       line.plainNames = true;
+       line.run.identifiers = IdentifierForm::plain;
        return fine();
      },
      std::nullopt, "--check writes nothing: no --events or --plain-names with it"},
@@ -147,7 +147,7 @@ constexpr std::array kOptions = std::to_array<OptionSpec>({
      "table, the log and the report are the same for every N",
      [](CommandLine& line, Value value) -> std::optional<std::string> {
        if (!value) return "--jobs needs a number";
-       if (!wholeNumber(*value, line.jobs) || line.jobs == 0) {
+       if (!wholeNumber(*value, line.run.jobs) || line.run.jobs == 0) {
          std::string why = "--jobs needs a whole number above 0, not ";
          return why += *value;
        }
@@ -499,7 +499,7 @@ std::optional<std::string> finishFolderModes(CommandLine& line, bool haveFolder,
   }
   if (!haveFolder) return "no folder given: name the folder that holds the TextGrid files";
   // An empty folder text would name the current folder without saying so.
-  if (line.folder.empty()) {
+  if (line.run.folder.empty()) {
     return "the folder name is empty: name the folder that holds the TextGrid files (. for the "
            "current folder)";
   }
@@ -587,7 +587,7 @@ std::variant<CommandLine, UsageError> parseCommandLine(const std::vector<std::st
       continue;
     }
     if (haveFolder) return failed("one folder only");
-    line.folder = argument;
+    line.run.folder = argument;
     haveFolder = true;
   }
   const std::optional<std::string> why =

@@ -27,12 +27,9 @@ enum class Mode {
 /// A command line as the options fill it: the mode and, for each mode, what it needs.
 struct CommandLine {
   Mode mode = Mode::run;
-  // The run and the check.
-  std::string folder;  ///< as typed
-  std::optional<std::string> reportPath;
-  std::optional<std::string> eventsPath;
-  bool plainNames = false;
-  unsigned jobs = 0;  ///< 0: one per hardware thread
+  // The run's options, filled as far as the command line says; the check reads its folder and
+  // its jobs.
+  RunOptions run;
   // The codebook.
   std::optional<std::string> codebookPath;
   // The agreement: the operation's options, filled as far as the command line says, and the
