@@ -286,7 +286,8 @@ constexpr bool namesOnlyOptions(const ModeSpec& spec, unsigned modes) {
     const std::size_t close = spec.synopsis.find('}', at);
     if (close == std::string_view::npos) return false;
     const std::string_view name = spec.synopsis.substr(at + 1, close - at - 1);
-    if (std::ranges::none_of(kOptions, [&](const OptionSpec& option) {
+    // Not std::ranges: libc++ 14, macOS's library, lacks its algorithms.
+    if (std::none_of(kOptions.begin(), kOptions.end(), [&](const OptionSpec& option) {
           return (option.name == name || option.alias == name) && (option.modes & modes) != 0;
         })) {
       return false;
@@ -490,8 +491,9 @@ bool asksForAgreement(const std::vector<std::string>& arguments) {
 std::optional<std::string> finishFolderModes(CommandLine& line, bool haveFolder,
                                              const std::vector<const OptionSpec*>& given) {
   if (line.mode == Mode::codebook) {
-    const bool alone = std::ranges::all_of(
-        given, [](const OptionSpec* option) { return (option->modes & bit(Mode::codebook)) != 0; });
+    const bool alone = std::all_of(given.begin(), given.end(), [](const OptionSpec* option) {
+      return (option->modes & bit(Mode::codebook)) != 0;
+    });
     if (haveFolder || !alone) {
       return "--codebook writes the codebook alone: no folder and no other option";
     }
