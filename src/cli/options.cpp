@@ -49,6 +49,9 @@ struct OptionSpec {
 
 std::optional<std::string> fine() { return std::nullopt; }
 
+/// For an option that only chooses a mode, or only ends the options.
+std::optional<std::string> storeNothing(CommandLine&, Value) { return fine(); }
+
 /// A run's file option: one only, a name that is not empty.
 std::optional<std::string> storeRunFile(std::optional<std::string>& into, Value value,
                                         std::string_view option, std::string_view once,
@@ -88,11 +91,6 @@ std::optional<double> secondsOf(Value text, SecondsRange range) {
     return std::nullopt;
   }
   return value;
-}
-
-std::optional<std::string> chooseMode(CommandLine& line, Mode mode) {
-  line.mode = mode;
-  return fine();
 }
 
 // The options, in the order of the help. An option of several modes that reads its value by
@@ -141,7 +139,7 @@ constexpr std::array kOptions = std::to_array<OptionSpec>({
      "write nothing: read every data file as a run would and list, one\n"
      "a line as FILE:LINE: text, what would stop a run, every likely\n"
      "annotation slip, and the names a run would skip; then a summary",
-     [](CommandLine&, Value) { return fine(); }, Mode::check},
+     storeNothing, Mode::check},
     {"--jobs", "", "N", bit(Mode::run) | bit(Mode::check),
      "analyse N files at once (default: one per hardware thread); the\n"
      "table, the log and the report are the same for every N",
@@ -153,14 +151,13 @@ constexpr std::array kOptions = std::to_array<OptionSpec>({
        }
        return fine();
      }},
-    {"--help", "-h", "", bit(Mode::help), "show this text and exit",
-     [](CommandLine& line, Value) { return chooseMode(line, Mode::help); }, Mode::help},
+    {"--help", "-h", "", bit(Mode::help), "show this text and exit", storeNothing, Mode::help},
     {"--version", "-V", "", bit(Mode::version), "show the version and the licence, and exit",
-     [](CommandLine& line, Value) { return chooseMode(line, Mode::version); }, Mode::version},
+     storeNothing, Mode::version},
     {"--", "", "", kFolderModes | kAgreementModes,
      "end of options: the next argument is the folder, even if it\n"
      "begins with -",
-     [](CommandLine&, Value) { return fine(); }},
+     storeNothing},
 
     {"--agreement", "", "FILE", bit(Mode::agreement),
      "compare the folders instead of a run; FILE takes the agreement on\n"
@@ -570,17 +567,21 @@ std::variant<CommandLine, UsageError> parseCommandLine(const std::vector<std::st
             argument);
       }
       Value value;
-      if (argument.size() > option->name.size() && argument != option->alias) {
+      if (argument != option->name && argument != option->alias) {  // NAME=VALUE
         value = std::string_view(argument).substr(option->name.size() + 1);
       } else if (!option->value.empty() && i + 1 < arguments.size()) {
         value = arguments[++i];
       }
       if (std::optional<std::string> why = option->store(line, value)) return failed(*why);
       given.push_back(option);
-      if (line.mode == Mode::help || line.mode == Mode::version) return line;
-      if (option->chooses && modes == kFolderModes) {
+      if (const std::optional<Mode> asked = option->chooses) {
+        // --help and --version answer at once, whatever follows.
+        if (*asked == Mode::help || *asked == Mode::version) {
+          line.mode = *asked;
+          return line;
+        }
         // A codebook wins over a check: it takes no other option, and says so.
-        if (line.mode != Mode::codebook) line.mode = *option->chooses;
+        if (line.mode != Mode::codebook) line.mode = *asked;
       }
       continue;
     }
