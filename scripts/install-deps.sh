@@ -40,8 +40,8 @@ fuzz=(clang libclang-rt-14-dev)
 # --libcxx: clang with libc++ (macOS's library), GoogleTest built from its sources against it,
 # and the macOS icon's tools (.ci/run).
 libcxx=(clang libc++-14-dev libc++abi-14-dev googletest librsvg2-bin icnsutils)
-# --lint: the shell scripts' check (.ci/run).
-lint=(shellcheck)
+# --lint: the shell scripts' check, and clang-tidy over the C++ of src/ (.ci/run, .clang-tidy).
+lint=(shellcheck clang-tidy)
 all=(build browser readers deb package-check windows qt-windows windows-window fuzz libcxx lint)
 
 list=0

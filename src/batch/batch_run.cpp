@@ -125,7 +125,7 @@ namespace {
 /// program; an empty file holds nothing to lose.
 Result<Entry> judgeTablePath(const std::string& path) {
   const std::string heading = measuresHeading();
-  const Result<Entry> judged = mayReplaceFile(
+  Result<Entry> judged = mayReplaceFile(
       path,
       [&heading](std::string_view start) {
         std::string_view firstLine = start.substr(0, start.find('\n'));

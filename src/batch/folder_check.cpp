@@ -237,7 +237,7 @@ Result<std::size_t> checkFolder(
   runInOrder<FileCheck>(
       names.size(), threads, 16 * std::size_t{threads}, [] { return true; },
       [&](std::size_t i) { return checkDataFile(entryPath(folder, names[i]), names[i]); },
-      [&](std::size_t i, FileCheck check) {
+      [&](std::size_t i, const FileCheck& check) {
         found(names[i], check);
         return stop == nullptr || !stop->requested();
       });

@@ -31,7 +31,7 @@ std::string besidePath(const std::string& path, std::string_view suffix) {
 /// An agreement table's schema: its first column names the row, the others are figures; those
 /// that count pairs, points, units or samples are whole numbers.
 TableSchema agreementSchema(std::string title, std::string description, std::string_view heading,
-                            std::string firstDescription) {
+                            const std::string& firstDescription) {
   TableSchema schema{std::move(title), std::move(description), {}, {}};
   const std::vector<std::string> cells = csvCells(heading);
   for (std::size_t i = 0; i < cells.size(); ++i) {

@@ -205,7 +205,7 @@ AgreementDialog::AgreementDialog(FolderChooser chooseFolder, SaveChooser chooseS
   layout->addLayout(form);
 
   const auto addPathRow = [&](const char* name, const QString& label, const QString& accessible,
-                              std::function<void(QLineEdit*)> browse) {
+                              const std::function<void(QLineEdit*)>& browse) {
     auto* row = new QHBoxLayout;
     auto* field = new QLineEdit(this);
     field->setObjectName(QLatin1String(name));
