@@ -45,6 +45,14 @@ constexpr std::string_view kEventHeading =
     "SENT boundaries matched,SENT boundaries A only,SENT boundaries B only,"
     "SENT boundary precision,SENT boundary recall";
 
+/// Event-level counts of the pauses and AS-units, matched one to one by overlap, A taken as the
+/// reference; after the event counts above.
+constexpr std::string_view kSpanHeading =
+    "PAUS pauses matched,PAUS pauses A only,PAUS pauses B only,"
+    "PAUS pause precision,PAUS pause recall,PAUS pause F1,"
+    "ASUN units overlapping,ASUN units A only,ASUN units B only,"
+    "ASUN unit precision,ASUN unit recall,ASUN unit F1";
+
 constexpr std::string_view kConfusionHeading = "folders,tier,category A,category B,samples";
 
 constexpr std::string_view kCategoryHeading =
@@ -67,6 +75,14 @@ std::vector<std::string> eventTexts(const TierAgreement& tiers) {
     texts.push_back(std::to_string(match->onlyB));
     texts.push_back(figureText(shareMatched(match->matched, match->onlyB)));
     texts.push_back(figureText(shareMatched(match->matched, match->onlyA)));
+  }
+  for (const PointMatch* match : {&tiers.pauseEvents, &tiers.unitEvents}) {
+    texts.push_back(std::to_string(match->matched));
+    texts.push_back(std::to_string(match->onlyA));
+    texts.push_back(std::to_string(match->onlyB));
+    texts.push_back(figureText(shareMatched(match->matched, match->onlyB)));
+    texts.push_back(figureText(shareMatched(match->matched, match->onlyA)));
+    texts.push_back(figureText(match->f1()));
   }
   return texts;
 }
@@ -118,7 +134,7 @@ std::string measureHeadingFor(std::size_t raters) {
 std::string tierHeadingFor(std::size_t raters) {
   if (raters == 2) {
     return std::string(tierAgreementHeading()) + "," + std::string(kRaterTierHeading) + "," +
-           std::string(kEventHeading);
+           std::string(kEventHeading) + "," + std::string(kSpanHeading);
   }
   return "file," + std::string(kRaterTierHeading);
 }
@@ -128,7 +144,8 @@ std::string pairMeasureHeading() {
 }
 
 std::string pairTierHeading() {
-  return "folders," + std::string(tierAgreementHeading()) + "," + std::string(kEventHeading);
+  return "folders," + std::string(tierAgreementHeading()) + "," + std::string(kEventHeading) + "," +
+         std::string(kSpanHeading);
 }
 
 std::vector<std::string> pairExtraTexts(const MeasureAgreement& measure) {
@@ -468,6 +485,15 @@ bool isAgreementTableHeading(std::string_view firstLine) {
       firstLine == kCategoryHeading || firstLine == bootstrapHeading() ||
       firstLine == pairMeasureHeading() ||
       firstLine == pairTierHeading()) {
+    return true;
+  }
+  // The tier tables as versions before the event-level columns wrote them.
+  const std::string earlierPairTiers =
+      std::string(tierAgreementHeading()) + "," + std::string(kEventHeading);
+  if (firstLine == "folders," + earlierPairTiers ||
+      firstLine == std::string(tierAgreementHeading()) + "," + std::string(kRaterTierHeading) +
+                       "," + std::string(kEventHeading) ||
+      firstLine == "file," + std::string(kRaterTierHeading)) {
     return true;
   }
   for (std::size_t k = 2; k <= 26; ++k) {

@@ -49,6 +49,8 @@ struct TierAgreement {
   std::size_t clausesSame = 0;                    ///< matched AS-units with the same clause digit
   Confusion disfluencies{kDisfluencyCategories};  ///< DYSF code at each sample
   PointMatch sentenceBoundaries;                  ///< the starts and ends of counted sentences
+  PointMatch pauseEvents;  ///< pauses (silent, fp, dm), matched by overlap
+  PointMatch unitEvents;   ///< AS-units matched by overlap
 
   void add(const TierAgreement& other);
 };
@@ -68,6 +70,25 @@ struct Disagreement {
 /// With unmatched given, the points of A (first) and of B (second) that found no partner.
 PointMatch matchPoints(std::vector<double> a, std::vector<double> b, double tolerance,
                        std::pair<std::vector<double>, std::vector<double>>* unmatched = nullptr);
+
+/// Spans of time, a side's own not overlapping each other (as the intervals of one tier do not).
+/// A span of A and one of B match when they overlap (share more than a point); they are paired
+/// one to one so that as many match as any pairing can give: each span of A, in time order,
+/// takes the earliest free span of B that it overlaps. Which span goes with which does not
+/// change the counts. Spans of one side that overlap each other (a fault of the file) are
+/// still paired, but then the count may fall short of the most. offsetSum stays 0.
+PointMatch matchSpans(std::vector<Interval> a, std::vector<Interval> b);
+
+/// For each counted AS-unit of a (in order of start, as the flags' comparison takes them), the
+/// place among b's counted AS-units (in the same order) of the unit it matches, start and end
+/// within the tolerance, one to one as compareTiers matches them; kNoPartner where none does.
+inline constexpr std::size_t kNoPartner = static_cast<std::size_t>(-1);
+std::vector<std::size_t> unitPartners(const std::vector<LabelledItem>& a,
+                                      const std::vector<LabelledItem>& b, double tolerance);
+
+/// The error flags (0 error-free, 1 with errors, 2 neither) of the counted AS-units of an ASUN
+/// tier, in order of start, as the flags' comparison reads them.
+std::vector<std::size_t> unitFlags(const std::vector<LabelledItem>& items);
 
 /// Compares the annotations a and b of one response, tier by tier, as the reader saw them.
 /// A PAUS label with several category words counts as the first in the reader's order
