@@ -5,6 +5,7 @@
 #include <cmath>
 #include <charconv>
 #include <cstdio>
+#include <initializer_list>
 
 #include "agreement/bootstrap.h"
 #include "analysis/annotation_scheme.h"
@@ -32,6 +33,11 @@ constexpr std::string_view kRaterTierHeading =
     "PAUS samples (all annotators),PAUS pairwise percent agreement,PAUS Fleiss kappa,"
     "PAUS Krippendorff alpha (nominal),DYSF samples (all annotators),"
     "DYSF pairwise percent agreement,DYSF Fleiss kappa,DYSF Krippendorff alpha (nominal)";
+
+/// The error flags of the AS-units that every annotator's units match, after the columns above.
+constexpr std::string_view kRaterUnitHeading =
+    "ASUN units matched by all annotators,ASUN error flag pairwise percent agreement,"
+    "ASUN error flag Fleiss kappa,ASUN error flag Krippendorff alpha (nominal)";
 
 constexpr std::string_view kSettingsHeading = "item,name,value";
 
@@ -134,9 +140,10 @@ std::string measureHeadingFor(std::size_t raters) {
 std::string tierHeadingFor(std::size_t raters) {
   if (raters == 2) {
     return std::string(tierAgreementHeading()) + "," + std::string(kRaterTierHeading) + "," +
-           std::string(kEventHeading) + "," + std::string(kSpanHeading);
+           std::string(kEventHeading) + "," + std::string(kSpanHeading) + "," +
+           std::string(kRaterUnitHeading);
   }
-  return "file," + std::string(kRaterTierHeading);
+  return "file," + std::string(kRaterTierHeading) + "," + std::string(kRaterUnitHeading);
 }
 
 std::string pairMeasureHeading() {
@@ -172,15 +179,24 @@ std::vector<std::string> formTexts(const RaterMeasureAgreement& measure) {
   return texts;
 }
 
-std::vector<std::string> raterTierTexts(const RaterTiers& tiers) {
+/// The units, pairwise percent agreement, Fleiss' kappa and nominal alpha of each tally.
+std::vector<std::string> tallyTexts(std::initializer_list<const CategoryTally*> tallies) {
   std::vector<std::string> texts;
-  for (const CategoryTally* tally : {&tiers.pauses, &tiers.disfluencies}) {
+  for (const CategoryTally* tally : tallies) {
     texts.push_back(std::to_string(tally->units()));
     texts.push_back(figureText(pairwisePercentAgreement(*tally)));
     texts.push_back(figureText(fleissKappa(*tally)));
     texts.push_back(figureText(krippendorffAlphaNominal(*tally)));
   }
   return texts;
+}
+
+std::vector<std::string> raterTierTexts(const RaterTiers& tiers) {
+  return tallyTexts({&tiers.pauses, &tiers.disfluencies});
+}
+
+std::vector<std::string> raterUnitTexts(const RaterTiers& tiers) {
+  return tallyTexts({&tiers.unitFlags});
 }
 
 std::string pairName(const AnnotatorAgreement& agreement, const FolderPairAgreement& pair) {
@@ -352,6 +368,7 @@ std::string annotatorTierTable(const AnnotatorAgreement& agreement) {
     if (pair != nullptr) appendCells(line, tierFigureTexts(*pair));
     appendCells(line, raterTierTexts(agreement.tiers[r]));
     if (pair != nullptr) appendCells(line, eventTexts(*pair));
+    appendCells(line, raterUnitTexts(agreement.tiers[r]));
     table += line;
     endLine(table);
   }
@@ -359,6 +376,7 @@ std::string annotatorTierTable(const AnnotatorAgreement& agreement) {
   if (k == 2) appendCells(pooled, tierFigureTexts(agreement.pairs.front().agreement.pooled));
   appendCells(pooled, raterTierTexts(agreement.pooled));
   if (k == 2) appendCells(pooled, eventTexts(agreement.pairs.front().agreement.pooled));
+  appendCells(pooled, raterUnitTexts(agreement.pooled));
   table += pooled;
   endLine(table);
   return table;
@@ -493,6 +511,7 @@ bool isAgreementTableHeading(std::string_view firstLine) {
   if (firstLine == "folders," + earlierPairTiers ||
       firstLine == std::string(tierAgreementHeading()) + "," + std::string(kRaterTierHeading) +
                        "," + std::string(kEventHeading) ||
+
       firstLine == "file," + std::string(kRaterTierHeading)) {
     return true;
   }

@@ -115,6 +115,31 @@ void tallyAlong(const std::vector<std::vector<Stretch>>& tiers, double step, Cat
   }
 }
 
+/// The flags of the first annotation's AS-units that every other annotation matches, as each
+/// annotator gave them.
+void tallyUnitFlags(const std::vector<const TierItems*>& annotations, double tolerance,
+                    CategoryTally& tally) {
+  if (annotations.empty()) return;
+  const std::vector<std::size_t> first = unitFlags(annotations.front()->ASUN);
+  std::vector<std::vector<std::size_t>> partners;
+  std::vector<std::vector<std::size_t>> flags;
+  for (std::size_t f = 1; f < annotations.size(); ++f) {
+    partners.push_back(unitPartners(annotations.front()->ASUN, annotations[f]->ASUN, tolerance));
+    flags.push_back(unitFlags(annotations[f]->ASUN));
+  }
+  std::vector<std::size_t> counts(tally.categories());
+  for (std::size_t u = 0; u < first.size(); ++u) {
+    std::fill(counts.begin(), counts.end(), 0);
+    ++counts[first[u]];
+    bool everyone = true;
+    for (std::size_t f = 0; f < partners.size() && everyone; ++f) {
+      everyone = partners[f][u] != kNoPartner;
+      if (everyone) ++counts[flags[f][partners[f][u]]];
+    }
+    if (everyone) tally.add(counts);
+  }
+}
+
 }  // namespace
 
 CategoryTally tallyOfPairs(const Confusion& counts) {
@@ -147,6 +172,7 @@ RaterTiers compareRaterTiers(const std::vector<const TierItems*>& annotations,
     tiers.push_back(stretchesOf(items->DYSF, kDisfluencyCategories - 1));
   }
   tallyAlong(tiers, settings.step, result.disfluencies);
+  tallyUnitFlags(annotations, settings.tolerance, result.unitFlags);
   return result;
 }
 

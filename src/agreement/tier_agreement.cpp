@@ -269,8 +269,8 @@ class LeastValueTree {
 /// order of start, takes the first free unit of B (in order of start) that matches it; B's
 /// units are found by their ends in a tree of their places, so that many units sharing a start
 /// take a time of n log n, not n squared.
-std::vector<std::size_t> partnersOf(const std::vector<Unit>& unitsA, const std::vector<Unit>& unitsB,
-                                    double tolerance) {
+std::vector<std::size_t> partnersOf(const std::vector<Unit>& unitsA,
+                                    const std::vector<Unit>& unitsB, double tolerance) {
   std::vector<std::size_t> partners(unitsA.size(), kNoPartner);
   // B's places in order of end, and where each place stands in that order; a unit whose end
   // is not a number matches nothing and stays out.
@@ -405,7 +405,9 @@ void TierAgreement::add(const TierAgreement& other) {
 PointMatch matchSpans(std::vector<Interval> a, std::vector<Interval> b) {
   PointMatch match;
   // A span whose times are not numbers overlaps nothing.
-  const auto unreadable = [](const Interval& x) { return std::isnan(x.start) || std::isnan(x.end); };
+  const auto unreadable = [](const Interval& x) {
+    return std::isnan(x.start) || std::isnan(x.end);
+  };
   const auto dropUnreadable = [&](std::vector<Interval>& spans) {
     const auto kept = std::remove_if(spans.begin(), spans.end(), unreadable);
     const auto dropped = static_cast<std::size_t>(spans.end() - kept);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "agreement/rater_tables.h"
+#include "agreement/rater_tiers.h"
 #include "agreement/tier_agreement.h"
 #include "test_support.h"
 
@@ -160,6 +161,9 @@ constexpr const char* kSpanColumns =
     "PAUS pause precision,PAUS pause recall,PAUS pause F1,"
     "ASUN units overlapping,ASUN units A only,ASUN units B only,"
     "ASUN unit precision,ASUN unit recall,ASUN unit F1";
+constexpr const char* kUnitFlagColumns =
+    "ASUN units matched by all annotators,ASUN error flag pairwise percent agreement,"
+    "ASUN error flag Fleiss kappa,ASUN error flag Krippendorff alpha (nominal)";
 
 TEST(EventAgreement, TheTierTablesEndInTheEventColumns) {
   // Response p: B misses the filled pause; response q: B has an AS-unit more.
@@ -182,11 +186,17 @@ TEST(EventAgreement, TheTierTablesEndInTheEventColumns) {
   ASSERT_TRUE(two);
   const std::vector<std::string> tiers = linesOf(annotatorTierTable(*two));
   ASSERT_EQ(tiers.size(), 4u);
-  EXPECT_TRUE(tiers[0].ends_with(std::string(",SENT boundary recall,") + kSpanColumns)) << tiers[0];
-  EXPECT_EQ(lastCells(tiers[1], 12), "3,1,0,1.0,0.75,0.8571428571428571,3,0,0,1.0,1.0,1.0");
-  EXPECT_EQ(lastCells(tiers[2], 12), "4,0,0,1.0,1.0,1.0,3,0,1,0.75,1.0,0.8571428571428571");
-  EXPECT_EQ(lastCells(tiers[3], 12),
-            "7,1,0,1.0,0.875,0.9333333333333333,6,0,1,0.8571428571428571,1.0,0.9230769230769231");
+  // The event columns, then the flags of the units every annotator's units match.
+  EXPECT_TRUE(tiers[0].ends_with(std::string(",SENT boundary recall,") + kSpanColumns + "," +
+                                 kUnitFlagColumns))
+      << tiers[0];
+  EXPECT_EQ(lastCells(tiers[1], 16),
+            "3,1,0,1.0,0.75,0.8571428571428571,3,0,0,1.0,1.0,1.0,3,100.0,1.0,1.0");
+  EXPECT_EQ(lastCells(tiers[2], 16),
+            "4,0,0,1.0,1.0,1.0,3,0,1,0.75,1.0,0.8571428571428571,3,100.0,1.0,1.0");
+  const std::string pooledSpans =
+      "7,1,0,1.0,0.875,0.9333333333333333,6,0,1,0.8571428571428571,1.0,0.9230769230769231";
+  EXPECT_EQ(lastCells(tiers[3], 16), pooledSpans + ",6,100.0,1.0,1.0");
 
   // With three folders, each pair's rows end in them.
   const Result<AnnotatorAgreement> three =
@@ -197,17 +207,70 @@ TEST(EventAgreement, TheTierTablesEndInTheEventColumns) {
   EXPECT_TRUE(pairs[0].ends_with(std::string(",SENT boundary recall,") + kSpanColumns));
   // A-B as with two folders; A-C agree; B-C is A-B with the sides swapped.
   EXPECT_TRUE(pairs[3].starts_with("A-B,all pairs,"));
-  EXPECT_EQ(lastCells(pairs[3], 12), lastCells(tiers[3], 12));
+  EXPECT_EQ(lastCells(pairs[3], 12), pooledSpans);
   EXPECT_TRUE(pairs[6].starts_with("A-C,all pairs,"));
   EXPECT_EQ(lastCells(pairs[6], 12), "8,0,0,1.0,1.0,1.0,6,0,0,1.0,1.0,1.0");
   EXPECT_TRUE(pairs[9].starts_with("B-C,all pairs,"));
   EXPECT_EQ(lastCells(pairs[9], 12),
             "7,0,1,0.875,1.0,0.9333333333333333,6,1,0,1.0,0.8571428571428571,0.9230769230769231");
-  // A table with the columns of versions before them is still one this program wrote.
-  const std::string before =
-      tiers[0].substr(0, tiers[0].size() - std::string(kSpanColumns).size() - 1);
-  EXPECT_TRUE(isAgreementTableHeading(before));
+  // Tables with the columns of versions before these are still ones this program wrote.
+  const std::size_t added =
+      std::string(kSpanColumns).size() + std::string(kUnitFlagColumns).size() + 2;
+  EXPECT_TRUE(isAgreementTableHeading(tiers[0].substr(0, tiers[0].size() - added)));
   EXPECT_TRUE(isAgreementTableHeading(tiers[0]));
+  EXPECT_TRUE(isAgreementTableHeading(
+      pairs[0].substr(0, pairs[0].size() - std::string(kSpanColumns).size() - 1)));
+  const std::string allTiers = linesOf(annotatorTierTable(*three)).front();
+  EXPECT_EQ(allTiers.substr(allTiers.size() - std::string(kUnitFlagColumns).size()),
+            kUnitFlagColumns);
+  EXPECT_TRUE(isAgreementTableHeading(
+      allTiers.substr(0, allTiers.size() - std::string(kUnitFlagColumns).size() - 1)));
+}
+
+TEST(RaterUnitFlags, TalliesTheFlagsOfTheUnitsEveryAnnotatorMatches) {
+  struct Row {
+    const char* why;
+    std::function<void(std::vector<Tier>&)> changeC;
+    std::string cells;  // units, pairwise percent agreement, Fleiss' kappa, nominal alpha
+  };
+  const Row rows[] = {
+      // Flags error-free, neither, with errors: each category in use, all agreeing.
+      {"three alike", [](std::vector<Tier>&) {}, "3,100.0,1.0,1.0"},
+      // Unit 1: two error-free, one with errors. P-bar (23 - 9) / 18; chance (4 + 16 + 9) / 81;
+      // kappa 34 / 52; alpha 1 - 8 x 2 / 52 (the first two a unit in the last place off).
+      {"C flags the first unit with errors",
+       [](std::vector<Tier>& tiers) { tierNamed(tiers, "ASUN").intervals[1].label = "e+2"; },
+       "3,77.77777777777779,0.653846153846154,0.6923076923076923"},
+      {"C's boundary 60 ms later: only the last unit is matched by all, one flag in use",
+       [](std::vector<Tier>& tiers) {
+         tierNamed(tiers, "ASUN").intervals[1].end = "3.31";
+         tierNamed(tiers, "ASUN").intervals[2].start = "3.31";
+       },
+       "1,100.0,N/A,N/A"},
+      {"C has no AS-unit",
+       [](std::vector<Tier>& tiers) {
+         for (auto& item : tierNamed(tiers, "ASUN").intervals) item.label = "";
+       },
+       "0,N/A,N/A,N/A"},
+  };
+  const TierItems a = itemsOf(testing::workedExampleTiers());
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.why);
+    std::vector<Tier> changed = testing::workedExampleTiers();
+    row.changeC(changed);
+    const TierItems c = itemsOf(changed);
+    const CategoryTally& tally = compareRaterTiers({&a, &a, &c}, {}).unitFlags;
+    EXPECT_EQ(std::to_string(tally.units()) + "," + figureText(pairwisePercentAgreement(tally)) +
+                  "," + figureText(fleissKappa(tally)) + "," +
+                  figureText(krippendorffAlphaNominal(tally)),
+              row.cells);
+    // With two annotators, the tally is that of their pair's matched units.
+    const CategoryTally two = compareRaterTiers({&a, &c}, {}).unitFlags;
+    const CategoryTally pairs = tallyOfPairs(compareTiers(a, c, {}).unitErrors);
+    EXPECT_EQ(two.units(), pairs.units());
+    EXPECT_EQ(two.squares(), pairs.squares());
+    for (std::size_t f = 0; f < kErrorFlags; ++f) EXPECT_EQ(two.total(f), pairs.total(f));
+  }
 }
 
 }  // namespace
