@@ -1,0 +1,105 @@
+// SPDX-License-Identifier: MIT
+#include "agreement/rater_bootstrap.h"
+
+#include <algorithm>
+#include <functional>
+#include <utility>
+
+#include "agreement/resampling.h"
+#include "batch/batch_run.h"
+#include "batch/in_order.h"
+
+namespace fluency {
+
+namespace {
+
+using RaterFigure = std::pair<const char*, std::function<Figure(const RaterTiers&)>>;
+
+/// The figures, named as the tier table's columns name them.
+const std::vector<RaterFigure>& raterFigures() {
+  static const std::vector<RaterFigure> figures = {
+      {"PAUS pairwise percent agreement",
+       [](const RaterTiers& t) { return pairwisePercentAgreement(t.pauses); }},
+      {"PAUS Fleiss kappa", [](const RaterTiers& t) { return fleissKappa(t.pauses); }},
+      {"PAUS Krippendorff alpha (nominal)",
+       [](const RaterTiers& t) { return krippendorffAlphaNominal(t.pauses); }},
+      {"DYSF pairwise percent agreement",
+       [](const RaterTiers& t) { return pairwisePercentAgreement(t.disfluencies); }},
+      {"DYSF Fleiss kappa", [](const RaterTiers& t) { return fleissKappa(t.disfluencies); }},
+      {"DYSF Krippendorff alpha (nominal)",
+       [](const RaterTiers& t) { return krippendorffAlphaNominal(t.disfluencies); }},
+      {"ASUN error flag pairwise percent agreement",
+       [](const RaterTiers& t) { return pairwisePercentAgreement(t.unitFlags); }},
+      {"ASUN error flag Fleiss kappa",
+       [](const RaterTiers& t) { return fleissKappa(t.unitFlags); }},
+      {"ASUN error flag Krippendorff alpha (nominal)",
+       [](const RaterTiers& t) { return krippendorffAlphaNominal(t.unitFlags); }},
+  };
+  return figures;
+}
+
+}  // namespace
+
+std::vector<BootstrapInterval> bootstrapRaterFigures(const std::vector<RaterTiers>& responses,
+                                                     const BootstrapSettings& settings,
+                                                     unsigned threads) {
+  const std::vector<RaterFigure>& figures = raterFigures();
+  const std::size_t raters = responses.empty() ? 0 : responses.front().pauses.raters();
+  RaterTiers pooled(raters);
+  for (const RaterTiers& response : responses) pooled.add(response);
+  std::vector<BootstrapInterval> result;
+  for (const auto& [name, figure] : figures) {
+    BootstrapInterval interval;
+    interval.figure = name;
+    interval.value = figure(pooled);
+    result.push_back(std::move(interval));
+  }
+  if (settings.rounds == 0 || responses.empty()) return result;
+
+  std::vector<std::vector<double>> values(figures.size());
+  const unsigned workers = threadsFor(settings.rounds, threads);
+  runInOrder<std::vector<Figure>>(
+      settings.rounds, workers, 4 * workers, [] { return true; },
+      [&](std::size_t round) {
+        SplitMix random = roundStream(settings.seed, round);
+        // The tallies' sums are of whole numbers, exact in any order.
+        RaterTiers drawn(raters);
+        for (std::size_t n = 0; n < responses.size(); ++n) {
+          drawn.add(responses[random.below(responses.size())]);
+        }
+        std::vector<Figure> roundFigures;
+        for (const auto& entry : figures) roundFigures.push_back(entry.second(drawn));
+        return roundFigures;
+      },
+      [&](std::size_t, std::vector<Figure> roundFigures) {
+        for (std::size_t f = 0; f < figures.size(); ++f) {
+          if (roundFigures[f]) values[f].push_back(*roundFigures[f]);
+        }
+        return true;
+      });
+  for (std::size_t f = 0; f < figures.size(); ++f) {
+    std::vector<double>& sorted = values[f];
+    std::sort(sorted.begin(), sorted.end());
+    result[f].defined = sorted.size();
+    if (sorted.empty()) continue;
+    result[f].lower = quantileOf(sorted, 0.025);
+    result[f].upper = quantileOf(sorted, 0.975);
+  }
+  return result;
+}
+
+std::string raterBootstrapRows(const AnnotatorAgreement& agreement,
+                               const BootstrapSettings& settings, unsigned threads) {
+  std::string rows;
+  if (agreement.folders.size() < 3) return rows;
+  for (const BootstrapInterval& interval :
+       bootstrapRaterFigures(agreement.tiers, settings, threads)) {
+    rows += "all," + interval.figure + "," + figureText(interval.value) + "," +
+            figureText(interval.lower) + "," + figureText(interval.upper) + "," +
+            std::to_string(interval.defined);
+    rows += kTableLineEnd;
+  }
+  return rows;
+}
+
+}  // namespace fluency
