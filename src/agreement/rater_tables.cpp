@@ -294,6 +294,16 @@ std::vector<std::vector<std::string>> summaryRows(const AnnotatorAgreement& agre
 
 std::string annotatorMeasureHeading(std::size_t folders) { return measureHeadingFor(folders); }
 
+std::string folderPairMeasureHeading() { return pairMeasureHeading(); }
+
+std::string folderPairTierHeading() { return pairTierHeading(); }
+
+std::string_view confusionHeading() { return kConfusionHeading; }
+
+std::string_view categoryHeading() { return kCategoryHeading; }
+
+std::string_view agreementSettingsHeading() { return kSettingsHeading; }
+
 std::string annotatorTierHeading(std::size_t folders) { return tierHeadingFor(folders); }
 
 std::optional<IccForm> iccFormNamed(std::string_view name) {
