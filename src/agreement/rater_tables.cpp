@@ -125,6 +125,34 @@ void appendCells(std::string& line, const std::vector<std::string>& cells) {
 
 void endLine(std::string& table) { table += kTableLineEnd; }
 
+/// Each file's confusion matrices of PAUS and DYSF, a column per pair of categories: "PAUS
+/// samples A silent B fp", A's categories the outer order; after every other pair column.
+std::string confusionColumnsHeading() {
+  std::string heading;
+  for (const bool pauses : {true, false}) {
+    const std::vector<std::string> names = categoryNames(pauses);
+    for (const std::string& a : names) {
+      for (const std::string& b : names) {
+        if (!heading.empty()) heading += ',';
+        heading += std::string(pauses ? "PAUS" : "DYSF") + " samples A " + a + " B " + b;
+      }
+    }
+  }
+  return heading;
+}
+
+std::vector<std::string> confusionTexts(const TierAgreement& tiers) {
+  std::vector<std::string> texts;
+  for (const Confusion* counts : {&tiers.pauses, &tiers.disfluencies}) {
+    for (std::size_t a = 0; a < counts->categories(); ++a) {
+      for (std::size_t b = 0; b < counts->categories(); ++b) {
+        texts.push_back(std::to_string(counts->at(a, b)));
+      }
+    }
+  }
+  return texts;
+}
+
 std::string measureHeadingFor(std::size_t raters) {
   std::string heading;
   if (raters == 2) {
@@ -141,7 +169,7 @@ std::string tierHeadingFor(std::size_t raters) {
   if (raters == 2) {
     return std::string(tierAgreementHeading()) + "," + std::string(kRaterTierHeading) + "," +
            std::string(kEventHeading) + "," + std::string(kSpanHeading) + "," +
-           std::string(kRaterUnitHeading);
+           std::string(kRaterUnitHeading) + "," + confusionColumnsHeading();
   }
   return "file," + std::string(kRaterTierHeading) + "," + std::string(kRaterUnitHeading);
 }
@@ -152,7 +180,7 @@ std::string pairMeasureHeading() {
 
 std::string pairTierHeading() {
   return "folders," + std::string(tierAgreementHeading()) + "," + std::string(kEventHeading) + "," +
-         std::string(kSpanHeading);
+         std::string(kSpanHeading) + "," + confusionColumnsHeading();
 }
 
 std::vector<std::string> pairExtraTexts(const MeasureAgreement& measure) {
@@ -379,6 +407,7 @@ std::string annotatorTierTable(const AnnotatorAgreement& agreement) {
     appendCells(line, raterTierTexts(agreement.tiers[r]));
     if (pair != nullptr) appendCells(line, eventTexts(*pair));
     appendCells(line, raterUnitTexts(agreement.tiers[r]));
+    if (pair != nullptr) appendCells(line, confusionTexts(*pair));
     table += line;
     endLine(table);
   }
@@ -387,6 +416,7 @@ std::string annotatorTierTable(const AnnotatorAgreement& agreement) {
   appendCells(pooled, raterTierTexts(agreement.pooled));
   if (k == 2) appendCells(pooled, eventTexts(agreement.pairs.front().agreement.pooled));
   appendCells(pooled, raterUnitTexts(agreement.pooled));
+  if (k == 2) appendCells(pooled, confusionTexts(agreement.pairs.front().agreement.pooled));
   table += pooled;
   endLine(table);
   return table;
@@ -417,12 +447,14 @@ std::string folderPairTierTable(const AnnotatorAgreement& agreement) {
       std::string line = name + "," + identifierCell(displayName(compared.name));
       appendCells(line, tierFigureTexts(compared.tiers));
       appendCells(line, eventTexts(compared.tiers));
+      appendCells(line, confusionTexts(compared.tiers));
       table += line;
       endLine(table);
     }
     std::string line = name + ",all pairs";
     appendCells(line, tierFigureTexts(pair.agreement.pooled));
     appendCells(line, eventTexts(pair.agreement.pooled));
+    appendCells(line, confusionTexts(pair.agreement.pooled));
     table += line;
     endLine(table);
   }

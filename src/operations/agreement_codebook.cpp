@@ -63,7 +63,8 @@ bool holdsCounts(std::string_view name) {
          name.starts_with("responses left out") || name.ends_with(" matched") ||
          name.ends_with(" only") || name.ends_with(" overlapping") || name.starts_with("samples") ||
          name.ends_with(" samples") || name.ends_with(" samples (all annotators)") ||
-         name.ends_with(" matched by all annotators") || name == "rounds defined";
+         name.ends_with(" matched by all annotators") || name == "rounds defined" ||
+         name.find(" samples A ") != std::string_view::npos;
 }
 
 /// The columns that hold names (of rows, settings, categories) rather than figures.

@@ -134,11 +134,31 @@ TEST(EventAgreement, CountsThePausesAndUnitsOfTheWorkedExample) {
   }
 }
 
-/// The last n cells of a CSV line.
-std::string lastCells(const std::string& line, std::size_t n) {
-  std::size_t at = line.size();
-  for (std::size_t i = 0; i < n; ++i) at = line.rfind(',', at - 1);
-  return line.substr(at + 1);
+/// The cells of a CSV line whose cells hold no comma.
+std::vector<std::string> cellsOf(const std::string& line) {
+  std::vector<std::string> cells;
+  std::size_t from = 0;
+  for (std::size_t comma = line.find(','); comma != std::string::npos;
+       comma = line.find(',', from)) {
+    cells.push_back(line.substr(from, comma - from));
+    from = comma + 1;
+  }
+  cells.push_back(line.substr(from));
+  return cells;
+}
+
+/// The count cells of a table's row from its column named first on, joined by commas.
+std::string cellsFrom(const std::vector<std::string>& lines, std::size_t row,
+                      const std::string& first, std::size_t count) {
+  const std::vector<std::string> heading = cellsOf(lines.front());
+  const std::vector<std::string> cells = cellsOf(lines[row]);
+  std::size_t at = 0;
+  while (at < heading.size() && heading[at] != first) ++at;
+  std::string joined;
+  for (std::size_t i = at; i < at + count && i < cells.size(); ++i) {
+    joined += (i > at ? "," : "") + cells[i];
+  }
+  return joined;
 }
 
 /// The lines of a table, without their line ends.
@@ -186,17 +206,40 @@ TEST(EventAgreement, TheTierTablesEndInTheEventColumns) {
   ASSERT_TRUE(two);
   const std::vector<std::string> tiers = linesOf(annotatorTierTable(*two));
   ASSERT_EQ(tiers.size(), 4u);
-  // The event columns, then the flags of the units every annotator's units match.
-  EXPECT_TRUE(tiers[0].ends_with(std::string(",SENT boundary recall,") + kSpanColumns + "," +
-                                 kUnitFlagColumns))
+  // After the columns of the version before: the event columns, the flags of the units every
+  // annotator's units match, and each file's confusion matrices.
+  EXPECT_NE(tiers[0].find(std::string(",SENT boundary recall,") + kSpanColumns + "," +
+                          kUnitFlagColumns + ",PAUS samples A sounding B sounding,"),
+            std::string::npos)
       << tiers[0];
-  EXPECT_EQ(lastCells(tiers[1], 16),
+  EXPECT_TRUE(tiers[0].ends_with(",DYSF samples A none B ST,DYSF samples A none B none"));
+  const std::string first = "PAUS pauses matched";
+  EXPECT_EQ(cellsFrom(tiers, 1, first, 16),
             "3,1,0,1.0,0.75,0.8571428571428571,3,0,0,1.0,1.0,1.0,3,100.0,1.0,1.0");
-  EXPECT_EQ(lastCells(tiers[2], 16),
+  EXPECT_EQ(cellsFrom(tiers, 2, first, 16),
             "4,0,0,1.0,1.0,1.0,3,0,1,0.75,1.0,0.8571428571428571,3,100.0,1.0,1.0");
   const std::string pooledSpans =
       "7,1,0,1.0,0.875,0.9333333333333333,6,0,1,0.8571428571428571,1.0,0.9230769230769231";
-  EXPECT_EQ(lastCells(tiers[3], 16), pooledSpans + ",6,100.0,1.0,1.0");
+  EXPECT_EQ(cellsFrom(tiers, 3, first, 16), pooledSpans + ",6,100.0,1.0,1.0");
+  // p: A's filled pause from 2.0 to 2.5 s is B's speech, 50 samples. Pooled, both have 3 s of
+  // speech and 4.25 s without a DYSF code in each file.
+  const std::string fpAsSounding = "PAUS samples A fp B sounding";
+  EXPECT_EQ(cellsFrom(tiers, 1, fpAsSounding, 1), "50");
+  EXPECT_EQ(cellsFrom(tiers, 2, fpAsSounding, 1), "0");
+  EXPECT_EQ(cellsFrom(tiers, 3, fpAsSounding, 1), "50");
+  EXPECT_EQ(cellsFrom(tiers, 1, "PAUS samples A fp B fp", 1), "0");
+  EXPECT_EQ(cellsFrom(tiers, 3, "PAUS samples A sounding B sounding", 1), "600");
+  EXPECT_EQ(cellsFrom(tiers, 3, "DYSF samples A none B none", 1), "850");
+  for (std::size_t row = 1; row < 4; ++row) {
+    std::size_t sum = 0;
+    const std::vector<std::string> heading = cellsOf(tiers[0]);
+    const std::vector<std::string> cells = cellsOf(tiers[row]);
+    ASSERT_EQ(cells.size(), heading.size());
+    for (std::size_t i = 0; i < heading.size(); ++i) {
+      if (heading[i].starts_with("PAUS samples A ")) sum += std::stoul(cells[i]);
+    }
+    EXPECT_EQ(std::to_string(sum), cellsFrom(tiers, row, "PAUS samples", 1));
+  }
 
   // With three folders, each pair's rows end in them.
   const Result<AnnotatorAgreement> three =
@@ -204,25 +247,27 @@ TEST(EventAgreement, TheTierTablesEndInTheEventColumns) {
   ASSERT_TRUE(three);
   const std::vector<std::string> pairs = linesOf(folderPairTierTable(*three));
   ASSERT_EQ(pairs.size(), 10u);
-  EXPECT_TRUE(pairs[0].ends_with(std::string(",SENT boundary recall,") + kSpanColumns));
+  EXPECT_NE(pairs[0].find(std::string(",SENT boundary recall,") + kSpanColumns +
+                          ",PAUS samples A sounding B sounding,"),
+            std::string::npos);
   // A-B as with two folders; A-C agree; B-C is A-B with the sides swapped.
   EXPECT_TRUE(pairs[3].starts_with("A-B,all pairs,"));
-  EXPECT_EQ(lastCells(pairs[3], 12), pooledSpans);
+  EXPECT_EQ(cellsFrom(pairs, 3, first, 12), pooledSpans);
+  EXPECT_EQ(cellsFrom(pairs, 1, fpAsSounding, 1), "50");
   EXPECT_TRUE(pairs[6].starts_with("A-C,all pairs,"));
-  EXPECT_EQ(lastCells(pairs[6], 12), "8,0,0,1.0,1.0,1.0,6,0,0,1.0,1.0,1.0");
+  EXPECT_EQ(cellsFrom(pairs, 6, first, 12), "8,0,0,1.0,1.0,1.0,6,0,0,1.0,1.0,1.0");
+  EXPECT_EQ(cellsFrom(pairs, 6, fpAsSounding, 1), "0");
   EXPECT_TRUE(pairs[9].starts_with("B-C,all pairs,"));
-  EXPECT_EQ(lastCells(pairs[9], 12),
+  EXPECT_EQ(cellsFrom(pairs, 9, first, 12),
             "7,0,1,0.875,1.0,0.9333333333333333,6,1,0,1.0,0.8571428571428571,0.9230769230769231");
+  EXPECT_EQ(cellsFrom(pairs, 9, "PAUS samples A sounding B fp", 1), "50");
   // Tables with the columns of versions before these are still ones this program wrote.
-  const std::size_t added =
-      std::string(kSpanColumns).size() + std::string(kUnitFlagColumns).size() + 2;
-  EXPECT_TRUE(isAgreementTableHeading(tiers[0].substr(0, tiers[0].size() - added)));
-  EXPECT_TRUE(isAgreementTableHeading(tiers[0]));
-  EXPECT_TRUE(isAgreementTableHeading(
-      pairs[0].substr(0, pairs[0].size() - std::string(kSpanColumns).size() - 1)));
+  for (const std::string* heading : {&tiers[0], &pairs[0]}) {
+    EXPECT_TRUE(isAgreementTableHeading(*heading));
+    EXPECT_TRUE(isAgreementTableHeading(heading->substr(0, heading->find("," + first))));
+  }
   const std::string allTiers = linesOf(annotatorTierTable(*three)).front();
-  EXPECT_EQ(allTiers.substr(allTiers.size() - std::string(kUnitFlagColumns).size()),
-            kUnitFlagColumns);
+  EXPECT_TRUE(allTiers.ends_with(kUnitFlagColumns));
   EXPECT_TRUE(isAgreementTableHeading(
       allTiers.substr(0, allTiers.size() - std::string(kUnitFlagColumns).size() - 1)));
 }
