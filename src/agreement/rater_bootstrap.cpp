@@ -7,7 +7,6 @@
 
 #include "agreement/resampling.h"
 #include "batch/batch_run.h"
-#include "batch/in_order.h"
 
 namespace fluency {
 
@@ -56,12 +55,8 @@ std::vector<BootstrapInterval> bootstrapRaterFigures(const std::vector<RaterTier
   }
   if (settings.rounds == 0 || responses.empty()) return result;
 
-  std::vector<std::vector<double>> values(figures.size());
-  const unsigned workers = threadsFor(settings.rounds, threads);
-  runInOrder<std::vector<Figure>>(
-      settings.rounds, workers, 4 * workers, [] { return true; },
-      [&](std::size_t round) {
-        SplitMix random = roundStream(settings.seed, round);
+  const std::vector<RoundsInterval> intervals = bootstrapIntervals(
+      settings.rounds, settings.seed, figures.size(), threads, [&](SplitMix& random) {
         // The tallies' sums are of whole numbers, exact in any order.
         RaterTiers drawn(raters);
         for (std::size_t n = 0; n < responses.size(); ++n) {
@@ -70,20 +65,11 @@ std::vector<BootstrapInterval> bootstrapRaterFigures(const std::vector<RaterTier
         std::vector<Figure> roundFigures;
         for (const auto& entry : figures) roundFigures.push_back(entry.second(drawn));
         return roundFigures;
-      },
-      [&](std::size_t, std::vector<Figure> roundFigures) {
-        for (std::size_t f = 0; f < figures.size(); ++f) {
-          if (roundFigures[f]) values[f].push_back(*roundFigures[f]);
-        }
-        return true;
       });
   for (std::size_t f = 0; f < figures.size(); ++f) {
-    std::vector<double>& sorted = values[f];
-    std::sort(sorted.begin(), sorted.end());
-    result[f].defined = sorted.size();
-    if (sorted.empty()) continue;
-    result[f].lower = quantileOf(sorted, 0.025);
-    result[f].upper = quantileOf(sorted, 0.975);
+    result[f].lower = intervals[f].lower;
+    result[f].upper = intervals[f].upper;
+    result[f].defined = intervals[f].defined;
   }
   return result;
 }

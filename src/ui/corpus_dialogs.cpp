@@ -237,18 +237,25 @@ AgreementDialog::AgreementDialog(FolderChooser chooseFolder, SaveChooser chooseS
                  });
 
   const AgreementSettings defaults;
+  // A control of its own row: named, with its accessible name, and its label its buddy.
+  const auto addControl = [&](QWidget* control, const char* name, const QString& label,
+                              const QString& accessible) {
+    control->setObjectName(QLatin1String(name));
+    control->setAccessibleName(accessible);
+    form->addRow(label, control);
+    if (auto* buddy = qobject_cast<QLabel*>(form->labelForField(control))) {
+      buddy->setBuddy(control);
+    }
+  };
   const auto addSeconds = [&](const char* name, const QString& label, const QString& accessible,
                               SecondsRange range, double value) {
     auto* spin = new QDoubleSpinBox(this);
-    spin->setObjectName(QLatin1String(name));
-    spin->setAccessibleName(accessible);
     spin->setDecimals(4);
     spin->setRange(range.low, range.high);
     spin->setSingleStep(0.01);
     spin->setSuffix(QStringLiteral(" s"));
     spin->setValue(value);
-    form->addRow(label, spin);
-    if (auto* buddy = qobject_cast<QLabel*>(form->labelForField(spin))) buddy->setBuddy(spin);
+    addControl(spin, name, label, accessible);
     return spin;
   };
   tolerance_ = addSeconds("tolerance", QStringLiteral("T&olerance:"),
@@ -275,11 +282,8 @@ AgreementDialog::AgreementDialog(FolderChooser chooseFolder, SaveChooser chooseS
   const auto addText = [&](const char* name, const QString& label, const QString& accessible,
                            const QString& placeholder) {
     auto* field = new QLineEdit(this);
-    field->setObjectName(QLatin1String(name));
-    field->setAccessibleName(accessible);
     field->setPlaceholderText(placeholder);
-    form->addRow(label, field);
-    if (auto* buddy = qobject_cast<QLabel*>(form->labelForField(field))) buddy->setBuddy(field);
+    addControl(field, name, label, accessible);
     return field;
   };
   suffix_ = addText("suffix", QStringLiteral("Suffi&x:"),
@@ -291,24 +295,18 @@ AgreementDialog::AgreementDialog(FolderChooser chooseFolder, SaveChooser chooseS
                                     "titles separated by commas (optional)"),
                      QStringLiteral("for instance 2, speech rate"));
   icc_ = new QComboBox(this);
-  icc_->setObjectName(QStringLiteral("icc"));
-  icc_->setAccessibleName(QStringLiteral("The summary's ICC form"));
   for (const char* formName : {"A,1", "C,1", "A,k", "C,k"}) {
     const QString text = QLatin1String(formName);
     const auto iccForm = iccFormNamed(formName);
     icc_->addItem(utf8(std::string(iccFormTitle(*iccForm))), text);
   }
-  form->addRow(QStringLiteral("&ICC form:"), icc_);
-  if (auto* buddy = qobject_cast<QLabel*>(form->labelForField(icc_))) buddy->setBuddy(icc_);
+  addControl(icc_, "icc", QStringLiteral("&ICC form:"), QStringLiteral("The summary's ICC form"));
   const BootstrapSettings bootstrap;
   rounds_ = new QSpinBox(this);
-  rounds_->setObjectName(QStringLiteral("bootstrapRounds"));
-  rounds_->setAccessibleName(
-      QStringLiteral("Rounds of the bootstrap over files; 0 for no bootstrap"));
   rounds_->setRange(0, 1000000);
   rounds_->setValue(static_cast<int>(bootstrap.rounds));
-  form->addRow(QStringLiteral("Bootst&rap rounds:"), rounds_);
-  if (auto* buddy = qobject_cast<QLabel*>(form->labelForField(rounds_))) buddy->setBuddy(rounds_);
+  addControl(rounds_, "bootstrapRounds", QStringLiteral("Bootst&rap rounds:"),
+             QStringLiteral("Rounds of the bootstrap over files; 0 for no bootstrap"));
   seed_ = addText("bootstrapSeed", QStringLiteral("S&eed:"),
                   QStringLiteral("The bootstrap's seed, a whole number"), QString());
   seed_->setText(QString::number(bootstrap.seed));
