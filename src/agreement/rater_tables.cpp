@@ -548,12 +548,10 @@ bool isAgreementTableHeading(std::string_view firstLine) {
     return true;
   }
   // The tier tables as versions before the event-level columns wrote them.
-  const std::string earlierPairTiers =
-      std::string(tierAgreementHeading()) + "," + std::string(kEventHeading);
-  if (firstLine == "folders," + earlierPairTiers ||
-      firstLine == std::string(tierAgreementHeading()) + "," + std::string(kRaterTierHeading) +
-                       "," + std::string(kEventHeading) ||
-
+  const std::string pairColumns = std::string(tierAgreementHeading());
+  if (firstLine == "folders," + pairColumns + "," + std::string(kEventHeading) ||
+      firstLine == pairColumns + "," + std::string(kRaterTierHeading) + "," +
+                       std::string(kEventHeading) ||
       firstLine == "file," + std::string(kRaterTierHeading)) {
     return true;
   }

@@ -71,18 +71,20 @@ struct Disagreement {
 PointMatch matchPoints(std::vector<double> a, std::vector<double> b, double tolerance,
                        std::pair<std::vector<double>, std::vector<double>>* unmatched = nullptr);
 
-/// Spans of time, a side's own not overlapping each other (as the intervals of one tier do not).
-/// A span of A and one of B match when they overlap (share more than a point); they are paired
-/// one to one so that as many match as any pairing can give: each span of A, in time order,
-/// takes the earliest free span of B that it overlaps. Which span goes with which does not
-/// change the counts. Spans of one side that overlap each other (a fault of the file) are
-/// still paired, but then the count may fall short of the most. offsetSum stays 0.
+/// Matches spans of time of A and B one to one by overlap: a span of A and one of B match when
+/// they share more than a point. Each span of A, in time order, takes the earliest free span of
+/// B that it overlaps; where a side's spans do not overlap each other (as the intervals of one
+/// tier do not), that gives as many matches as any pairing can, and which span goes with which
+/// does not change the counts. Spans of one side that overlap each other (a fault of the file)
+/// are still paired, but the count may then fall short of the most. offsetSum stays 0.
 PointMatch matchSpans(std::vector<Interval> a, std::vector<Interval> b);
+
+/// No partner: a unit that no unit of the other annotation matches.
+inline constexpr std::size_t kNoPartner = static_cast<std::size_t>(-1);
 
 /// For each counted AS-unit of a (in order of start, as the flags' comparison takes them), the
 /// place among b's counted AS-units (in the same order) of the unit it matches, start and end
 /// within the tolerance, one to one as compareTiers matches them; kNoPartner where none does.
-inline constexpr std::size_t kNoPartner = static_cast<std::size_t>(-1);
 std::vector<std::size_t> unitPartners(const std::vector<LabelledItem>& a,
                                       const std::vector<LabelledItem>& b, double tolerance);
 
