@@ -2,6 +2,8 @@
 #include "agreement/rater_bootstrap.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <utility>
 
@@ -55,12 +57,39 @@ std::vector<BootstrapInterval> bootstrapRaterFigures(const std::vector<RaterTier
   }
   if (settings.rounds == 0 || responses.empty()) return result;
 
+  // Each response's three tallies as one row of whole numbers (units, squares, totals), so
+  // that a round adds rows; the sums are of whole numbers, exact in any order.
+  const auto tallies = [](const RaterTiers& t) {
+    return std::array<const CategoryTally*, 3>{&t.pauses, &t.disfluencies, &t.unitFlags};
+  };
+  std::size_t width = 0;
+  for (const CategoryTally* tally : tallies(pooled)) width += 2 + tally->categories();
+  std::vector<std::uint64_t> rows;
+  rows.reserve(responses.size() * width);
+  for (const RaterTiers& response : responses) {
+    for (const CategoryTally* tally : tallies(response)) {
+      rows.push_back(tally->units());
+      rows.push_back(static_cast<std::uint64_t>(tally->squares()));
+      for (std::size_t c = 0; c < tally->categories(); ++c) rows.push_back(tally->total(c));
+    }
+  }
   const std::vector<RoundsInterval> intervals = bootstrapIntervals(
       settings.rounds, settings.seed, figures.size(), threads, [&](SplitMix& random) {
-        // The tallies' sums are of whole numbers, exact in any order.
-        RaterTiers drawn(raters);
+        std::vector<std::uint64_t> sums(width, 0);
         for (std::size_t n = 0; n < responses.size(); ++n) {
-          drawn.add(responses[random.below(responses.size())]);
+          const std::uint64_t* row = rows.data() + random.below(responses.size()) * width;
+          for (std::size_t i = 0; i < width; ++i) sums[i] += row[i];
+        }
+        RaterTiers drawn(raters);
+        std::size_t at = 0;
+        for (CategoryTally* tally : {&drawn.pauses, &drawn.disfluencies, &drawn.unitFlags}) {
+          const std::size_t units = sums[at++];
+          const auto squares = static_cast<double>(sums[at++]);
+          std::vector<std::size_t> totals(
+              sums.begin() + static_cast<std::ptrdiff_t>(at),
+              sums.begin() + static_cast<std::ptrdiff_t>(at + tally->categories()));
+          at += tally->categories();
+          *tally = CategoryTally::ofSums(raters, units, squares, std::move(totals));
         }
         std::vector<Figure> roundFigures;
         for (const auto& entry : figures) roundFigures.push_back(entry.second(drawn));

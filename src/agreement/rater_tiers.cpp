@@ -119,24 +119,14 @@ void tallyAlong(const std::vector<std::vector<Stretch>>& tiers, double step, Cat
 /// annotator gave them.
 void tallyUnitFlags(const std::vector<const TierItems*>& annotations, double tolerance,
                     CategoryTally& tally) {
-  if (annotations.empty()) return;
-  const std::vector<std::size_t> first = unitFlags(annotations.front()->ASUN);
-  std::vector<std::vector<std::size_t>> partners;
-  std::vector<std::vector<std::size_t>> flags;
-  for (std::size_t f = 1; f < annotations.size(); ++f) {
-    partners.push_back(unitPartners(annotations.front()->ASUN, annotations[f]->ASUN, tolerance));
-    flags.push_back(unitFlags(annotations[f]->ASUN));
-  }
+  const std::size_t k = annotations.size();
+  if (k == 0) return;
+  const std::vector<std::size_t> rows = flagsOfUnitsAllMatch(annotations, tolerance);
   std::vector<std::size_t> counts(tally.categories());
-  for (std::size_t u = 0; u < first.size(); ++u) {
+  for (std::size_t at = 0; at + k <= rows.size(); at += k) {
     std::fill(counts.begin(), counts.end(), 0);
-    ++counts[first[u]];
-    bool everyone = true;
-    for (std::size_t f = 0; f < partners.size() && everyone; ++f) {
-      everyone = partners[f][u] != kNoPartner;
-      if (everyone) ++counts[flags[f][partners[f][u]]];
-    }
-    if (everyone) tally.add(counts);
+    for (std::size_t f = 0; f < k; ++f) ++counts[rows[at + f]];
+    tally.add(counts);
   }
 }
 

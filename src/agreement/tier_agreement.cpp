@@ -202,6 +202,9 @@ std::vector<double> countedEnds(const std::vector<LabelledItem>& items) {
   return ends;
 }
 
+/// No partner: a unit that no unit of the other annotation matches.
+constexpr std::size_t kNoPartner = static_cast<std::size_t>(-1);
+
 /// An AS-unit as the comparison sees it.
 struct Unit {
   double start = 0.0;
@@ -450,15 +453,25 @@ PointMatch matchSpans(std::vector<Interval> a, std::vector<Interval> b) {
   return match;
 }
 
-std::vector<std::size_t> unitPartners(const std::vector<LabelledItem>& a,
-                                      const std::vector<LabelledItem>& b, double tolerance) {
-  return partnersOf(unitsOf(a), unitsOf(b), tolerance);
-}
-
-std::vector<std::size_t> unitFlags(const std::vector<LabelledItem>& items) {
-  std::vector<std::size_t> flags;
-  for (const Unit& unit : unitsOf(items)) flags.push_back(unit.flag);
-  return flags;
+std::vector<std::size_t> flagsOfUnitsAllMatch(const std::vector<const TierItems*>& annotations,
+                                              double tolerance) {
+  std::vector<std::size_t> rows;
+  if (annotations.empty()) return rows;
+  const std::vector<Unit> first = unitsOf(annotations.front()->ASUN);
+  std::vector<std::vector<Unit>> others;
+  std::vector<std::vector<std::size_t>> partners;
+  for (std::size_t f = 1; f < annotations.size(); ++f) {
+    others.push_back(unitsOf(annotations[f]->ASUN));
+    partners.push_back(partnersOf(first, others.back(), tolerance));
+  }
+  for (std::size_t u = 0; u < first.size(); ++u) {
+    const bool everyone = std::all_of(partners.begin(), partners.end(),
+                                      [u](const auto& found) { return found[u] != kNoPartner; });
+    if (!everyone) continue;
+    rows.push_back(first[u].flag);
+    for (std::size_t f = 0; f < others.size(); ++f) rows.push_back(others[f][partners[f][u]].flag);
+  }
+  return rows;
 }
 
 namespace {

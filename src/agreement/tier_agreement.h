@@ -79,18 +79,12 @@ PointMatch matchPoints(std::vector<double> a, std::vector<double> b, double tole
 /// are still paired, but the count may then fall short of the most. offsetSum stays 0.
 PointMatch matchSpans(std::vector<Interval> a, std::vector<Interval> b);
 
-/// No partner: a unit that no unit of the other annotation matches.
-inline constexpr std::size_t kNoPartner = static_cast<std::size_t>(-1);
-
-/// For each counted AS-unit of a (in order of start, as the flags' comparison takes them), the
-/// place among b's counted AS-units (in the same order) of the unit it matches, start and end
-/// within the tolerance, one to one as compareTiers matches them; kNoPartner where none does.
-std::vector<std::size_t> unitPartners(const std::vector<LabelledItem>& a,
-                                      const std::vector<LabelledItem>& b, double tolerance);
-
-/// The error flags (0 error-free, 1 with errors, 2 neither) of the counted AS-units of an ASUN
-/// tier, in order of start, as the flags' comparison reads them.
-std::vector<std::size_t> unitFlags(const std::vector<LabelledItem>& items);
+/// The error flags (0 error-free, 1 with errors, 2 neither) that the annotators gave each
+/// counted AS-unit of the first annotation (in order of start) that every other annotation's
+/// units match, start and end within the tolerance, one to one as compareTiers matches two
+/// annotations' units: a row of one flag per annotation for each such unit, one after another.
+std::vector<std::size_t> flagsOfUnitsAllMatch(const std::vector<const TierItems*>& annotations,
+                                              double tolerance);
 
 /// Compares the annotations a and b of one response, tier by tier, as the reader saw them.
 /// A PAUS label with several category words counts as the first in the reader's order
