@@ -532,7 +532,9 @@ def main():
         if status != 0:
             sys.exit("--codebook: status %d: %s" % (status, err.decode()))
         schemas = {}
-        for name in ("", "-events", "-agreement", "-agreement-tiers"):
+        for name in ("", "-events", "-agreement", "-agreement-tiers", "-agreement-settings",
+                     "-agreement-confusion", "-agreement-categories", "-agreement-bootstrap",
+                     "-agreement-pairs", "-agreement-pairs-tiers"):
             with open(os.path.join(root, "codebook%s.json" % name), encoding="utf-8") as f:
                 schemas[name] = json.load(f)
         check_guide(schemas[""], a.guide)
@@ -549,13 +551,27 @@ def main():
 
         recipes(a.cli, a.guide, responses, root)
 
-        agreement = os.path.join(root, "agreement.csv")
-        status, out, err = run(a.cli, "--agreement", agreement, responses, responses)
-        if status != 0:
-            fault("--agreement: status %d: %s" % (status, err.decode()))
-        else:
-            validate_table(schemas["-agreement"], agreement)
-            validate_table(schemas["-agreement-tiers"], os.path.join(root, "agreement-tiers.csv"))
+        # Every agreement table against its schema: a folder with itself, with other
+        # responses of the same names (and the odd files, which fail, left out), and three
+        # folders.
+        others = os.path.join(root, "others")
+        subprocess.run([sys.executable, a.corpus, "typical", "--count", str(RANDOM_RESPONSES),
+                        "--seed", str(seed + 1), "--out", others], check=True)
+        shutil.copy(os.path.join(odd, "o000.TextGrid"), others)
+        runs = (("two", 2, [responses, responses]), ("other", 2, [responses, others]),
+                ("three", 3, [responses, others, responses]))
+        for name, count, folders in runs:
+            agreement = os.path.join(root, "agreement-%s.csv" % name)
+            status, out, err = run(a.cli, "--agreement", agreement, "--bootstrap", "50", *folders)
+            # 1: the odd file is left out.
+            if status != (0 if name == "two" else 1):
+                fault("--agreement %s: status %d: %s" % (name, status, err.decode()))
+                continue
+            tables = ["-settings", "-confusion", "-categories", "-bootstrap"]
+            tables += ["", "-tiers"] if count == 2 else ["-pairs", "-pairs-tiers"]
+            for table in tables:
+                validate_table(schemas["-agreement" + table],
+                               os.path.join(root, "agreement-%s%s.csv" % (name, table)))
     print("%d faults" % len(faults))
     return 1 if faults else 0
 

@@ -172,6 +172,7 @@ ResponseOutcome analyseResponse(const AgreementInput& input, const Response& res
       outcome.raterTiers = RaterTiers(2);
       outcome.raterTiers->pauses = tallyOfPairs(outcome.pairTiers[0].pauses);
       outcome.raterTiers->disfluencies = tallyOfPairs(outcome.pairTiers[0].disfluencies);
+      outcome.raterTiers->unitFlags = tallyOfPairs(outcome.pairTiers[0].unitErrors);
     } else {
       outcome.raterTiers = compareRaterTiers(items, settings);
     }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <charconv>
 #include <cstdio>
+#include <initializer_list>
 
 #include "agreement/bootstrap.h"
 #include "analysis/annotation_scheme.h"
@@ -33,6 +34,11 @@ constexpr std::string_view kRaterTierHeading =
     "PAUS Krippendorff alpha (nominal),DYSF samples (all annotators),"
     "DYSF pairwise percent agreement,DYSF Fleiss kappa,DYSF Krippendorff alpha (nominal)";
 
+/// The error flags of the AS-units that every annotator's units match, after the columns above.
+constexpr std::string_view kRaterUnitHeading =
+    "ASUN units matched by all annotators,ASUN error flag pairwise percent agreement,"
+    "ASUN error flag Fleiss kappa,ASUN error flag Krippendorff alpha (nominal)";
+
 constexpr std::string_view kSettingsHeading = "item,name,value";
 
 /// Event-level counts of the points and boundaries, A taken as the reference.
@@ -44,6 +50,14 @@ constexpr std::string_view kEventHeading =
     "ASUN boundary precision,ASUN boundary recall,"
     "SENT boundaries matched,SENT boundaries A only,SENT boundaries B only,"
     "SENT boundary precision,SENT boundary recall";
+
+/// Event-level counts of the pauses and AS-units, matched one to one by overlap, A taken as the
+/// reference; after the event counts above.
+constexpr std::string_view kSpanHeading =
+    "PAUS pauses matched,PAUS pauses A only,PAUS pauses B only,"
+    "PAUS pause precision,PAUS pause recall,PAUS pause F1,"
+    "ASUN units overlapping,ASUN units A only,ASUN units B only,"
+    "ASUN unit precision,ASUN unit recall,ASUN unit F1";
 
 constexpr std::string_view kConfusionHeading = "folders,tier,category A,category B,samples";
 
@@ -67,6 +81,14 @@ std::vector<std::string> eventTexts(const TierAgreement& tiers) {
     texts.push_back(std::to_string(match->onlyB));
     texts.push_back(figureText(shareMatched(match->matched, match->onlyB)));
     texts.push_back(figureText(shareMatched(match->matched, match->onlyA)));
+  }
+  for (const PointMatch* match : {&tiers.pauseEvents, &tiers.unitEvents}) {
+    texts.push_back(std::to_string(match->matched));
+    texts.push_back(std::to_string(match->onlyA));
+    texts.push_back(std::to_string(match->onlyB));
+    texts.push_back(figureText(shareMatched(match->matched, match->onlyB)));
+    texts.push_back(figureText(shareMatched(match->matched, match->onlyA)));
+    texts.push_back(figureText(match->f1()));
   }
   return texts;
 }
@@ -103,6 +125,34 @@ void appendCells(std::string& line, const std::vector<std::string>& cells) {
 
 void endLine(std::string& table) { table += kTableLineEnd; }
 
+/// Each file's confusion matrices of PAUS and DYSF, a column per pair of categories: "PAUS
+/// samples A silent B fp", A's categories the outer order; after every other pair column.
+std::string confusionColumnsHeading() {
+  std::string heading;
+  for (const bool pauses : {true, false}) {
+    const std::vector<std::string> names = categoryNames(pauses);
+    for (const std::string& a : names) {
+      for (const std::string& b : names) {
+        if (!heading.empty()) heading += ',';
+        heading += std::string(pauses ? "PAUS" : "DYSF") + " samples A " + a + " B " + b;
+      }
+    }
+  }
+  return heading;
+}
+
+std::vector<std::string> confusionTexts(const TierAgreement& tiers) {
+  std::vector<std::string> texts;
+  for (const Confusion* counts : {&tiers.pauses, &tiers.disfluencies}) {
+    for (std::size_t a = 0; a < counts->categories(); ++a) {
+      for (std::size_t b = 0; b < counts->categories(); ++b) {
+        texts.push_back(std::to_string(counts->at(a, b)));
+      }
+    }
+  }
+  return texts;
+}
+
 std::string measureHeadingFor(std::size_t raters) {
   std::string heading;
   if (raters == 2) {
@@ -118,9 +168,10 @@ std::string measureHeadingFor(std::size_t raters) {
 std::string tierHeadingFor(std::size_t raters) {
   if (raters == 2) {
     return std::string(tierAgreementHeading()) + "," + std::string(kRaterTierHeading) + "," +
-           std::string(kEventHeading);
+           std::string(kEventHeading) + "," + std::string(kSpanHeading) + "," +
+           std::string(kRaterUnitHeading) + "," + confusionColumnsHeading();
   }
-  return "file," + std::string(kRaterTierHeading);
+  return "file," + std::string(kRaterTierHeading) + "," + std::string(kRaterUnitHeading);
 }
 
 std::string pairMeasureHeading() {
@@ -128,7 +179,8 @@ std::string pairMeasureHeading() {
 }
 
 std::string pairTierHeading() {
-  return "folders," + std::string(tierAgreementHeading()) + "," + std::string(kEventHeading);
+  return "folders," + std::string(tierAgreementHeading()) + "," + std::string(kEventHeading) + "," +
+         std::string(kSpanHeading) + "," + confusionColumnsHeading();
 }
 
 std::vector<std::string> pairExtraTexts(const MeasureAgreement& measure) {
@@ -155,15 +207,24 @@ std::vector<std::string> formTexts(const RaterMeasureAgreement& measure) {
   return texts;
 }
 
-std::vector<std::string> raterTierTexts(const RaterTiers& tiers) {
+/// The units, pairwise percent agreement, Fleiss' kappa and nominal alpha of each tally.
+std::vector<std::string> tallyTexts(std::initializer_list<const CategoryTally*> tallies) {
   std::vector<std::string> texts;
-  for (const CategoryTally* tally : {&tiers.pauses, &tiers.disfluencies}) {
+  for (const CategoryTally* tally : tallies) {
     texts.push_back(std::to_string(tally->units()));
     texts.push_back(figureText(pairwisePercentAgreement(*tally)));
     texts.push_back(figureText(fleissKappa(*tally)));
     texts.push_back(figureText(krippendorffAlphaNominal(*tally)));
   }
   return texts;
+}
+
+std::vector<std::string> raterTierTexts(const RaterTiers& tiers) {
+  return tallyTexts({&tiers.pauses, &tiers.disfluencies});
+}
+
+std::vector<std::string> raterUnitTexts(const RaterTiers& tiers) {
+  return tallyTexts({&tiers.unitFlags});
 }
 
 std::string pairName(const AnnotatorAgreement& agreement, const FolderPairAgreement& pair) {
@@ -261,6 +322,16 @@ std::vector<std::vector<std::string>> summaryRows(const AnnotatorAgreement& agre
 
 std::string annotatorMeasureHeading(std::size_t folders) { return measureHeadingFor(folders); }
 
+std::string folderPairMeasureHeading() { return pairMeasureHeading(); }
+
+std::string folderPairTierHeading() { return pairTierHeading(); }
+
+std::string_view confusionHeading() { return kConfusionHeading; }
+
+std::string_view categoryHeading() { return kCategoryHeading; }
+
+std::string_view agreementSettingsHeading() { return kSettingsHeading; }
+
 std::string annotatorTierHeading(std::size_t folders) { return tierHeadingFor(folders); }
 
 std::optional<IccForm> iccFormNamed(std::string_view name) {
@@ -335,6 +406,8 @@ std::string annotatorTierTable(const AnnotatorAgreement& agreement) {
     if (pair != nullptr) appendCells(line, tierFigureTexts(*pair));
     appendCells(line, raterTierTexts(agreement.tiers[r]));
     if (pair != nullptr) appendCells(line, eventTexts(*pair));
+    appendCells(line, raterUnitTexts(agreement.tiers[r]));
+    if (pair != nullptr) appendCells(line, confusionTexts(*pair));
     table += line;
     endLine(table);
   }
@@ -342,6 +415,8 @@ std::string annotatorTierTable(const AnnotatorAgreement& agreement) {
   if (k == 2) appendCells(pooled, tierFigureTexts(agreement.pairs.front().agreement.pooled));
   appendCells(pooled, raterTierTexts(agreement.pooled));
   if (k == 2) appendCells(pooled, eventTexts(agreement.pairs.front().agreement.pooled));
+  appendCells(pooled, raterUnitTexts(agreement.pooled));
+  if (k == 2) appendCells(pooled, confusionTexts(agreement.pairs.front().agreement.pooled));
   table += pooled;
   endLine(table);
   return table;
@@ -372,12 +447,14 @@ std::string folderPairTierTable(const AnnotatorAgreement& agreement) {
       std::string line = name + "," + identifierCell(displayName(compared.name));
       appendCells(line, tierFigureTexts(compared.tiers));
       appendCells(line, eventTexts(compared.tiers));
+      appendCells(line, confusionTexts(compared.tiers));
       table += line;
       endLine(table);
     }
     std::string line = name + ",all pairs";
     appendCells(line, tierFigureTexts(pair.agreement.pooled));
     appendCells(line, eventTexts(pair.agreement.pooled));
+    appendCells(line, confusionTexts(pair.agreement.pooled));
     table += line;
     endLine(table);
   }
@@ -468,6 +545,14 @@ bool isAgreementTableHeading(std::string_view firstLine) {
       firstLine == kCategoryHeading || firstLine == bootstrapHeading() ||
       firstLine == pairMeasureHeading() ||
       firstLine == pairTierHeading()) {
+    return true;
+  }
+  // The tier tables as versions before the event-level columns wrote them.
+  const std::string pairColumns = std::string(tierAgreementHeading());
+  if (firstLine == "folders," + pairColumns + "," + std::string(kEventHeading) ||
+      firstLine == pairColumns + "," + std::string(kRaterTierHeading) + "," +
+                       std::string(kEventHeading) ||
+      firstLine == "file," + std::string(kRaterTierHeading)) {
     return true;
   }
   for (std::size_t k = 2; k <= 26; ++k) {

@@ -129,7 +129,8 @@ constexpr std::array kOptions = std::to_array<OptionSpec>({
      "write nothing else: FILE, a Table Schema (JSON) of the\n"
      "table's {columns} columns, and beside it the schemas of the events\n"
      "table and of the agreement tables (FILE with -events,\n"
-     "-agreement and -agreement-tiers before its extension)",
+     "-agreement, -agreement-tiers, -agreement-settings, ... before\n"
+     "its extension)",
      [](CommandLine& line, Value value) {
        return storeRunFile(line.codebookPath, value, "--codebook", "one codebook file only",
                            "the codebook file name is empty");
@@ -444,7 +445,8 @@ constexpr std::string_view kAgreementAbout =
     "mean squares, SEM and Krippendorff's alpha; with more, the figures of all folders\n"
     "together. Beside FILE, named like it with a part before its extension: -tiers (the\n"
     "agreement on the tiers, per file and pooled, with Fleiss' kappa and Krippendorff's\n"
-    "alpha for PAUS and DYSF, and the boundaries matched, of A only and of B only),\n"
+    "alpha for PAUS, DYSF and the AS-units' error flags, the boundaries, pauses and\n"
+    "AS-units matched, of A only and of B only, and each file's confusion matrices),\n"
     "-settings (the settings and every file left out, with why), -confusion and\n"
     "-categories (the PAUS and DYSF categories of A against B's, and the kappa of each),\n"
     "and with more than two folders -pairs and -pairs-tiers (every pair of folders).\n"

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "agreement/agreement_page.h"
+#include "agreement/rater_bootstrap.h"
 #include "analysis/measure_table.h"
 #include "batch/number_format.h"
 #include "batch/output_guard.h"
@@ -459,7 +460,8 @@ AgreementSummary agreementOperation(const AgreementOptions& options,
                                     agreementSettingsTable(*agreement, record),
                                     confusionTable(*agreement), categoryTable(*agreement)};
   if (options.bootstrap.rounds > 0) {
-    texts.push_back(bootstrapTable(*agreement, options.bootstrap, options.jobs));
+    texts.push_back(bootstrapTable(*agreement, options.bootstrap, options.jobs) +
+                    raterBootstrapRows(*agreement, options.bootstrap, options.jobs));
   }
   if (folders.size() > 2) {
     texts.push_back(folderPairMeasureTable(*agreement));
