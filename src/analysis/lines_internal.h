@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "analysis/lines.h"
 
@@ -23,12 +24,11 @@ inline constexpr std::array<bool, 256> kMayEndLine = [] {
   return table;
 }();
 
-/// Puts the lines of text into lines, with nextCandidate(text, i) giving the first byte at or
-/// after i that may begin a line end.
-template <typename NextCandidate>
-void split(std::string_view text, Lines& lines, NextCandidate nextCandidate) {
-  lines.clear();
-  lines.reserve(text.size() / 24 + 1);
+/// Calls onLine(start, length) for each line of text in order (its start in the text and its
+/// length without the line end), with nextCandidate(text, i) giving the first byte at or after
+/// i that may begin a line end.
+template <typename NextCandidate, typename OnLine>
+void forEachLine(std::string_view text, NextCandidate nextCandidate, OnLine onLine) {
   const char* const data = text.data();
   const std::size_t n = text.size();
   std::size_t lineStart = 0;
@@ -58,11 +58,50 @@ void split(std::string_view text, Lines& lines, NextCandidate nextCandidate) {
       ++i;
       continue;
     }
-    lines.emplace_back(data + lineStart, i - lineStart);
+    onLine(lineStart, i - lineStart);
     i += endLength;
     lineStart = i;
   }
-  if (lineStart < n) lines.emplace_back(data + lineStart, n - lineStart);
+  if (lineStart < n) onLine(lineStart, n - lineStart);
 }
+
+/// Builds a Lines.
+struct Indexer {
+  /// Puts the lines of text into lines, split as forEachLine(text, nextCandidate) splits them.
+  template <typename NextCandidate>
+  static void index(std::string_view text, Lines& lines, NextCandidate nextCandidate) {
+    lines.text_ = text;
+    lines.lengths_.clear();
+    lines.longLengths_.clear();
+    lines.starts_.clear();
+    lines.longsBefore_.clear();
+    // Typical lines are over 16 bytes. A text that has more lines has room made once for as
+    // many lines as it has bytes left, one each at most: the vector is then moved once, and
+    // what it holds beyond its lines is never touched.
+    const std::size_t n = text.size();
+    lines.lengths_.reserve(n / 16 + 1);
+    lines.starts_.reserve(n / 16 / Lines::kStride + 1);
+    lines.longsBefore_.reserve(n / 16 / Lines::kStride + 1);
+    forEachLine(text, nextCandidate, [&](std::size_t start, std::size_t length) {
+      std::vector<std::uint8_t>& lengths = lines.lengths_;
+      if (lengths.size() % Lines::kStride == 0) {
+        if (lines.starts_.size() == lines.starts_.capacity()) {
+          const std::size_t most = lines.starts_.size() + (n - start) / Lines::kStride + 1;
+          lines.starts_.reserve(most);
+          lines.longsBefore_.reserve(most);
+        }
+        lines.starts_.push_back(start);
+        lines.longsBefore_.push_back(lines.longLengths_.size());
+      }
+      if (lengths.size() == lengths.capacity()) lengths.reserve(lengths.size() + (n - start));
+      if (length < Lines::kLong) {
+        lengths.push_back(static_cast<std::uint8_t>(length));
+      } else {
+        lengths.push_back(Lines::kLong);
+        lines.longLengths_.push_back(length);
+      }
+    });
+  }
+};
 
 }  // namespace fluency::lines_detail
