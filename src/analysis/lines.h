@@ -1,16 +1,18 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <memory>
 #include <string_view>
 #include <vector>
 
 namespace fluency {
 
 namespace lines_detail {
-struct Indexer;
+class Indexer;
 }
 
 /// The lines of a decoded text, without their line ends, as views into it: the text is split
@@ -19,8 +21,9 @@ struct Indexer;
 /// about 1.25 bytes a line besides its own bytes, where a view per line took 16. The text must
 /// outlive the lines.
 ///
-/// Reading a line costs a walk from the last line start kept, of at most kStride lines; a
-/// LineCursor or the iterator reads them in order at the cost of one step each.
+/// Reading one line walks from the last start kept before it, over at most kStride - 1 lines;
+/// a LineCursor reads the lines near the last one it read, and the iterator goes through them
+/// in order, without that walk.
 class Lines {
  public:
   /// Every kStride-th line's start is kept.
@@ -28,8 +31,8 @@ class Lines {
 
   Lines() = default;
 
-  std::size_t size() const noexcept { return lengths_.size(); }
-  bool empty() const noexcept { return lengths_.empty(); }
+  std::size_t size() const noexcept { return count_; }
+  bool empty() const noexcept { return count_ == 0; }
 
   /// The text that was split.
   std::string_view text() const noexcept { return text_; }
@@ -41,11 +44,14 @@ class Lines {
   /// byte of a line end belongs to the line that it ends.
   std::size_t lineOf(std::size_t offset) const;
 
+  /// The index of the first line that reads exactly line (shorter than 255 bytes), or size().
+  std::size_t find(std::string_view line) const;
+
   /// The bytes that the lines hold on to, for a caller that decides whether to keep them.
   std::size_t memoryBytes() const noexcept;
 
-  /// Where a walk over the lines stands: the line index, its start in the text and the index of
-  /// its entry in the list of long lines (the next one at or after it).
+  /// Where a walk over the lines stands: the line's index, its start in the text and the
+  /// index in the list of long lines of the first one at or after it.
   struct Place {
     std::size_t index = 0;
     std::size_t start = 0;
@@ -88,12 +94,12 @@ class Lines {
 
   const_iterator begin() const { return {this, Place{}}; }
   const_iterator end() const {
-    return {this, Place{lengths_.size(), text_.size(), longLengths_.size()}};
+    return {this, Place{count_, text_.size(), longLengths_.size()}};
   }
 
  private:
   friend class LineCursor;
-  friend struct lines_detail::Indexer;
+  friend class lines_detail::Indexer;
 
   /// A length byte that stands for a line of kLong bytes or more, whose length is in
   /// longLengths_.
@@ -109,16 +115,20 @@ class Lines {
   }
 
   std::string_view lineAt(const Place& place) const {
-    return text_.substr(place.start, lengthAt(place));
+    return {text_.data() + place.start, lengthAt(place)};
   }
 
   /// The length of the line end at offset e of the text, which ends a line; 0 at the text's
   /// end.
   std::size_t endLengthAt(std::size_t e) const {
-    if (e >= text_.size()) return 0;
-    const auto b = static_cast<unsigned char>(text_[e]);
+    return e < text_.size() ? endLength(text_.data(), text_.size(), e) : 0;
+  }
+
+  /// The length of the line end at offset e (below n) of the text at data, n bytes long.
+  static std::size_t endLength(const char* data, std::size_t n, std::size_t e) {
+    const auto b = static_cast<unsigned char>(data[e]);
     if (b == '\n') return 1;
-    if (b == '\r') return e + 1 < text_.size() && text_[e + 1] == '\n' ? 2 : 1;
+    if (b == '\r') return e + 1 < n && data[e + 1] == '\n' ? 2 : 1;
     if (b == 0xC2) return 2;  // U+0085
     if (b == 0xE2) return 3;  // U+2028, U+2029
     return 1;
@@ -133,23 +143,20 @@ class Lines {
     ++place.index;
   }
 
-  /// Walks place forward to line i (i < size()): from the closest kept start when that is
-  /// nearer, or when i lies behind place.
-  void walkTo(Place& place, std::size_t i) const {
-    const std::size_t c = i / kStride;
-    if (i < place.index || c * kStride > place.index) place = checkpoint(c);
-    while (place.index < i) step(place);
-  }
-
   std::string_view text_;
-  std::vector<std::uint8_t> lengths_;       // per line: its length, or kLong
-  std::vector<std::size_t> longLengths_;    // the lengths of the kLong lines, in order
-  std::vector<std::size_t> starts_;         // per kStride lines: the first one's start
-  std::vector<std::size_t> longsBefore_;    // per kStride lines: the kLong lines before it
+  // Per line: its length, or kLong; room_ of them allocated and never cleared, so that a
+  // part not yet written is never touched.
+  std::unique_ptr<std::uint8_t[]> lengths_;
+  std::size_t count_ = 0;
+  std::size_t room_ = 0;
+  std::vector<std::size_t> longLengths_;  // the lengths of the kLong lines, in order
+  std::vector<std::size_t> starts_;       // per kStride lines: the first one's start
+  std::vector<std::size_t> longsBefore_;  // per kStride lines: the kLong lines before it
 };
 
-/// Reads the lines of a Lines in any order, at one step from the line it read last to the
-/// next one: a reader going through them in order pays no search.
+/// Reads the lines of a Lines in any order: it takes the kStride lines around the one asked
+/// for at once, so that reading the lines near the last one read costs no walk. A reader that
+/// goes through a file nearly in order reads each line about as fast as from a list of views.
 class LineCursor {
  public:
   explicit LineCursor(const Lines& lines) : lines_(&lines) {}
@@ -157,14 +164,24 @@ class LineCursor {
   /// Line i, or the empty text when i is at or past the number of lines: past the end, a test
   /// for a word on a line finds none.
   std::string_view at(std::size_t i) {
-    if (i >= lines_->size()) return {};
-    lines_->walkTo(place_, i);
-    return lines_->lineAt(place_);
+    const std::size_t k = i - first_;
+    if (k < held_) return views_[k];
+    return load(i);
   }
 
+  /// The index of the line that holds the text's byte at offset (offset < the text's size), as
+  /// Lines::lineOf; the cursor then holds the lines around it.
+  std::size_t lineOf(std::size_t offset);
+
  private:
+  /// Takes the lines of line i's stretch of kStride lines; line i, or the empty text past the
+  /// end.
+  std::string_view load(std::size_t i);
+
   const Lines* lines_;
-  Lines::Place place_;
+  std::size_t first_ = 0;  // the index of views_[0]
+  std::size_t held_ = 0;   // the lines in views_
+  std::array<std::string_view, Lines::kStride> views_{};
 };
 
 /// Splits UTF-8 text into lines at LF, CR LF, CR, VT, FF, U+001C to U+001E, U+0085, U+2028 and

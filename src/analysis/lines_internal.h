@@ -65,43 +65,56 @@ void forEachLine(std::string_view text, NextCandidate nextCandidate, OnLine onLi
   if (lineStart < n) onLine(lineStart, n - lineStart);
 }
 
-/// Builds a Lines.
-struct Indexer {
-  /// Puts the lines of text into lines, split as forEachLine(text, nextCandidate) splits them.
+/// Builds a Lines: index(text, lines, nextCandidate) puts the lines of text into lines, split
+/// as forEachLine(text, nextCandidate) splits them.
+class Indexer {
+ public:
   template <typename NextCandidate>
   static void index(std::string_view text, Lines& lines, NextCandidate nextCandidate) {
-    lines.text_ = text;
-    lines.lengths_.clear();
-    lines.longLengths_.clear();
-    lines.starts_.clear();
-    lines.longsBefore_.clear();
-    // Typical lines are over 16 bytes. A text that has more lines has room made once for as
-    // many lines as it has bytes left, one each at most: the vector is then moved once, and
-    // what it holds beyond its lines is never touched.
-    const std::size_t n = text.size();
-    lines.lengths_.reserve(n / 16 + 1);
-    lines.starts_.reserve(n / 16 / Lines::kStride + 1);
-    lines.longsBefore_.reserve(n / 16 / Lines::kStride + 1);
+    Indexer indexer(text, lines);
+    // The step taken for every line works on these alone; the rare cases are kept apart.
+    std::uint8_t* lengths = lines.lengths_.get();
+    std::size_t room = lines.room_;
+    std::size_t count = 0;
     forEachLine(text, nextCandidate, [&](std::size_t start, std::size_t length) {
-      std::vector<std::uint8_t>& lengths = lines.lengths_;
-      if (lengths.size() % Lines::kStride == 0) {
-        if (lines.starts_.size() == lines.starts_.capacity()) {
-          const std::size_t most = lines.starts_.size() + (n - start) / Lines::kStride + 1;
-          lines.starts_.reserve(most);
-          lines.longsBefore_.reserve(most);
-        }
-        lines.starts_.push_back(start);
-        lines.longsBefore_.push_back(lines.longLengths_.size());
+      if ((count & (Lines::kStride - 1)) == 0) indexer.keepStart(start);
+      if (count == room) {
+        lengths = indexer.makeRoom(count, start);
+        room = lines.room_;
       }
-      if (lengths.size() == lengths.capacity()) lengths.reserve(lengths.size() + (n - start));
       if (length < Lines::kLong) {
-        lengths.push_back(static_cast<std::uint8_t>(length));
+        lengths[count] = static_cast<std::uint8_t>(length);
       } else {
-        lengths.push_back(Lines::kLong);
-        lines.longLengths_.push_back(length);
+        lengths[count] = Lines::kLong;
+        indexer.keepLong(length);
       }
+      ++count;
     });
+    lines.count_ = count;
   }
+
+ private:
+  static_assert((Lines::kStride & (Lines::kStride - 1)) == 0);
+
+  Indexer(std::string_view text, Lines& lines);
+
+#ifdef __GNUC__
+  [[gnu::noinline]]
+#endif
+  void keepStart(std::size_t start);
+  /// Room for the lengths of count lines and of those from start to the text's end; the new
+  /// place of the lengths.
+#ifdef __GNUC__
+  [[gnu::noinline]]
+#endif
+  std::uint8_t* makeRoom(std::size_t count, std::size_t start);
+#ifdef __GNUC__
+  [[gnu::noinline]]
+#endif
+  void keepLong(std::size_t length);
+
+  Lines& lines_;
+  std::size_t size_;  // the text's
 };
 
 }  // namespace fluency::lines_detail

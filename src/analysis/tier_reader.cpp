@@ -84,34 +84,31 @@ constexpr std::string_view kTierSearchEnd = "***";
 /// The first line of each tier's name marker (name = "SYLL" and so on). A tier counts as
 /// found only when its marker comes before the first line that reads exactly kTierSearchEnd. The
 /// markers are sought over the whole text at once rather than line by line: a marker never spans a
-/// line end.
-std::array<std::optional<std::size_t>, kTierCount> locateTiers(const Lines& lines,
-                                                               std::vector<NamedTier>* names) {
+/// line end. Each found tier's kind line (the third after its name) goes into kindLines, read
+/// while line holds the lines around the name.
+std::array<std::optional<std::size_t>, kTierCount> locateTiers(
+    const Lines& lines, LineCursor& line, std::array<std::string_view, kTierCount>& kindLines,
+    std::vector<NamedTier>* names) {
   static constexpr std::string_view kNameLead = "name = \"";
   std::array<std::optional<std::size_t>, kTierCount> found{};
-  std::size_t limit = lines.size();
-  for (auto line = lines.begin(); line != lines.end(); ++line) {
-    if ((*line).size() == kTierSearchEnd.size() && *line == kTierSearchEnd) {
-      limit = line.index();
-      break;
-    }
-  }
+  const std::size_t limit = lines.find(kTierSearchEnd);
   const std::string_view text = lines.text();
   std::size_t missing = kTierCount;
   for (std::size_t at = scan::findMarker(text, 0, kNameLead);
        at != std::string_view::npos && (missing > 0 || names != nullptr);
        at = scan::findMarker(text, at + 1, kNameLead)) {
-    const std::size_t i = lines.lineOf(at);
+    const std::size_t i = line.lineOf(at);
     if (i >= limit) break;
-    const std::string_view line = lines[i];
-    const std::string_view rest =
-        line.substr(at - static_cast<std::size_t>(line.data() - text.data()) + kNameLead.size());
+    const std::string_view nameLine = line.at(i);
+    const std::string_view rest = nameLine.substr(
+        at - static_cast<std::size_t>(nameLine.data() - text.data()) + kNameLead.size());
     if (names != nullptr) names->push_back({std::string(rest.substr(0, rest.find('"'))), i + 1});
     for (std::size_t t = 0; t < kTierCount; ++t) {
       const std::string_view name = kTiers[t].name;
       if (!found[t] && rest.size() > name.size() && rest.substr(0, name.size()) == name &&
           rest[name.size()] == '"') {
         found[t] = i;
+        kindLines[t] = line.at(i + 3);
         --missing;
       }
     }
@@ -237,13 +234,15 @@ class TierTextReader {
       : lines_(lines), line_(lines), fileName_(fileName), items_(items) {}
 
   Result<TierContents> read() {
-    const auto found = locateTiers(lines_, items_ != nullptr ? &items_->names : nullptr);
+    const auto found =
+        locateTiers(lines_, line_, kindLines_, items_ != nullptr ? &items_->names : nullptr);
     if (items_ != nullptr) keepTimeRanges(found);
     std::array<std::size_t, kTierCount> runStart{};
     for (std::size_t t = 0; t < kTierCount; ++t) {
       if (!found[t]) return failWith(notFoundText(kTiers[t]));
+      nameLines_[t] = *found[t];
       // A kind line past the end holds no word and so passes the test.
-      if (contains(line_.at(*found[t] + 3), kTiers[t].wrongKindWord)) {
+      if (contains(kindLines_[t], kTiers[t].wrongKindWord)) {
         return failWith(wrongKindText(kTiers[t]));
       }
       runStart[t] = *found[t] + 4;
@@ -327,7 +326,11 @@ class TierTextReader {
   /// declares one: a label that spans lines shifts later items off their places and would
   /// otherwise end the tier early without a word.
   bool checkCount(std::size_t nameLine, const TierRule& tier, std::size_t itemsRead) {
-    const std::string_view kindLine = line_.at(nameLine + 3);
+    // The kind line as locateTiers read it: reading it again would take the cursor back.
+    std::string_view kindLine;
+    for (std::size_t t = 0; t < kTierCount; ++t) {
+      if (nameLines_[t] == nameLine) kindLine = kindLines_[t];
+    }
     const std::size_t eq = kindLine.rfind('=');
     if (eq == std::string_view::npos) return true;
     std::string_view declared = trimWhiteSpace(kindLine.substr(eq + 1));
@@ -564,6 +567,8 @@ class TierTextReader {
 
   const Lines& lines_;
   LineCursor line_;  // the reader goes through the lines nearly in order
+  std::array<std::size_t, kTierCount> nameLines_{};       // each tier's name line
+  std::array<std::string_view, kTierCount> kindLines_{};  // and the kind line after it
   std::string_view fileName_;
   TierItems* items_;
   Diagnostic failure_;  // why the last step that returned false failed
