@@ -70,11 +70,13 @@ std::size_t LineCursor::lineOf(std::size_t offset) {
   const std::vector<std::size_t>& starts = lines_->starts_;
   const auto stretch =
       static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), offset) -
-                               starts.begin()) - 1;
+                               starts.begin()) -
+      1;
   if (held_ == 0 || first_ != stretch * Lines::kStride) load(stretch * Lines::kStride);
   const char* const p = lines_->text_.data() + offset;
-  const auto after = std::upper_bound(views_.begin(), views_.begin() + static_cast<std::ptrdiff_t>(held_), p,
-                                      [](const char* q, std::string_view line) { return q < line.data(); });
+  const auto after =
+      std::upper_bound(views_.begin(), views_.begin() + static_cast<std::ptrdiff_t>(held_), p,
+                       [](const char* q, std::string_view line) { return q < line.data(); });
   return first_ + static_cast<std::size_t>(after - views_.begin()) - 1;
 }
 

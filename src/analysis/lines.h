@@ -93,9 +93,7 @@ class Lines {
   };
 
   const_iterator begin() const { return {this, Place{}}; }
-  const_iterator end() const {
-    return {this, Place{count_, text_.size(), longLengths_.size()}};
-  }
+  const_iterator end() const { return {this, Place{count_, text_.size(), longLengths_.size()}}; }
 
  private:
   friend class LineCursor;
@@ -137,8 +135,7 @@ class Lines {
   /// Moves place to the next line, past the line end that ends its line.
   void step(Place& place) const {
     const std::uint8_t length = lengths_[place.index];
-    const std::size_t end =
-        place.start + (length != kLong ? length : longLengths_[place.longAt++]);
+    const std::size_t end = place.start + (length != kLong ? length : longLengths_[place.longAt++]);
     place.start = end + endLengthAt(end);
     ++place.index;
   }

@@ -268,9 +268,7 @@ class TierTextReader {
     return false;
   }
 
-  bool isItem(std::size_t h, const TierRule& tier) {
-    return contains(line_.at(h), tier.itemWord);
-  }
+  bool isItem(std::size_t h, const TierRule& tier) { return contains(line_.at(h), tier.itemWord); }
 
   /// Line k of the item whose header is at h; false after a diagnostic when the file ends first.
   bool itemLine(std::size_t h, std::size_t k, const TierRule& tier, std::string_view& line) {

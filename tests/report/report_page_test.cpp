@@ -276,7 +276,8 @@ TEST(RunReport, TheTimelineDataCutsLongLabels) {
                                                              {"1.5", "4.25", ""},
                                                              {"4.25", "4.5", "SC"},
                                                              {"4.5", "5.0", ""}}));
-  testing::replaceTier(tiers, testing::intervalTier("SENT", {{"0", "3.25", "S"}, {"3.25", "5.0", sent}}));
+  testing::replaceTier(tiers,
+                       testing::intervalTier("SENT", {{"0", "3.25", "S"}, {"3.25", "5.0", sent}}));
   TempFolder folder;
   folder.write("s01.TextGrid", testing::textGrid(tiers));
   RecordingLog log;
@@ -284,9 +285,10 @@ TEST(RunReport, TheTimelineDataCutsLongLabels) {
   report.finish(runFolder(folder.dir(), log, &report));
   const std::string page = report.page();
   const std::string cut = "\xE2\x80\xA6";
-  const std::string labels = "\"L\":[\"silent\",\"sounding\",\"fp\",\"dm\",\"e-2\",\"e\",\"e+\",\"RP" +
-                             std::string(158, 'y') + cut + " (301 bytes in all)\",\"SC\",\"S\",\"" +
-                             std::string(160, 'x') + cut + " (1000 bytes in all)\"]";
+  const std::string labels =
+      "\"L\":[\"silent\",\"sounding\",\"fp\",\"dm\",\"e-2\",\"e\",\"e+\",\"RP" +
+      std::string(158, 'y') + cut + " (301 bytes in all)\",\"SC\",\"S\",\"" +
+      std::string(160, 'x') + cut + " (1000 bytes in all)\"]";
   EXPECT_NE(page.find(labels), std::string::npos);
   // The slip list quotes 200 bytes of a label, as the check does.
   EXPECT_EQ(page.find(std::string(201, 'x')), std::string::npos);
