@@ -77,14 +77,6 @@ bool contains(std::string_view line, std::string_view word) {
   return false;
 }
 
-/// The index of the line that holds the character at p.
-std::size_t lineOf(const Lines& lines, const char* p) {
-  const auto after =
-      std::upper_bound(lines.begin(), lines.end(), p,
-                       [](const char* q, std::string_view line) { return q < line.data(); });
-  return static_cast<std::size_t>(after - lines.begin()) - 1;
-}
-
 /// A line that reads exactly so ends the search for the tiers: a tier whose name comes after it
 /// is not found.
 constexpr std::string_view kTierSearchEnd = "***";
@@ -92,38 +84,31 @@ constexpr std::string_view kTierSearchEnd = "***";
 /// The first line of each tier's name marker (name = "SYLL" and so on). A tier counts as
 /// found only when its marker comes before the first line that reads exactly kTierSearchEnd. The
 /// markers are sought over the whole text at once rather than line by line: a marker never spans a
-/// line end.
-std::array<std::optional<std::size_t>, kTierCount> locateTiers(const Lines& lines,
-                                                               std::vector<NamedTier>* names) {
+/// line end. Each found tier's kind line (the third after its name) goes into kindLines, read
+/// while line holds the lines around the name.
+std::array<std::optional<std::size_t>, kTierCount> locateTiers(
+    const Lines& lines, LineCursor& line, std::array<std::string_view, kTierCount>& kindLines,
+    std::vector<NamedTier>* names) {
   static constexpr std::string_view kNameLead = "name = \"";
   std::array<std::optional<std::size_t>, kTierCount> found{};
-  if (lines.empty()) return found;
-  std::size_t limit = lines.size();
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (lines[i].size() == kTierSearchEnd.size() && lines[i] == kTierSearchEnd) {
-      limit = i;
-      break;
-    }
-  }
-  const char* const begin = lines.front().data();
-  const std::string_view text(begin, static_cast<std::size_t>(lines.back().data() - begin) +
-                                         lines.back().size());
+  const std::size_t limit = lines.find(kTierSearchEnd);
+  const std::string_view text = lines.text();
   std::size_t missing = kTierCount;
   for (std::size_t at = scan::findMarker(text, 0, kNameLead);
        at != std::string_view::npos && (missing > 0 || names != nullptr);
        at = scan::findMarker(text, at + 1, kNameLead)) {
-    const char* const p = begin + at;
-    const std::size_t i = lineOf(lines, p);
+    const std::size_t i = line.lineOf(at);
     if (i >= limit) break;
-    const std::string_view line = lines[i];
-    const std::string_view rest =
-        line.substr(static_cast<std::size_t>(p - line.data()) + kNameLead.size());
+    const std::string_view nameLine = line.at(i);
+    const std::string_view rest = nameLine.substr(
+        at - static_cast<std::size_t>(nameLine.data() - text.data()) + kNameLead.size());
     if (names != nullptr) names->push_back({std::string(rest.substr(0, rest.find('"'))), i + 1});
     for (std::size_t t = 0; t < kTierCount; ++t) {
       const std::string_view name = kTiers[t].name;
       if (!found[t] && rest.size() > name.size() && rest.substr(0, name.size()) == name &&
           rest[name.size()] == '"') {
         found[t] = i;
+        kindLines[t] = line.at(i + 3);
         --missing;
       }
     }
@@ -246,16 +231,18 @@ std::string_view quotedLabel(std::string_view textLine) {
 class TierTextReader {
  public:
   TierTextReader(const Lines& lines, std::string_view fileName, TierItems* items)
-      : lines_(lines), fileName_(fileName), items_(items) {}
+      : lines_(lines), line_(lines), fileName_(fileName), items_(items) {}
 
   Result<TierContents> read() {
-    const auto found = locateTiers(lines_, items_ != nullptr ? &items_->names : nullptr);
+    const auto found =
+        locateTiers(lines_, line_, kindLines_, items_ != nullptr ? &items_->names : nullptr);
     if (items_ != nullptr) keepTimeRanges(found);
     std::array<std::size_t, kTierCount> runStart{};
     for (std::size_t t = 0; t < kTierCount; ++t) {
       if (!found[t]) return failWith(notFoundText(kTiers[t]));
+      nameLines_[t] = *found[t];
       // A kind line past the end holds no word and so passes the test.
-      if (contains(lineAt(lines_, *found[t] + 3), kTiers[t].wrongKindWord)) {
+      if (contains(kindLines_[t], kTiers[t].wrongKindWord)) {
         return failWith(wrongKindText(kTiers[t]));
       }
       runStart[t] = *found[t] + 4;
@@ -281,14 +268,12 @@ class TierTextReader {
     return false;
   }
 
-  bool isItem(std::size_t h, const TierRule& tier) const {
-    return contains(lineAt(lines_, h), tier.itemWord);
-  }
+  bool isItem(std::size_t h, const TierRule& tier) { return contains(line_.at(h), tier.itemWord); }
 
   /// Line k of the item whose header is at h; false after a diagnostic when the file ends first.
   bool itemLine(std::size_t h, std::size_t k, const TierRule& tier, std::string_view& line) {
     if (k >= lines_.size()) return failCutShort(h, tier);
-    line = lines_[k];
+    line = line_.at(k);
     return true;
   }
 
@@ -339,7 +324,11 @@ class TierTextReader {
   /// declares one: a label that spans lines shifts later items off their places and would
   /// otherwise end the tier early without a word.
   bool checkCount(std::size_t nameLine, const TierRule& tier, std::size_t itemsRead) {
-    const std::string_view kindLine = lineAt(lines_, nameLine + 3);
+    // The kind line as locateTiers read it: reading it again would take the cursor back.
+    std::string_view kindLine;
+    for (std::size_t t = 0; t < kTierCount; ++t) {
+      if (nameLines_[t] == nameLine) kindLine = kindLines_[t];
+    }
     const std::size_t eq = kindLine.rfind('=');
     if (eq == std::string_view::npos) return true;
     std::string_view declared = trimWhiteSpace(kindLine.substr(eq + 1));
@@ -504,8 +493,8 @@ class TierTextReader {
   }
 
   /// The time of a line "xmin = 0" or "xmax = 5", where it reads as a number.
-  std::optional<double> timeOnLine(std::size_t i) const {
-    const std::string_view line = lineAt(lines_, i);
+  std::optional<double> timeOnLine(std::size_t i) {
+    const std::string_view line = line_.at(i);
     const std::size_t eq = line.find('=');
     if (eq == std::string_view::npos) return std::nullopt;
     double value = 0.0;
@@ -531,7 +520,7 @@ class TierTextReader {
     std::optional<double> start;
     std::optional<double> end;
     for (std::size_t i = 0; i < firstTier && !(start && end); ++i) {
-      const std::string_view line = trimWhiteSpace(lines_[i]);
+      const std::string_view line = trimWhiteSpace(line_.at(i));
       if (!start && line.starts_with("xmin =")) start = timeOnLine(i);
       if (!end && line.starts_with("xmax =")) end = timeOnLine(i);
       if (line.starts_with("item [")) break;
@@ -545,7 +534,7 @@ class TierTextReader {
     double times[2] = {0.0, 0.0};
     bool read = true;
     for (std::size_t k = 0; k < 2; ++k) {
-      const std::string_view line = lines_[h + 1 + k];
+      const std::string_view line = line_.at(h + 1 + k);
       const std::size_t eq = line.find('=');
       const std::string_view piece =
           eq == std::string_view::npos
@@ -575,6 +564,9 @@ class TierTextReader {
   }
 
   const Lines& lines_;
+  LineCursor line_;  // the reader goes through the lines nearly in order
+  std::array<std::size_t, kTierCount> nameLines_{};       // each tier's name line
+  std::array<std::string_view, kTierCount> kindLines_{};  // and the kind line after it
   std::string_view fileName_;
   TierItems* items_;
   Diagnostic failure_;  // why the last step that returned false failed
@@ -584,7 +576,7 @@ class TierTextReader {
 
 namespace {
 
-/// readTierText over bytes, with lines to hold the views of its lines; both are left holding
+/// readTierText over bytes, with lines to hold the index of its lines; both are left holding
 /// whatever they held last (the result keeps nothing of them).
 Result<TierContents> readTierBytes(std::string& bytes, Lines& lines, std::string_view fileName,
                                    TierItems* items) {
@@ -595,7 +587,7 @@ Result<TierContents> readTierBytes(std::string& bytes, Lines& lines, std::string
   return TierTextReader(lines, fileName, items).read();
 }
 
-/// A thread's memory for reading files: the bytes of the file and the views of its lines. It is
+/// A thread's memory for reading files: the bytes of the file and the index of its lines. It is
 /// kept from one file to the next, so that a run over many files does not allocate, clear and
 /// fault in fresh memory for each; what a file larger than kKeptBytes needed is let go after it.
 struct ReadMemory {
@@ -620,7 +612,7 @@ Result<TierContents> readTiers(const std::string& path, TierItems* items) {
       read ? readTierBytes(memory.bytes, memory.lines, name, items)
            : Result<TierContents>(Diagnostic{std::move(name), 0, read.failure().text});
   if (memory.bytes.capacity() > ReadMemory::kKeptBytes ||
-      memory.lines.capacity() * sizeof(std::string_view) > ReadMemory::kKeptBytes) {
+      memory.lines.memoryBytes() > ReadMemory::kKeptBytes) {
     memory = ReadMemory{};
   }
   return tiers;

@@ -265,6 +265,36 @@ TEST(RunReport, LabelsAndNamesCannotBreakOutOfThePage) {
 }
 #endif
 
+TEST(RunReport, TheTimelineDataCutsLongLabels) {
+  // Labels over 200 bytes: in the page's data by their first 160 bytes and their length, so
+  // that a label of 100 MB does not make a page of 100 MB; the others whole.
+  const std::string rp = "RP" + std::string(299, 'y');
+  const std::string sent(1000, 'x');
+  std::vector<testing::Tier> tiers = testing::workedExampleTiers();
+  testing::replaceTier(tiers, testing::intervalTier("DYSF", {{"0", "1.0", ""},
+                                                             {"1.0", "1.5", rp},
+                                                             {"1.5", "4.25", ""},
+                                                             {"4.25", "4.5", "SC"},
+                                                             {"4.5", "5.0", ""}}));
+  testing::replaceTier(tiers,
+                       testing::intervalTier("SENT", {{"0", "3.25", "S"}, {"3.25", "5.0", sent}}));
+  TempFolder folder;
+  folder.write("s01.TextGrid", testing::textGrid(tiers));
+  RecordingLog log;
+  RunReport report(folder.dir());
+  report.finish(runFolder(folder.dir(), log, &report));
+  const std::string page = report.page();
+  const std::string cut = "\xE2\x80\xA6";
+  const std::string labels =
+      "\"L\":[\"silent\",\"sounding\",\"fp\",\"dm\",\"e-2\",\"e\",\"e+\",\"RP" +
+      std::string(158, 'y') + cut + " (301 bytes in all)\",\"SC\",\"S\",\"" +
+      std::string(160, 'x') + cut + " (1000 bytes in all)\"]";
+  EXPECT_NE(page.find(labels), std::string::npos);
+  // The slip list quotes 200 bytes of a label, as the check does.
+  EXPECT_EQ(page.find(std::string(201, 'x')), std::string::npos);
+  EXPECT_EQ(page.find(std::string(199, 'y')), std::string::npos);
+}
+
 TEST(PageScheme, PutsEveryColumnInOneGroupAndEveryPauseEntryInAFieldOfItsOwn) {
   const std::string scheme = schemeJson();
   // Safe inside a script element.
