@@ -24,40 +24,13 @@ constexpr std::string_view kSent = tierName(AnnotationTier::SENT);
 
 // ---- what the reader makes of a label
 
-bool contains(std::string_view text, std::string_view word) {
-  return text.find(word) != std::string_view::npos;
-}
+/// How the reader reads the labels of a tier whose labels it tests for words (PAUS) or codes
+/// (DYSF): the bits of the words a text holds.
+using ReadWords = std::uint8_t (*)(std::string_view);
 
-template <std::size_t N>
-std::uint8_t wordsIn(std::string_view text, const std::array<std::string_view, N>& words) {
-  std::uint8_t found = 0;
-  for (std::size_t c = 0; c < N; ++c) {
-    if (contains(text, words[c])) found = static_cast<std::uint8_t>(found | (1U << c));
-  }
-  return found;
-}
-
-/// An ASUN label as the reader counts it.
-struct UnitCount {
-  bool asUnit = false;
-  bool isClauseUnit = false;  // longer than one character: flag Y
-  bool errorFree = false;   // holds "-"
-  bool withErrors = false;  // holds "+"
-  int clauses = -1;         // the value of its last character, when that is a decimal digit
-};
-
-UnitCount unitCount(std::string_view label) {
-  UnitCount count;
-  if (label.empty()) return count;
-  count.asUnit = beginsAsUnit(label);
-  std::size_t afterFirst = 0;
-  nextCodePoint(label, afterFirst);
-  count.isClauseUnit = afterFirst < label.size();
-  count.errorFree = contains(label, "-");
-  count.withErrors = contains(label, "+");
-  std::size_t last = previousCodePointStart(label, label.size());
-  count.clauses = decimalDigitValue(nextCodePoint(label, last));
-  return count;
+/// The reader's decisions on an ASUN item, as it recorded them.
+UnitLabelReading unitReadingOf(const LabelledItem& item) {
+  return {item.counted, item.isClauseUnit, item.errorFree, item.withErrors, item.clauses};
 }
 
 /// "none of sounding, silent, fp, dm"
@@ -98,7 +71,7 @@ std::string codeCount(std::uint8_t found) {
   return (parts.size() == 1 ? "the code " : "the codes ") + joined(parts);
 }
 
-std::string unitCountText(const UnitCount& count) {
+std::string unitCountText(const UnitLabelReading& count) {
   std::string out = count.asUnit ? "an AS-unit" : "no AS-unit";
   std::vector<std::string> parts;
   if (count.errorFree) parts.emplace_back("error-free");
@@ -284,8 +257,8 @@ bool oneEditApart(std::string_view a, std::string_view b) {
 /// for a label in which nothing was found, the word it misses by one letter. why says which.
 template <std::size_t N>
 std::optional<std::string> nearMiss(std::string_view label, std::uint8_t found,
-                                    const std::array<std::string_view, N>& words, bool upper,
-                                    std::string& why) {
+                                    const std::array<std::string_view, N>& words, ReadWords read,
+                                    bool upper, std::string& why) {
   std::string meant(label);
   bool recased = false;
   for (std::size_t start = 0; start < label.size();) {
@@ -293,7 +266,7 @@ std::optional<std::string> nearMiss(std::string_view label, std::uint8_t found,
     if (end == std::string_view::npos) end = label.size();
     const std::string_view piece = label.substr(start, end - start);
     const std::string changed = upper ? asciiUpper(piece) : asciiLower(piece);
-    const std::uint8_t word = wordsIn(changed, words);
+    const std::uint8_t word = read(changed);
     if (changed != piece && std::has_single_bit(word) && (word & found) == 0 &&
         changed == words[static_cast<std::size_t>(std::countr_zero(word))]) {
       meant.replace(start, piece.size(), changed);
@@ -319,7 +292,7 @@ std::optional<std::string> nearMiss(std::string_view label, std::uint8_t found,
 bool usualUnitLabel(std::string_view label) {
   if (!beginsAsUnit(label)) return false;
   if (label.size() == 1) return true;
-  if (label[1] != '-' && label[1] != '+') return false;
+  if (label[1] != kErrorFreeMark && label[1] != kWithErrorsMark) return false;
   return label.size() == 2 || (label.size() == 3 && label[2] >= '0' && label[2] <= '9');
 }
 
@@ -418,8 +391,8 @@ class SlipFinder {
   }
 
   void pauses(const std::vector<LabelledItem>& items) {
-    wordLabels(items, kPaus, kPauseWords, false, SlipKind::pauseWord, SlipKind::pauseLabel,
-               pauseCount);
+    wordLabels(items, kPaus, kPauseWords, pauseWordsIn, false, SlipKind::pauseWord,
+               SlipKind::pauseLabel, pauseCount);
   }
 
   /// A PAUS tier in which no interval holds a PAUS word: one slip for the tier (true), instead of
@@ -437,7 +410,7 @@ class SlipFinder {
     }
     std::string text = "tier \"PAUS\": none of its " + std::to_string(items.size()) +
                        (items.size() == 1 ? " interval holds " : " intervals holds ") +
-                       joinedOr(kPauseWords);
+                       std::string(kPauseWordsText.view());
     if (labels.empty()) {
       text += " (all are empty)";
     } else {
@@ -532,7 +505,7 @@ class SlipFinder {
   }
 
   void disfluencies(const std::vector<LabelledItem>& items) {
-    wordLabels(items, kDysf, kDisfluencyCodes, true, SlipKind::disfluencyCode,
+    wordLabels(items, kDysf, kDisfluencyCodes, disfluencyCodesIn, true, SlipKind::disfluencyCode,
                SlipKind::disfluencyLabel, codeCount);
   }
 
@@ -542,11 +515,7 @@ class SlipFinder {
       const std::string_view trimmed = trimWhiteSpace(item.label);
       if (trimmed.empty()) continue;
       const std::string text = itemText(kAsun, item, false);
-      UnitCount actual = unitCount(item.label);
-      // What the reader decided stands, whatever the label seems to say.
-      actual.asUnit = item.counted;
-      actual.isClauseUnit = item.isClauseUnit;
-      const std::string counted = unitCountText(actual);
+      const std::string counted = unitCountText(unitReadingOf(item));
       if (controlCharacter(kAsun, item, false, counted)) continue;
       const bool beginsWithE = beginsAsUnit(trimmed);
       if (beginsWithE && !usualUnitLabel(trimmed)) {
@@ -562,9 +531,9 @@ class SlipFinder {
         }
         add(SlipKind::unitWithoutE, kAsun, item,
             labelSlipText(text, slipFault(SlipKind::unitWithoutE), counted, meant,
-                          meant ? unitCountText(unitCount(*meant)) : std::string()));
+                          meant ? unitCountText(readUnitLabel(*meant)) : std::string()));
       } else if (trimmed.size() != item.label.size()) {
-        whiteSpace(kAsun, item, text, counted, unitCountText(unitCount(trimmed)));
+        whiteSpace(kAsun, item, text, counted, unitCountText(readUnitLabel(trimmed)));
       }
     }
   }
@@ -572,17 +541,21 @@ class SlipFinder {
   void sentences(const std::vector<LabelledItem>& items) {
     for (const LabelledItem& item : items) {
       const std::string_view trimmed = trimWhiteSpace(item.label);
-      if (trimmed.empty() || item.label == "S" || item.label == "s") continue;
+      if (trimmed.empty() || isSentenceLabel(item.label)) continue;
       const std::string text = itemText(kSent, item, false);
       const std::string counted = sentenceCount(item.counted);
       if (controlCharacter(kSent, item, false, counted)) continue;
-      if (trimmed == "S" || trimmed == "s") {
+      if (isSentenceLabel(trimmed)) {
         whiteSpace(kSent, item, text, counted, sentenceCount(true));
       } else {
+        // A label that begins with a sentence label was most likely meant as that one.
         std::optional<std::string> meant;
-        if (trimmed[0] == 'S' || trimmed[0] == 's') meant = std::string(trimmed.substr(0, 1));
+        for (const std::string_view sentence : kSentenceLabels) {
+          if (!meant && trimmed.starts_with(sentence)) meant = std::string(sentence);
+        }
         add(SlipKind::sentenceLabel, kSent, item,
-            labelSlipText(text, "not exactly S or s", counted, meant, sentenceCount(true)));
+            labelSlipText(text, "not exactly " + std::string(kSentenceLabelsText.view()), counted,
+                          meant, sentenceCount(true)));
       }
     }
   }
@@ -605,17 +578,6 @@ class SlipFinder {
         break;
     }
     return all.SENT;
-  }
-
-  /// "sounding, silent, fp or dm"
-  template <std::size_t N>
-  static std::string joinedOr(const std::array<std::string_view, N>& words) {
-    std::string out;
-    for (std::size_t i = 0; i < N; ++i) {
-      out += i == 0 ? "" : (i + 1 == N ? " or " : ", ");
-      out += words[i];
-    }
-    return out;
   }
 
   /// SYLL points at one time: one slip per time, on the second point in the file.
@@ -822,8 +784,8 @@ class SlipFinder {
   /// near miss of a word (upper: the words are in capitals), a label with none, white space.
   template <std::size_t N>
   void wordLabels(const std::vector<LabelledItem>& items, std::string_view tier,
-                  const std::array<std::string_view, N>& words, bool upper, SlipKind nearKind,
-                  SlipKind unknownKind, std::string (*count)(std::uint8_t)) {
+                  const std::array<std::string_view, N>& words, ReadWords read, bool upper,
+                  SlipKind nearKind, SlipKind unknownKind, std::string (*count)(std::uint8_t)) {
     const std::string noneOf = slipFault(unknownKind);
     for (const LabelledItem& item : items) {
       // Most labels are a word exactly: nothing to look into.
@@ -835,17 +797,16 @@ class SlipFinder {
       if (controlCharacter(tier, item, false, counted)) continue;
       std::string why;
       std::string inside;
-      if (auto meant = nearMiss(trimmed, item.found, words, upper, why)) {
-        add(nearKind, tier, item,
-            labelSlipText(text, why, counted, meant, count(wordsIn(*meant, words))));
+      if (auto meant = nearMiss(trimmed, item.found, words, read, upper, why)) {
+        add(nearKind, tier, item, labelSlipText(text, why, counted, meant, count(read(*meant))));
       } else if (item.found == 0) {
         add(unknownKind, tier, item, labelSlipText(text, noneOf, counted, {}, {}));
-      } else if (!(inside = wordsInsideLongerWords(trimmed, words, upper)).empty()) {
+      } else if (!(inside = wordsInsideLongerWords(trimmed, words, read, upper)).empty()) {
         add(SlipKind::wordInsideLabel, tier, item,
             text + ": holds " + inside + " inside a longer word; the table counts " + counted +
                 ".");
       } else if (trimmed.size() != item.label.size()) {
-        whiteSpace(tier, item, text, counted, count(wordsIn(trimmed, words)));
+        whiteSpace(tier, item, text, counted, count(read(trimmed)));
       }
     }
   }
@@ -856,7 +817,7 @@ class SlipFinder {
   template <std::size_t N>
   static std::string wordsInsideLongerWords(std::string_view label,
                                             const std::array<std::string_view, N>& words,
-                                            bool upper) {
+                                            ReadWords read, bool upper) {
     std::uint8_t inside = 0;
     for (std::size_t start = 0; start <= label.size();) {
       std::size_t end = label.find(' ', start);
@@ -872,7 +833,7 @@ class SlipFinder {
       } else if (!whole) {
         whole = std::find(words.begin(), words.end(), piece) != words.end();
       }
-      if (!whole) inside = static_cast<std::uint8_t>(inside | wordsIn(piece, words));
+      if (!whole) inside = static_cast<std::uint8_t>(inside | read(piece));
       start = end + 1;
     }
     std::vector<std::string> quotedWords;

@@ -23,7 +23,7 @@ enum class SlipKind {
   disfluencyLabel,        ///< a DYSF label with none of the codes
   unitLabel,              ///< an ASUN label beginning with e or E, with an unusual rest
   unitWithoutE,           ///< an ASUN label that does not begin with e or E
-  sentenceLabel,          ///< a SENT label that is not exactly S or s
+  sentenceLabel,          ///< a SENT label that is not exactly one of kSentenceLabels
   syllableOutsideSpeech,  ///< a syllable outside every sounding, filled-pause and DM stretch
   pauseStraddlesUnit,     ///< a pause that sticks out of an AS-unit by less than 50 ms
   duplicateTier,          ///< a second tier with one of the five names
@@ -47,24 +47,47 @@ struct SlipKindInfo {
   std::string_view advice;   ///< what to do about it
 };
 
+/// The advice texts that name the scheme's words, built from its tables.
+namespace slipAdvice {
+using Text = SchemeText<128>;
+inline constexpr Text kTierName = Text().append("rename the tier to exactly ").append(kTierNamesText.view());
+inline constexpr Text kPauseWord = Text().append("write the word exactly: ").append(kPauseWordsText.view());
+inline constexpr Text kPauseLabel = Text()
+                                        .append("label the interval with ")
+                                        .append(kPauseWordsText.view())
+                                        .append(", or leave it empty");
+inline constexpr Text kDisfluencyCode =
+    Text().append("write the code exactly: ").append(kDisfluencyCodesText.view());
+inline constexpr Text kDisfluencyLabel = Text()
+                                             .append("label the interval with ")
+                                             .append(kDisfluencyCodesText.view())
+                                             .append(", or leave it empty");
+inline constexpr Text kUnitLabel = Text()
+                                       .append("write e, then ")
+                                       .append({&kErrorFreeMark, 1})
+                                       .append(" (error-free) or ")
+                                       .append({&kWithErrorsMark, 1})
+                                       .append(" (with errors), then at most one digit: the clauses");
+inline constexpr Text kSentenceLabel =
+    Text().append("label a sentence exactly ").append(kSentenceLabelsText.view());
+inline constexpr Text kUnlabelledTier =
+    Text().append("label the PAUS intervals with ").append(kPauseWordsText.view());
+}  // namespace slipAdvice
+
 inline constexpr std::array<SlipKindInfo, 22> kSlipKinds = {{
     {SlipKind::tierName, "tier name", "a tier named \"Paus\" or \"ASUN \"",
-     "rename the tier to exactly SYLL, PAUS, ASUN, DYSF or SENT"},
+     slipAdvice::kTierName.view()},
     {SlipKind::whiteSpace, "white space", "\"e+2 \", \"S \", \" silent\"",
      "remove the blanks around the label"},
-    {SlipKind::pauseWord, "PAUS word", "\"Silent\", \"souding\"",
-     "write the word exactly: sounding, silent, fp or dm"},
-    {SlipKind::pauseLabel, "PAUS label", "\"noise\"",
-     "label the interval with sounding, silent, fp or dm, or leave it empty"},
-    {SlipKind::disfluencyCode, "DYSF code", "\"rp\", \"SX\"",
-     "write the code exactly: SC, RP, RF or ST"},
+    {SlipKind::pauseWord, "PAUS word", "\"Silent\", \"souding\"", slipAdvice::kPauseWord.view()},
+    {SlipKind::pauseLabel, "PAUS label", "\"noise\"", slipAdvice::kPauseLabel.view()},
+    {SlipKind::disfluencyCode, "DYSF code", "\"rp\", \"SX\"", slipAdvice::kDisfluencyCode.view()},
     {SlipKind::disfluencyLabel, "DYSF label", "\"hesitation\"",
-     "label the interval with SC, RP, RF or ST, or leave it empty"},
-    {SlipKind::unitLabel, "ASUN label", "\"e2\", \"e-12\", \"e+-\"",
-     "write e, then - (error-free) or + (with errors), then at most one digit: the clauses"},
+     slipAdvice::kDisfluencyLabel.view()},
+    {SlipKind::unitLabel, "ASUN label", "\"e2\", \"e-12\", \"e+-\"", slipAdvice::kUnitLabel.view()},
     {SlipKind::unitWithoutE, "not an AS-unit", "\"-2\", \"a+1\"",
      "begin the label with " TALVEX_AS_UNIT_INITIALS ", or leave it empty"},
-    {SlipKind::sentenceLabel, "SENT label", "\"S.\", \"SS\"", "label a sentence exactly S or s"},
+    {SlipKind::sentenceLabel, "SENT label", "\"S.\", \"SS\"", slipAdvice::kSentenceLabel.view()},
     {SlipKind::syllableOutsideSpeech, "syllable outside speech",
      "a SYLL point in a silent pause", "move the point into its sounding stretch, or the "
      "stretch's boundary past it"},
@@ -73,8 +96,7 @@ inline constexpr std::array<SlipKindInfo, 22> kSlipKinds = {{
     {SlipKind::duplicateTier, "tier named twice", "two tiers named PAUS",
      "rename or remove the tier that a run should not read: a run reads the first"},
     {SlipKind::unlabelledTier, "PAUS tier without words",
-     "a PAUS tier whose intervals are all empty", "label the PAUS intervals with sounding, "
-     "silent, fp or dm"},
+     "a PAUS tier whose intervals are all empty", slipAdvice::kUnlabelledTier.view()},
     {SlipKind::wordInsideLabel, "word inside a label", "\"admin\" (holds dm), \"sounding?\"",
      "write the word or code alone; give other labels no word or code inside them"},
     {SlipKind::controlCharacter, "control character", "a tab inside \"sil\\tent\"",
