@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -300,7 +301,7 @@ bool usualUnitLabel(std::string_view label) {
 
 class SlipFinder {
  public:
-  explicit SlipFinder(std::vector<Slip>& slips) : slips_(slips) {}
+  SlipFinder(std::vector<Slip>& slips, const TierItems& all) : slips_(slips), all_(all) {}
 
   void tierNames(const std::vector<NamedTier>& names) {
     for (const TierInfo& info : kTierTable) {
@@ -382,6 +383,7 @@ class SlipFinder {
         slip.end = last.start;
         if (held.first < pauses.size()) {
           slip.tier = kPaus;
+          slip.item = held.first;
           slip.line = pauses[held.first].line;
           slip.label = pauses[held.first].label;
         }
@@ -872,6 +874,7 @@ class SlipFinder {
     Slip& slip = slips_.emplace_back();
     slip.kind = kind;
     slip.tier = tier;
+    slip.item = indexOf(tier, item);
     slip.line = item.line;
     slip.start = start;
     slip.end = end;
@@ -880,7 +883,21 @@ class SlipFinder {
     return slip;
   }
 
+  /// The index of item in the list of the tier named tier.
+  std::size_t indexOf(std::string_view tier, const LabelledItem& item) const {
+    for (const TierInfo& info : kTierTable) {
+      if (info.name != tier) continue;
+      const std::vector<LabelledItem>& list = itemsOf(all_, info.tier);
+      const std::less<const LabelledItem*> before;
+      if (!list.empty() && !before(&item, list.data()) && before(&item, list.data() + list.size())) {
+        return static_cast<std::size_t>(&item - list.data());
+      }
+    }
+    return kNoItem;
+  }
+
   std::vector<Slip>& slips_;
+  const TierItems& all_;
   std::vector<std::size_t> order_;  // the items of a tier in time order, kept between tiers
 
   /// A gap between PAUS intervals, told by the slip at index slip.
@@ -1011,7 +1028,7 @@ const SlipKindInfo& slipKindInfo(SlipKind kind) {
 std::vector<Slip> findSlips(const TierItems& items, const TierContents* tiers,
                             const MeasureDetails* details) {
   std::vector<Slip> slips;
-  SlipFinder finder(slips);
+  SlipFinder finder(slips, items);
   finder.tierNames(items.names);
   finder.duplicateTiers(items.names);
   const bool pausesWithoutWords = finder.pauseTierWithoutWords(
@@ -1033,6 +1050,40 @@ std::vector<Slip> findSlips(const TierItems& items, const TierContents* tiers,
   std::stable_sort(slips.begin() + static_cast<std::ptrdiff_t>(named), slips.end(),
                    [](const Slip& a, const Slip& b) { return a.start < b.start; });
   return slips;
+}
+
+std::vector<SlipMark> timelineMarks(const TierItems& items, const MeasureDetails& details,
+                                    const std::vector<Slip>& slips) {
+  std::vector<SlipMark> marks;
+  for (std::size_t i = 0; i < items.SYLL.size(); ++i) {
+    if (i < details.spoken.size() && i < details.inPause.size() && !details.spoken[i] &&
+        !details.inPause[i]) {
+      marks.push_back({AnnotationTier::SYLL, i, SlipKind::syllableOutsideSpeech});
+    }
+  }
+  std::vector<bool> straddles(items.PAUS.size(), false);
+  for (const Slip& slip : slips) {
+    if (slip.kind == SlipKind::pauseStraddlesUnit && slip.item < straddles.size()) {
+      straddles[slip.item] = true;
+    }
+  }
+  for (std::size_t i = 0; i < items.PAUS.size(); ++i) {
+    if (!items.PAUS[i].label.empty() && items.PAUS[i].found == 0) {
+      marks.push_back({AnnotationTier::PAUS, i, SlipKind::pauseLabel});
+    }
+    if (straddles[i]) marks.push_back({AnnotationTier::PAUS, i, SlipKind::pauseStraddlesUnit});
+  }
+  for (std::size_t i = 0; i < items.ASUN.size(); ++i) {
+    if (!items.ASUN[i].label.empty() && !items.ASUN[i].counted) {
+      marks.push_back({AnnotationTier::ASUN, i, SlipKind::unitWithoutE});
+    }
+  }
+  for (std::size_t i = 0; i < items.DYSF.size(); ++i) {
+    if (!items.DYSF[i].label.empty() && items.DYSF[i].found == 0) {
+      marks.push_back({AnnotationTier::DYSF, i, SlipKind::disfluencyLabel});
+    }
+  }
+  return marks;
 }
 
 }  // namespace fluency

@@ -139,10 +139,14 @@ inline constexpr double kTimeTolerance = 1e-6;
 /// A pause that sticks out of an AS-unit by less than this (seconds) is taken for a slip.
 inline constexpr double kStraddleLimit = 0.05;
 
+/// The item index of a slip about a whole tier.
+inline constexpr std::size_t kNoItem = static_cast<std::size_t>(-1);
+
 /// One likely slip in a file.
 struct Slip {
   SlipKind kind = SlipKind::syllableOutsideSpeech;
   std::string_view tier;  ///< the tier's name (kTierTable)
+  std::size_t item = kNoItem;  ///< the item's index in its tier's list of TierItems
   std::size_t line = 0;   ///< the item's header line, or the tier's name line (from 1)
   double start = 0.0;     ///< the item's times (a syllable: its time twice; a tier: 0)
   double end = 0.0;
@@ -161,5 +165,23 @@ struct Slip {
 /// or null where the file failed before them (the slips that need them are then not sought).
 std::vector<Slip> findSlips(const TierItems& items, const TierContents* tiers,
                             const MeasureDetails* details);
+
+/// An item that the report's timeline marks as a likely slip, with the mark of its kind
+/// (slipMark).
+struct SlipMark {
+  AnnotationTier tier = AnnotationTier::SYLL;
+  std::size_t item = 0;  ///< the item's index in its tier's list of TierItems
+  SlipKind kind = SlipKind::syllableOutsideSpeech;
+
+  friend bool operator==(const SlipMark&, const SlipMark&) = default;
+};
+
+/// The items of a file that the timeline marks, tier by tier in table order, each tier's in
+/// file order: a syllable outside speech, a PAUS label without a PAUS word, a PAUS interval
+/// that sticks out of an AS-unit (as slips tells), an ASUN label that makes no AS-unit, a DYSF
+/// label without a code. items and details are what the reader and the measures gave; slips is
+/// findSlips's list for them.
+std::vector<SlipMark> timelineMarks(const TierItems& items, const MeasureDetails& details,
+                                    const std::vector<Slip>& slips);
 
 }  // namespace fluency

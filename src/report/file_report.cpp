@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "report/file_report.h"
 
-#include <algorithm>
 #include <bit>
 #include <string_view>
 
@@ -15,13 +14,8 @@ namespace {
 void describePauses(const FileAnalysis& analysis, FileReport& report) {
   const std::vector<PauseEntry>& entries = analysis.tiers.PAUS;
   const std::vector<Placement>& placement = analysis.details.placement;
-  std::vector<std::size_t> straddling;  // the lines of the pauses that stick out of a unit
-  for (const Slip& slip : report.slips) {
-    if (slip.kind == SlipKind::pauseStraddlesUnit) straddling.push_back(slip.line);
-  }
   for (const LabelledItem& item : analysis.items.PAUS) {
-    PauseItem pause{item.start, item.end, validUtf8(item.label), {}, false};
-    pause.straddles = std::find(straddling.begin(), straddling.end(), item.line) != straddling.end();
+    PauseItem pause{item.start, item.end, validUtf8(item.label), {}};
     // The item's entries, one per category word the reader found, follow its first one.
     const auto entryCount = static_cast<std::size_t>(std::popcount(item.found));
     for (std::size_t j = item.firstEntry; j < item.firstEntry + entryCount; ++j) {
@@ -43,6 +37,7 @@ FileReport describeFile(const FileAnalysis& analysis) {
     slip.label = validUtf8(slip.label);
     slip.text = validUtf8(slip.text);
   }
+  report.marks = timelineMarks(analysis.items, analysis.details, report.slips);
   for (const MeasureValue& value : analysis.measures) report.values.push_back(formatValue(value));
 
   const MeasureDetails& details = analysis.details;

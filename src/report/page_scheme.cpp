@@ -43,12 +43,10 @@ std::string schemeJson() {
   json.field("disfluentText", "inside a disfluency: not an effective syllable");
   json.field("inPauseText",
              "inside a " + shown(PauseCategory::fp) + " or " + shown(PauseCategory::dm));
-  json.field("outsideMark", slipMark(SlipKind::syllableOutsideSpeech));
   json.close('}');
 
   json.key("pause").open('{');
   json.field("key", keyOf(AnnotationTier::PAUS)).field("fieldBits", itemCode::kFieldBits);
-  json.field("straddles", itemCode::kStraddles);
   json.key("categories").open('[');
   for (const PauseCategoryInfo& category : kPauseCategoryTable) {
     json.open('{').field("word", category.word).field("shown", category.shown);
@@ -62,14 +60,11 @@ std::string schemeJson() {
     json.flag("within", placement.withinUnit).close('}');
   }
   json.close(']');
-  json.field("noWordMark", slipMark(SlipKind::pauseLabel));
-  json.field("straddleMark", slipMark(SlipKind::pauseStraddlesUnit));
   json.close('}');
 
   json.key("unit").open('{');
   json.field("key", keyOf(AnnotationTier::ASUN)).field("notUnit", itemCode::kNotUnit);
   json.field("unit", itemCode::kUnit).field("clauseUnit", itemCode::kClauseUnit);
-  json.field("notUnitMark", slipMark(SlipKind::unitWithoutE));
   json.close('}');
 
   json.key("disfluency").open('{');
@@ -80,13 +75,14 @@ std::string schemeJson() {
     json.field("bit", foundBit(code.code)).close('}');
   }
   json.close(']');
-  json.field("noCodeMark", slipMark(SlipKind::disfluencyLabel));
   json.close('}');
 
   json.key("sentence").open('{');
   json.field("key", keyOf(AnnotationTier::SENT)).field("counted", itemCode::kSentence);
+  json.field("labels", kSentenceLabelsText.view());
   json.close('}');
 
+  json.field("slipMarks", kSlipMarksKey);
   json.key("slipKinds").open('[');
   for (const SlipKindInfo& kind : kSlipKinds) {
     json.open('{').field("name", kind.name).field("example", kind.example);

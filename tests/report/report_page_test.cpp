@@ -288,19 +288,19 @@ TEST(PageScheme, PutsEveryColumnInOneGroupAndEveryPauseEntryInAFieldOfItsOwn) {
     EXPECT_EQ(groupsOf[column], 1) << "column " << column;
   }
   EXPECT_EQ(groupsOf[0], 0);
-  // A pause item's code: every category and placement can be read back from its own field,
-  // and the straddle mark lies above all of them.
+  // A pause item's code: every category and placement can be read back from its own field.
   for (const PauseCategoryInfo& category : kPauseCategoryTable) {
     for (const PlacementInfo& placement : kPlacementTable) {
       SCOPED_TRACE(std::string(category.word) + " " + std::string(placement.key));
       const long long field = itemCode::pauseField(category.category, placement.placement);
-      EXPECT_EQ(field & itemCode::kStraddles, 0);
       EXPECT_EQ(field >> (itemCode::kFieldBits * schemeIndex(category.category)),
                 static_cast<long long>(schemeIndex(placement.placement)) + 1);
     }
   }
-  EXPECT_NE(scheme.find("\"straddles\":" + std::to_string(itemCode::kStraddles)),
+  // The likely slips come as data of their own, under a key that no tier's items take.
+  EXPECT_NE(scheme.find("\"slipMarks\":\"" + std::string(kSlipMarksKey) + "\""),
             std::string::npos);
+  for (const TierInfo& tier : kTierTable) EXPECT_NE(tier.key, kSlipMarksKey);
 }
 
 TEST(PageAssets, FrameWalkPassesTextSlotsAndNotes) {
