@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -12,6 +11,7 @@
 #include <utility>
 
 #include "analysis/text_decoding.h"
+#include "common/number_format.h"
 
 namespace fluency {
 
@@ -90,9 +90,8 @@ std::string sentenceCount(bool counted) { return counted ? "a sentence" : "no se
 
 /// The shortest text that reads back as value; with pointed, a whole number gets ".0".
 std::string number(double value, bool pointed = true) {
-  char buffer[32];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  std::string text(buffer, result.ptr);
+  std::string text;
+  appendShortest(text, value);
   if (pointed && text.find_first_of(".en") == std::string::npos) text += ".0";
   return text;
 }

@@ -4,7 +4,7 @@
 #include <bit>
 #include <string_view>
 
-#include "batch/number_format.h"
+#include "common/number_format.h"
 #include "report/page_text.h"
 
 namespace fluency::report {

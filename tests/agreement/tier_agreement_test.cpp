@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "agreement/agreement_run.h"
-#include "batch/number_format.h"
+#include "common/number_format.h"
 #include "test_support.h"
 
 namespace fluency {
