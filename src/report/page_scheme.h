@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "analysis/annotation_scheme.h"
 
@@ -50,6 +51,11 @@ inline constexpr std::string_view kSlipMarksKey = "s";
 /// of its own.
 inline constexpr std::string_view kSlipColumnTitle = "Likely slips";
 inline constexpr std::string_view kSlipGroupName = "slips";
+
+/// The pieces of the page's legend and style sheet that the scheme's tables give: the text of
+/// the slot named slot of page.html or page.css ("pauseLegend", "codeClasses", ...), with the
+/// scheme's words, category and code classes and their colours; empty for another name.
+std::string schemeSlot(std::string_view slot);
 
 /// The annotation scheme as the page's script reads it, one JSON object: the tiers, the PAUS
 /// categories and placements, the DYSF codes, the layouts of the item codes, the slip kinds

@@ -355,6 +355,8 @@ void RunReport::writePage(Sink&& sink) const {
       out = notice();
     } else if (slot == "sections") {
       for (const KeptFile& file : files_) sink(file.section);
+    } else {
+      out = schemeSlot(slot);
     }
     if (!out.empty()) sink(out);
   });

@@ -337,9 +337,28 @@ TEST(PageAssets, TheFrameHoldsTheRunsSlotsAndTheFilesStayInTheirElements) {
       pageFrame(), [&](std::string_view piece) { text += piece; },
       [&](std::string_view name) { slots.emplace_back(name); });
   const std::vector<std::string> expected = {
-      "folder", "style",  "files", "folder", "summary",  "notice",
-      "slips",  "skipped", "titles", "rows", "sections", "scheme", "script"};
+      "folder",         "style",         "files",       "folder",       "summary",
+      "notice",         "slips",         "skipped",     "titles",       "rows",
+      "pausePatterns",  "pauseLegend",   "unitInitials", "codeLegend",  "sentenceLabels",
+      "sections",       "scheme",        "script"};
   EXPECT_EQ(slots, expected);
+  // The legend's pieces and the style sheet's classes come from the scheme's tables: each
+  // slot of theirs is filled, and the style sheet keeps no slot.
+  for (const char* slot :
+       {"pausePatterns", "pauseLegend", "unitInitials", "codeLegend", "sentenceLabels"}) {
+    EXPECT_FALSE(schemeSlot(slot).empty()) << slot;
+  }
+  std::vector<std::string> styleSlots;
+  walkFrame(
+      pageStyleSheet(), [](std::string_view) {},
+      [&](std::string_view name) { styleSlots.emplace_back(name); });
+  EXPECT_EQ(styleSlots,
+            std::vector<std::string>({"unplacedClasses", "placedClasses", "codeClasses"}));
+  for (const std::string& slot : styleSlots) EXPECT_FALSE(schemeSlot(slot).empty()) << slot;
+  EXPECT_EQ(pageStyle().find("{{"), std::string_view::npos);
+  for (const DisfluencyCodeInfo& code : kDisfluencyCodeTable) {
+    EXPECT_NE(pageStyle().find(".k-" + std::string(code.text) + "{fill:"), std::string_view::npos);
+  }
   EXPECT_TRUE(text.starts_with("<!DOCTYPE html>\n")) << text.substr(0, 40);
   // The style and the script go inside their elements as they stand.
   EXPECT_EQ(pageStyle().find("</"), std::string_view::npos);
