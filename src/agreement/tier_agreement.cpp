@@ -9,7 +9,6 @@
 #include <iterator>
 #include <string_view>
 
-
 namespace fluency {
 
 namespace {

@@ -888,7 +888,8 @@ class SlipFinder {
       if (info.name != tier) continue;
       const std::vector<LabelledItem>& list = itemsOf(all_, info.tier);
       const std::less<const LabelledItem*> before;
-      if (!list.empty() && !before(&item, list.data()) && before(&item, list.data() + list.size())) {
+      if (!list.empty() && !before(&item, list.data()) &&
+          before(&item, list.data() + list.size())) {
         return static_cast<std::size_t>(&item - list.data());
       }
     }

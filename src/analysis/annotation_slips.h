@@ -50,8 +50,10 @@ struct SlipKindInfo {
 /// The advice texts that name the scheme's words, built from its tables.
 namespace slipAdvice {
 using Text = SchemeText<128>;
-inline constexpr Text kTierName = Text().append("rename the tier to exactly ").append(kTierNamesText.view());
-inline constexpr Text kPauseWord = Text().append("write the word exactly: ").append(kPauseWordsText.view());
+inline constexpr Text kTierName =
+    Text().append("rename the tier to exactly ").append(kTierNamesText.view());
+inline constexpr Text kPauseWord =
+    Text().append("write the word exactly: ").append(kPauseWordsText.view());
 inline constexpr Text kPauseLabel = Text()
                                         .append("label the interval with ")
                                         .append(kPauseWordsText.view())
@@ -62,12 +64,13 @@ inline constexpr Text kDisfluencyLabel = Text()
                                              .append("label the interval with ")
                                              .append(kDisfluencyCodesText.view())
                                              .append(", or leave it empty");
-inline constexpr Text kUnitLabel = Text()
-                                       .append("write e, then ")
-                                       .append({&kErrorFreeMark, 1})
-                                       .append(" (error-free) or ")
-                                       .append({&kWithErrorsMark, 1})
-                                       .append(" (with errors), then at most one digit: the clauses");
+inline constexpr Text kUnitLabel =
+    Text()
+        .append("write e, then ")
+        .append({&kErrorFreeMark, 1})
+        .append(" (error-free) or ")
+        .append({&kWithErrorsMark, 1})
+        .append(" (with errors), then at most one digit: the clauses");
 inline constexpr Text kSentenceLabel =
     Text().append("label a sentence exactly ").append(kSentenceLabelsText.view());
 inline constexpr Text kUnlabelledTier =
@@ -88,11 +91,12 @@ inline constexpr std::array<SlipKindInfo, 22> kSlipKinds = {{
     {SlipKind::unitWithoutE, "not an AS-unit", "\"-2\", \"a+1\"",
      "begin the label with " TALVEX_AS_UNIT_INITIALS ", or leave it empty"},
     {SlipKind::sentenceLabel, "SENT label", "\"S.\", \"SS\"", slipAdvice::kSentenceLabel.view()},
-    {SlipKind::syllableOutsideSpeech, "syllable outside speech",
-     "a SYLL point in a silent pause", "move the point into its sounding stretch, or the "
+    {SlipKind::syllableOutsideSpeech, "syllable outside speech", "a SYLL point in a silent pause",
+     "move the point into its sounding stretch, or the "
      "stretch's boundary past it"},
     {SlipKind::pauseStraddlesUnit, "pause across an AS-unit's end",
-     "a silent pause ending 20 ms after its AS-unit", "align the pause with the AS-unit's boundary"},
+     "a silent pause ending 20 ms after its AS-unit",
+     "align the pause with the AS-unit's boundary"},
     {SlipKind::duplicateTier, "tier named twice", "two tiers named PAUS",
      "rename or remove the tier that a run should not read: a run reads the first"},
     {SlipKind::unlabelledTier, "PAUS tier without words",
@@ -103,14 +107,16 @@ inline constexpr std::array<SlipKindInfo, 22> kSlipKinds = {{
      "remove the tab or other control character from the label"},
     {SlipKind::endNotAfterStart, "end not after start", "xmin = 5, xmax = 2.5",
      "correct the interval's times (swapped?); Praat cannot open such a file"},
-    {SlipKind::zeroLength, "labelled interval of length 0",
-     "\"silent\" from 2.5 s to 2.5 s", "remove the interval, or give it its real length"},
+    {SlipKind::zeroLength, "labelled interval of length 0", "\"silent\" from 2.5 s to 2.5 s",
+     "remove the interval, or give it its real length"},
     {SlipKind::overlap, "overlapping intervals", "one ends at 2.3 s, the next starts at 2.0 s",
      "make each interval start where the one before it ends"},
     {SlipKind::gap, "gap between intervals", "one ends at 2.3 s, the next starts at 2.5 s",
      "make each interval start where the one before it ends"},
     {SlipKind::outOfOrder, "out of order",
-     "an interval at 2\xE2\x80\x93" "3 s written after one at 3\xE2\x80\x93" "4 s",
+     "an interval at 2\xE2\x80\x93"
+     "3 s written after one at 3\xE2\x80\x93"
+     "4 s",
      "put the items in time order, as Praat saves them"},
     {SlipKind::sameTime, "syllables at the same time", "two SYLL points at 1.5 s",
      "remove the doubled point, or move it to its syllable"},

@@ -447,7 +447,9 @@ class TierTextReader {
         tiers.calculate_complexity = true;
         tiers.clause_count += reading.clauses;
       }
-      if (reading.asUnit) tiers.ASUN.push_back({interval.start, interval.end, reading.isClauseUnit});
+      if (reading.asUnit) {
+        tiers.ASUN.push_back({interval.start, interval.end, reading.isClauseUnit});
+      }
       if (item != nullptr) {
         item->counted = reading.asUnit;
         item->isClauseUnit = reading.isClauseUnit;

@@ -87,13 +87,17 @@ std::string pausePatterns() {
       const std::string id = "pt-" + placedClass(look.category, place.placement).substr(2);
       const std::string colour(look.colour);
       if (place.pattern == Pattern::striped) {
-        out += "<pattern id=\"" + id + "\" width=\"6\" height=\"6\" patternUnits=\"userSpaceOnUse\" "
+        out += "<pattern id=\"" + id +
+               "\" width=\"6\" height=\"6\" patternUnits=\"userSpaceOnUse\" "
                "patternTransform=\"rotate(45)\"><rect width=\"6\" height=\"6\" fill=\"#fff\"/>"
-               "<rect width=\"3\" height=\"6\" fill=\"" + colour + "\"/></pattern>\n";
+               "<rect width=\"3\" height=\"6\" fill=\"" +
+               colour + "\"/></pattern>\n";
       } else if (place.pattern == Pattern::dotted) {
-        out += "<pattern id=\"" + id + "\" width=\"5\" height=\"5\" patternUnits=\"userSpaceOnUse\">"
+        out += "<pattern id=\"" + id +
+               "\" width=\"5\" height=\"5\" patternUnits=\"userSpaceOnUse\">"
                "<rect width=\"5\" height=\"5\" fill=\"#fff\"/><circle cx=\"2.5\" cy=\"2.5\" "
-               "r=\"1.4\" fill=\"" + colour + "\"/></pattern>\n";
+               "r=\"1.4\" fill=\"" +
+               colour + "\"/></pattern>\n";
       }
     }
   }
@@ -133,8 +137,8 @@ std::string codeLegend() {
 
 /// A class's fill on the timeline and its background as the legend's swatch.
 std::string colourRule(const std::string& name, std::string_view fill, std::string_view swatch) {
-  return "." + name + "{fill:" + std::string(fill) + "}.sw." + name + "{background:" +
-         std::string(swatch) + "}\n";
+  return "." + name + "{fill:" + std::string(fill) + "}.sw." + name +
+         "{background:" + std::string(swatch) + "}\n";
 }
 
 /// The style of the unplaced categories' classes ("k-sounding").

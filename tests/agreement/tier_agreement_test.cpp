@@ -134,7 +134,7 @@ TEST(TierAgreement, ReadsTheUnitFlagsAsTheTableCountsThem) {
     return tiers;
   };
   struct Side {
-    std::int64_t errorFree;   // as the table counts them
+    std::int64_t errorFree;  // as the table counts them
     std::int64_t withErrors;
   };
   const auto tableCounts = [](const std::vector<Tier>& tiers) {
@@ -146,7 +146,9 @@ TEST(TierAgreement, ReadsTheUnitFlagsAsTheTableCountsThem) {
   const auto agreementCounts = [](const Confusion& flags) {
     std::int64_t row[kErrorFlags] = {};
     for (std::size_t i = 0; i < kErrorFlags; ++i) {
-      for (std::size_t j = 0; j < kErrorFlags; ++j) row[i] += static_cast<std::int64_t>(flags.at(i, j));
+      for (std::size_t j = 0; j < kErrorFlags; ++j) {
+        row[i] += static_cast<std::int64_t>(flags.at(i, j));
+      }
     }
     return Side{row[0] + row[3], row[1] + row[3]};
   };
@@ -165,17 +167,20 @@ TEST(TierAgreement, ReadsTheUnitFlagsAsTheTableCountsThem) {
   const Row rows[] = {
       {"labels that the table counts alike agree: the flags in the other order, the same last "
        "digit",
-       {"e-+", "E-2", "e-2"}, kPerfect},
-      {"one flag less: the table counts one unit with errors fewer", {"e-", "E-2", "e-12"},
+       {"e-+", "E-2", "e-2"},
+       kPerfect},
+      {"one flag less: the table counts one unit with errors fewer",
+       {"e-", "E-2", "e-12"},
        "9,0,0,1.0,0.0,500,100.0,1.0,1.0,1.0,3,66.66666666666666,0.0,100.0,500,100.0,1.0,1.0"},
-      {"a clause digit more: \"e-12\" has 2 clauses, \"e-3\" 3", {"e+-", "E-2", "e-3"},
+      {"a clause digit more: \"e-12\" has 2 clauses, \"e-3\" 3",
+       {"e+-", "E-2", "e-3"},
        "9,0,0,1.0,0.0,500,100.0,1.0,1.0,1.0,3,100.0,1.0,66.66666666666666,500,100.0,1.0,1.0"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.why);
-    EXPECT_EQ(cellsOf(compareTiers(itemsOf(a), itemsOf(withUnits(row.labelsB)),
-                                   AgreementSettings{})),
-              row.cells);
+    EXPECT_EQ(
+        cellsOf(compareTiers(itemsOf(a), itemsOf(withUnits(row.labelsB)), AgreementSettings{})),
+        row.cells);
   }
   std::vector<Disagreement> found;
   compareTiers(itemsOf(a), itemsOf(withUnits({"e-", "E-2", "e-12"})), AgreementSettings{}, &found);

@@ -298,8 +298,7 @@ TEST(PageScheme, PutsEveryColumnInOneGroupAndEveryPauseEntryInAFieldOfItsOwn) {
     }
   }
   // The likely slips come as data of their own, under a key that no tier's items take.
-  EXPECT_NE(scheme.find("\"slipMarks\":\"" + std::string(kSlipMarksKey) + "\""),
-            std::string::npos);
+  EXPECT_NE(scheme.find("\"slipMarks\":\"" + std::string(kSlipMarksKey) + "\""), std::string::npos);
   for (const TierInfo& tier : kTierTable) EXPECT_NE(tier.key, kSlipMarksKey);
 }
 
@@ -337,10 +336,9 @@ TEST(PageAssets, TheFrameHoldsTheRunsSlotsAndTheFilesStayInTheirElements) {
       pageFrame(), [&](std::string_view piece) { text += piece; },
       [&](std::string_view name) { slots.emplace_back(name); });
   const std::vector<std::string> expected = {
-      "folder",         "style",         "files",       "folder",       "summary",
-      "notice",         "slips",         "skipped",     "titles",       "rows",
-      "pausePatterns",  "pauseLegend",   "unitInitials", "codeLegend",  "sentenceLabels",
-      "sections",       "scheme",        "script"};
+      "folder",       "style",      "files",          "folder",   "summary",       "notice",
+      "slips",        "skipped",    "titles",         "rows",     "pausePatterns", "pauseLegend",
+      "unitInitials", "codeLegend", "sentenceLabels", "sections", "scheme",        "script"};
   EXPECT_EQ(slots, expected);
   // The legend's pieces and the style sheet's classes come from the scheme's tables: each
   // slot of theirs is filled, and the style sheet keeps no slot.
