@@ -451,11 +451,7 @@ TEST(AnnotationSlips, TheTimelineMarksEachItemByItsIndexAndKind) {
     ASSERT_NE(slip.item, kNoItem);
     const TierInfo& tier = *std::find_if(kTierTable.begin(), kTierTable.end(),
                                          [&](const TierInfo& t) { return t.name == slip.tier; });
-    const std::vector<LabelledItem>& list = tier.tier == T::SYLL   ? items.SYLL
-                                            : tier.tier == T::PAUS ? items.PAUS
-                                            : tier.tier == T::ASUN ? items.ASUN
-                                            : tier.tier == T::DYSF ? items.DYSF
-                                                                   : items.SENT;
+    const std::vector<LabelledItem>& list = items.of(tier.tier);
     ASSERT_LT(slip.item, list.size());
     EXPECT_EQ(list[slip.item].line, slip.line);
   }

@@ -88,9 +88,7 @@ struct ResponseOutcome {
 /// report use; or why the file could not be analysed. The items go into items, which is
 /// emptied first but keeps its room.
 Result<Measures> analyseSide(const std::string& path, const std::string& name, TierItems& items) {
-  for (auto* tier : {&items.SYLL, &items.PAUS, &items.ASUN, &items.DYSF, &items.SENT}) {
-    tier->clear();
-  }
+  for (const TierInfo& tier : kTierTable) items.of(tier.tier).clear();
   items.names.clear();
   try {
     Result<TierContents> tiers = readTiers(path, &items);

@@ -470,7 +470,7 @@ class SlipFinder {
   /// items outside the tier's or the file's time range.
   void timeStructure(const TierItems& all, std::size_t t) {
     const TierInfo& info = kTierTable[t];
-    const std::vector<LabelledItem>& items = itemsOf(all, info.tier);
+    const std::vector<LabelledItem>& items = all.of(info.tier);
     const bool point = info.kind == TierKind::point;
     const std::string_view tier = info.name;
     const TimeBounds bounds = boundsOf(all, t);
@@ -565,22 +565,6 @@ class SlipFinder {
                         const MeasureDetails& details);
 
  private:
-  static const std::vector<LabelledItem>& itemsOf(const TierItems& all, AnnotationTier tier) {
-    switch (tier) {
-      case AnnotationTier::SYLL:
-        return all.SYLL;
-      case AnnotationTier::PAUS:
-        return all.PAUS;
-      case AnnotationTier::ASUN:
-        return all.ASUN;
-      case AnnotationTier::DYSF:
-        return all.DYSF;
-      case AnnotationTier::SENT:
-        break;
-    }
-    return all.SENT;
-  }
-
   /// SYLL points at one time: one slip per time, on the second point in the file.
   void sameTimes(const std::vector<LabelledItem>& points) {
     // Mostly in order already, and with no two at one time: nothing to sort then.
@@ -886,7 +870,7 @@ class SlipFinder {
   std::size_t indexOf(std::string_view tier, const LabelledItem& item) const {
     for (const TierInfo& info : kTierTable) {
       if (info.name != tier) continue;
-      const std::vector<LabelledItem>& list = itemsOf(all_, info.tier);
+      const std::vector<LabelledItem>& list = all_.of(info.tier);
       const std::less<const LabelledItem*> before;
       if (!list.empty() && !before(&item, list.data()) &&
           before(&item, list.data() + list.size())) {

@@ -396,7 +396,7 @@ class TierTextReader {
       std::string_view mark;
       if (!readTime(h, h + 1, tier, time) || !itemLine(h, h + 2, tier, mark)) return false;
       tiers.SYLL.push_back(time);
-      if (items_ != nullptr) keep(&TierItems::SYLL, h, time, time, mark);
+      if (items_ != nullptr) keep(AnnotationTier::SYLL, h, time, time, mark);
       return true;
     });
   }
@@ -413,7 +413,7 @@ class TierTextReader {
         }
       }
       if (items_ != nullptr) {
-        LabelledItem& item = keep(&TierItems::PAUS, h, interval.start, interval.end, text);
+        LabelledItem& item = keep(AnnotationTier::PAUS, h, interval.start, interval.end, text);
         item.found = found;
         item.firstEntry = firstEntry;
       }
@@ -438,8 +438,9 @@ class TierTextReader {
       std::string_view label = body.substr(open + 1);
       label = label.substr(0, label.find('"'));
       LabelledItem* item =
-          items_ != nullptr ? &keepLabel(&TierItems::ASUN, h, interval.start, interval.end, label)
-                            : nullptr;
+          items_ != nullptr
+              ? &keepLabel(AnnotationTier::ASUN, h, interval.start, interval.end, label)
+              : nullptr;
       if (label.empty()) return true;
 
       const UnitLabelReading reading = readUnitLabel(label);
@@ -476,7 +477,7 @@ class TierTextReader {
         }
       }
       if (items_ != nullptr) {
-        keep(&TierItems::DYSF, h, interval.start, interval.end, text).found = found;
+        keep(AnnotationTier::DYSF, h, interval.start, interval.end, text).found = found;
       }
       return true;
     });
@@ -545,19 +546,19 @@ class TierTextReader {
               : trimWhiteSpace(line.substr(eq + 1, line.find('=', eq + 1) - eq - 1));
       read = read && parseTime(piece, times[k]) == TimeError::none;
     }
-    return keepLabel(&TierItems::SENT, h, times[0], times[1], quotedLabel(text), read);
+    return keepLabel(AnnotationTier::SENT, h, times[0], times[1], quotedLabel(text), read);
   }
 
   /// Keeps an item with the label of its text line, for the caller that asked for them.
-  LabelledItem& keep(std::vector<LabelledItem> TierItems::*tier, std::size_t h, double start,
-                     double end, std::string_view textLine) {
+  LabelledItem& keep(AnnotationTier tier, std::size_t h, double start, double end,
+                     std::string_view textLine) {
     return keepLabel(tier, h, start, end, quotedLabel(textLine));
   }
 
   /// Keeps the item whose header is at h for the caller that asked for them (items_ is set).
-  LabelledItem& keepLabel(std::vector<LabelledItem> TierItems::*tier, std::size_t h, double start,
-                          double end, std::string_view label, bool timesRead = true) {
-    LabelledItem& item = (items_->*tier).emplace_back();
+  LabelledItem& keepLabel(AnnotationTier tier, std::size_t h, double start, double end,
+                          std::string_view label, bool timesRead = true) {
+    LabelledItem& item = items_->of(tier).emplace_back();
     item.line = h + 1;
     item.start = start;
     item.end = end;

@@ -122,6 +122,28 @@ struct TierItems {
   std::vector<LabelledItem> ASUN;
   std::vector<LabelledItem> DYSF;
   std::vector<LabelledItem> SENT;
+
+  /// The items of one tier, for code that goes over the tiers by the tier table.
+  std::vector<LabelledItem>& of(AnnotationTier tier) { return listOf(*this, tier); }
+  const std::vector<LabelledItem>& of(AnnotationTier tier) const { return listOf(*this, tier); }
+
+ private:
+  template <typename Items>
+  static auto listOf(Items& items, AnnotationTier tier) -> decltype((items.SYLL)) {
+    switch (tier) {
+      case AnnotationTier::SYLL:
+        return items.SYLL;
+      case AnnotationTier::PAUS:
+        return items.PAUS;
+      case AnnotationTier::ASUN:
+        return items.ASUN;
+      case AnnotationTier::DYSF:
+        return items.DYSF;
+      case AnnotationTier::SENT:
+        break;
+    }
+    return items.SENT;
+  }
 };
 
 /// Reads the five tiers from the bytes of one data file named fileName (the name shown in
