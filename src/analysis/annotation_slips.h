@@ -54,16 +54,14 @@ inline constexpr Text kTierName =
     Text().append("rename the tier to exactly ").append(kTierNamesText.view());
 inline constexpr Text kPauseWord =
     Text().append("write the word exactly: ").append(kPauseWordsText.view());
-inline constexpr Text kPauseLabel = Text()
-                                        .append("label the interval with ")
-                                        .append(kPauseWordsText.view())
-                                        .append(", or leave it empty");
+/// "label the interval with SC, RP, RF or ST, or leave it empty"
+constexpr Text labelTheInterval(std::string_view words) {
+  return Text().append("label the interval with ").append(words).append(", or leave it empty");
+}
+inline constexpr Text kPauseLabel = labelTheInterval(kPauseWordsText.view());
 inline constexpr Text kDisfluencyCode =
     Text().append("write the code exactly: ").append(kDisfluencyCodesText.view());
-inline constexpr Text kDisfluencyLabel = Text()
-                                             .append("label the interval with ")
-                                             .append(kDisfluencyCodesText.view())
-                                             .append(", or leave it empty");
+inline constexpr Text kDisfluencyLabel = labelTheInterval(kDisfluencyCodesText.view());
 inline constexpr Text kUnitLabel =
     Text()
         .append("write e, then ")
