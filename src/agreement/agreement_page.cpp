@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "agreement/agreement_page.h"
 
-#include "batch/number_format.h"
+#include "common/number_format.h"
 #include "report/file_report.h"
 #include "report/page_assets.h"
 #include "report/page_scheme.h"

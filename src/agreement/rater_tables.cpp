@@ -10,8 +10,8 @@
 #include "agreement/bootstrap.h"
 #include "analysis/annotation_scheme.h"
 #include "batch/batch_run.h"
-#include "batch/number_format.h"
 #include "common/file_access.h"
+#include "common/number_format.h"
 
 namespace fluency {
 

@@ -9,8 +9,6 @@
 #include <iterator>
 #include <string_view>
 
-#include "analysis/text_decoding.h"
-
 namespace fluency {
 
 namespace {
@@ -209,21 +207,21 @@ constexpr std::size_t kNoPartner = static_cast<std::size_t>(-1);
 struct Unit {
   double start = 0.0;
   double end = 0.0;
-  std::size_t flag = 2;  ///< 0 error-free, 1 with errors, 2 neither
+  std::size_t flag = 2;  ///< 0 error-free, 1 with errors, 2 neither, 3 both
   int clauses = -1;      ///< the label's last digit, or -1
 };
+
+/// The error flag of an AS-unit from the reader's two flags, which the table counts apart.
+std::size_t errorFlagOf(const LabelledItem& item) {
+  if (item.errorFree) return item.withErrors ? 3 : 0;
+  return item.withErrors ? 1 : 2;
+}
 
 std::vector<Unit> unitsOf(const std::vector<LabelledItem>& items) {
   std::vector<Unit> units;
   for (const LabelledItem& item : items) {
     if (!item.counted) continue;
-    Unit unit{item.start, item.end};
-    const std::string_view label = item.label;
-    const std::size_t flagAt = label.find_first_of("-+");
-    if (flagAt != std::string_view::npos) unit.flag = label[flagAt] == '-' ? 0 : 1;
-    std::size_t last = previousCodePointStart(label, label.size());
-    unit.clauses = decimalDigitValue(nextCodePoint(label, last));
-    units.push_back(unit);
+    units.push_back({item.start, item.end, errorFlagOf(item), item.clauses});
   }
   std::stable_sort(units.begin(), units.end(),
                    [](const Unit& x, const Unit& y) { return x.start < y.start; });
@@ -320,7 +318,9 @@ std::vector<std::size_t> partnersOf(const std::vector<Unit>& unitsA,
 void compareUnits(const std::vector<LabelledItem>& a, const std::vector<LabelledItem>& b,
                   double tolerance, TierAgreement& result,
                   std::vector<Disagreement>* disagreements) {
-  static constexpr const char* kFlagNames[] = {"error-free", "with errors", "no flag"};
+  static constexpr const char* kFlagNames[] = {"error-free", "with errors", "no flag",
+                                               "error-free and with errors"};
+  static_assert(std::size(kFlagNames) == kErrorFlags);
   const auto clauseText = [](int clauses) {
     return clauses < 0 ? std::string("none") : std::to_string(clauses);
   };

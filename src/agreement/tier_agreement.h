@@ -35,8 +35,9 @@ struct PointMatch {
 inline constexpr std::size_t kPauseCategories = kPauseCategoryTable.size() + 1;
 /// The codes along the DYSF tier, in the reader's order, then none.
 inline constexpr std::size_t kDisfluencyCategories = kDisfluencyCodeTable.size() + 1;
-/// The error flag of an AS-unit: error-free ("-"), with errors ("+"), neither.
-inline constexpr std::size_t kErrorFlags = 3;
+/// The error flag of an AS-unit, from the reader's two flags: error-free only, with errors
+/// only, neither, both (a label such as "e+-", which the table counts under each).
+inline constexpr std::size_t kErrorFlags = 4;
 
 /// What the comparison of two annotations of one response counts; pairs add up to a pool.
 struct TierAgreement {
@@ -89,8 +90,8 @@ std::vector<std::size_t> flagsOfUnitsAllMatch(const std::vector<const TierItems*
 /// Compares the annotations a and b of one response, tier by tier, as the reader saw them.
 /// A PAUS label with several category words counts as the first in the reader's order
 /// (sounding, silent, fp, dm), a DYSF label with several codes as the first of SC, RP, RF,
-/// ST; an AS-unit's flag is the first "-" or "+" of its label, its clause digit the label's
-/// last character when it is a digit.
+/// ST; an AS-unit's error flags and clause digit are those the reader recorded, as the table
+/// counts them.
 /// With disagreements given, it also receives every place where they differ, in time order.
 TierAgreement compareTiers(const TierItems& a, const TierItems& b,
                            const AgreementSettings& settings,

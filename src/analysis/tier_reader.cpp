@@ -385,7 +385,7 @@ class TierTextReader {
       std::string_view mark;
       if (!readTime(h, h + 1, tier, time) || !itemLine(h, h + 2, tier, mark)) return false;
       tiers.SYLL.push_back(time);
-      if (items_ != nullptr) keep(&TierItems::SYLL, h, time, time, mark);
+      if (items_ != nullptr) keep(AnnotationTier::SYLL, h, time, time, mark);
       return true;
     });
   }
@@ -395,15 +395,14 @@ class TierTextReader {
     return readIntervals(runStart, nameLine, tier,
                          [&](std::size_t h, const Interval& interval, std::string_view text) {
       const std::size_t firstEntry = tiers.PAUS.size();
-      std::uint8_t found = 0;
+      const std::uint8_t found = pauseWordsIn(text);
       for (const PauseCategoryInfo& category : kPauseCategoryTable) {
-        if (contains(text, category.word)) {
+        if ((found & foundBit(category.category)) != 0) {
           tiers.PAUS.push_back({interval.start, interval.end, category.category});
-          found = static_cast<std::uint8_t>(found | foundBit(category.category));
         }
       }
       if (items_ != nullptr) {
-        LabelledItem& item = keep(&TierItems::PAUS, h, interval.start, interval.end, text);
+        LabelledItem& item = keep(AnnotationTier::PAUS, h, interval.start, interval.end, text);
         item.found = found;
         item.firstEntry = firstEntry;
       }
@@ -428,34 +427,29 @@ class TierTextReader {
       std::string_view label = body.substr(open + 1);
       label = label.substr(0, label.find('"'));
       LabelledItem* item =
-          items_ != nullptr ? &keepLabel(&TierItems::ASUN, h, interval.start, interval.end, label)
-                            : nullptr;
+          items_ != nullptr
+              ? &keepLabel(AnnotationTier::ASUN, h, interval.start, interval.end, label)
+              : nullptr;
       if (label.empty()) return true;
 
-      std::size_t lastStart = previousCodePointStart(label, label.size());
-      const int digit = decimalDigitValue(nextCodePoint(label, lastStart));
-      if (digit >= 0) {
-        // only the label's last digit counts: "e-12" adds 2
+      const UnitLabelReading reading = readUnitLabel(label);
+      if (reading.clauses >= 0) {
         tiers.calculate_complexity = true;
-        tiers.clause_count += digit;
+        tiers.clause_count += reading.clauses;
       }
-      std::size_t afterFirst = 0;
-      nextCodePoint(label, afterFirst);
-      const bool longerThanOne = afterFirst < label.size();
-      const bool asUnit = beginsAsUnit(label);
-      if (asUnit) tiers.ASUN.push_back({interval.start, interval.end, longerThanOne});
-      const bool errorFree = contains(label, "-");
-      const bool withErrors = contains(label, "+");
+      if (reading.asUnit) {
+        tiers.ASUN.push_back({interval.start, interval.end, reading.isClauseUnit});
+      }
       if (item != nullptr) {
-        item->counted = asUnit;
-        item->isClauseUnit = longerThanOne;
-        item->errorFree = errorFree;
-        item->withErrors = withErrors;
-        item->clauses = digit;
+        item->counted = reading.asUnit;
+        item->isClauseUnit = reading.isClauseUnit;
+        item->errorFree = reading.errorFree;
+        item->withErrors = reading.withErrors;
+        item->clauses = reading.clauses;
       }
-      if (errorFree) ++tiers.correct_ASunit_count;
-      if (withErrors) ++tiers.incorrect_ASunit_count;
-      if (longerThanOne) ++tiers.clause_ASunit_count;
+      if (reading.errorFree) ++tiers.correct_ASunit_count;
+      if (reading.withErrors) ++tiers.incorrect_ASunit_count;
+      if (reading.isClauseUnit) ++tiers.clause_ASunit_count;
       return true;
     });
   }
@@ -464,16 +458,15 @@ class TierTextReader {
     const TierRule& tier = kTiers[kDysf];
     return readIntervals(runStart, nameLine, tier,
                          [&](std::size_t h, const Interval& interval, std::string_view text) {
-      std::uint8_t found = 0;
+      const std::uint8_t found = disfluencyCodesIn(text);
       for (const DisfluencyCodeInfo& code : kDisfluencyCodeTable) {
-        if (contains(text, code.text)) {
+        if ((found & foundBit(code.code)) != 0) {
           tiers.coded[schemeIndex(code.code)].push_back(interval);
           tiers.DYSF.push_back(interval);
-          found = static_cast<std::uint8_t>(found | foundBit(code.code));
         }
       }
       if (items_ != nullptr) {
-        keep(&TierItems::DYSF, h, interval.start, interval.end, text).found = found;
+        keep(AnnotationTier::DYSF, h, interval.start, interval.end, text).found = found;
       }
       return true;
     });
@@ -485,7 +478,7 @@ class TierTextReader {
       // The times of this tier are never used, so they are not read.
       std::string_view text;
       if (!itemLine(h, h + 3, tier, text)) return false;
-      const bool counted = contains(text, "\"S\"") || contains(text, "\"s\"");
+      const bool counted = countsAsSentence(text);
       if (counted) ++tiers.SENT_count;
       if (items_ != nullptr) keepSentence(h, text).counted = counted;
       return true;
@@ -542,19 +535,19 @@ class TierTextReader {
               : trimWhiteSpace(line.substr(eq + 1, line.find('=', eq + 1) - eq - 1));
       read = read && parseTime(piece, times[k]) == TimeError::none;
     }
-    return keepLabel(&TierItems::SENT, h, times[0], times[1], quotedLabel(text), read);
+    return keepLabel(AnnotationTier::SENT, h, times[0], times[1], quotedLabel(text), read);
   }
 
   /// Keeps an item with the label of its text line, for the caller that asked for them.
-  LabelledItem& keep(std::vector<LabelledItem> TierItems::*tier, std::size_t h, double start,
-                     double end, std::string_view textLine) {
+  LabelledItem& keep(AnnotationTier tier, std::size_t h, double start, double end,
+                     std::string_view textLine) {
     return keepLabel(tier, h, start, end, quotedLabel(textLine));
   }
 
   /// Keeps the item whose header is at h for the caller that asked for them (items_ is set).
-  LabelledItem& keepLabel(std::vector<LabelledItem> TierItems::*tier, std::size_t h, double start,
-                          double end, std::string_view label, bool timesRead = true) {
-    LabelledItem& item = (items_->*tier).emplace_back();
+  LabelledItem& keepLabel(AnnotationTier tier, std::size_t h, double start, double end,
+                          std::string_view label, bool timesRead = true) {
+    LabelledItem& item = items_->of(tier).emplace_back();
     item.line = h + 1;
     item.start = start;
     item.end = end;
@@ -573,6 +566,53 @@ class TierTextReader {
 };
 
 }  // namespace
+
+UnitLabelReading readUnitLabel(std::string_view label) {
+  UnitLabelReading reading;
+  if (label.empty()) return reading;
+  // Only the label's last character counts as the clause digit: "e-12" has 2 clauses.
+  std::size_t lastStart = previousCodePointStart(label, label.size());
+  reading.clauses = decimalDigitValue(nextCodePoint(label, lastStart));
+  std::size_t afterFirst = 0;
+  nextCodePoint(label, afterFirst);
+  reading.isClauseUnit = afterFirst < label.size();
+  reading.asUnit = beginsAsUnit(label);
+  reading.errorFree = contains(label, std::string_view(&kErrorFreeMark, 1));
+  reading.withErrors = contains(label, std::string_view(&kWithErrorsMark, 1));
+  return reading;
+}
+
+std::uint8_t pauseWordsIn(std::string_view text) {
+  std::uint8_t found = 0;
+  for (const PauseCategoryInfo& category : kPauseCategoryTable) {
+    if (contains(text, category.word)) {
+      found = static_cast<std::uint8_t>(found | foundBit(category.category));
+    }
+  }
+  return found;
+}
+
+std::uint8_t disfluencyCodesIn(std::string_view text) {
+  std::uint8_t found = 0;
+  for (const DisfluencyCodeInfo& code : kDisfluencyCodeTable) {
+    if (contains(text, code.text)) found = static_cast<std::uint8_t>(found | foundBit(code.code));
+  }
+  return found;
+}
+
+bool countsAsSentence(std::string_view textLine) {
+  for (std::size_t at = textLine.find('"'); at != std::string_view::npos;
+       at = textLine.find('"', at + 1)) {
+    const std::string_view rest = textLine.substr(at + 1);
+    for (const std::string_view label : kSentenceLabels) {
+      if (rest.size() > label.size() && rest.substr(0, label.size()) == label &&
+          rest[label.size()] == '"') {
+        return true;
+      }
+    }
+  }
+  return false;
+}
 
 namespace {
 

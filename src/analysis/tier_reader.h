@@ -73,6 +73,29 @@ struct LabelledItem {
   int clauses = -1;           ///< ASUN: the value of the label's final digit; -1 for none
 };
 
+/// What the reader makes of an ASUN label (the text between the quotes of its text line): the
+/// decisions that LabelledItem records for an ASUN item, and that the table counts.
+struct UnitLabelReading {
+  bool asUnit = false;        ///< an AS-unit: the label begins with e or E (beginsAsUnit)
+  bool isClauseUnit = false;  ///< a non-empty label longer than one character (flag Y)
+  bool errorFree = false;     ///< the label holds kErrorFreeMark
+  bool withErrors = false;    ///< the label holds kWithErrorsMark
+  int clauses = -1;           ///< the value of the label's final digit; -1 for none
+};
+
+/// The reader's decisions on an ASUN label; all false (and no digit) for an empty one.
+UnitLabelReading readUnitLabel(std::string_view label);
+
+/// The PAUS category words that text holds: foundBit(PauseCategory) for each.
+std::uint8_t pauseWordsIn(std::string_view text);
+
+/// The DYSF codes that text holds: foundBit(DisfluencyCode) for each.
+std::uint8_t disfluencyCodesIn(std::string_view text);
+
+/// True when a SENT item's text line counts it as a sentence: it holds one of kSentenceLabels
+/// between double quotes.
+bool countsAsSentence(std::string_view textLine);
+
 /// A tier name line of the file: the name between the double quotes of `name = "..."`.
 struct NamedTier {
   std::string name;
@@ -99,6 +122,28 @@ struct TierItems {
   std::vector<LabelledItem> ASUN;
   std::vector<LabelledItem> DYSF;
   std::vector<LabelledItem> SENT;
+
+  /// The items of one tier, for code that goes over the tiers by the tier table.
+  std::vector<LabelledItem>& of(AnnotationTier tier) { return listOf(*this, tier); }
+  const std::vector<LabelledItem>& of(AnnotationTier tier) const { return listOf(*this, tier); }
+
+ private:
+  template <typename Items>
+  static auto listOf(Items& items, AnnotationTier tier) -> decltype((items.SYLL)) {
+    switch (tier) {
+      case AnnotationTier::SYLL:
+        return items.SYLL;
+      case AnnotationTier::PAUS:
+        return items.PAUS;
+      case AnnotationTier::ASUN:
+        return items.ASUN;
+      case AnnotationTier::DYSF:
+        return items.DYSF;
+      case AnnotationTier::SENT:
+        break;
+    }
+    return items.SENT;
+  }
 };
 
 /// Reads the five tiers from the bytes of one data file named fileName (the name shown in

@@ -13,8 +13,8 @@
 #include "analysis/tier_reader.h"
 #include "batch/folder_check.h"
 #include "batch/in_order.h"
-#include "batch/number_format.h"
 #include "common/file_access.h"
+#include "common/number_format.h"
 
 namespace fluency {
 

@@ -9,9 +9,9 @@
 #include <utility>
 
 #include "analysis/annotation_slips.h"
-#include "batch/number_format.h"
 #include "batch/output_guard.h"
 #include "common/file_access.h"
+#include "common/number_format.h"
 
 namespace fluency {
 

@@ -12,9 +12,9 @@
 #include "agreement/agreement_page.h"
 #include "agreement/rater_bootstrap.h"
 #include "analysis/measure_table.h"
-#include "batch/number_format.h"
 #include "batch/output_guard.h"
 #include "common/file_access.h"
+#include "common/number_format.h"
 #include "report/run_report.h"
 
 namespace fluency {

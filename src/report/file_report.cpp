@@ -1,12 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "report/file_report.h"
 
-#include <algorithm>
 #include <bit>
 #include <string>
 #include <string_view>
 
-#include "batch/number_format.h"
+#include "common/number_format.h"
 #include "report/page_text.h"
 
 namespace fluency::report {
@@ -16,13 +15,8 @@ namespace {
 void describePauses(const FileAnalysis& analysis, FileReport& report) {
   const std::vector<PauseEntry>& entries = analysis.tiers.PAUS;
   const std::vector<Placement>& placement = analysis.details.placement;
-  std::vector<std::size_t> straddling;  // the lines of the pauses that stick out of a unit
-  for (const Slip& slip : report.slips) {
-    if (slip.kind == SlipKind::pauseStraddlesUnit) straddling.push_back(slip.line);
-  }
   for (const LabelledItem& item : analysis.items.PAUS) {
-    PauseItem pause{item.start, item.end, pageLabel(item.label), {}, false};
-    pause.straddles = std::find(straddling.begin(), straddling.end(), item.line) != straddling.end();
+    PauseItem pause{item.start, item.end, pageLabel(item.label), {}};
     // The item's entries, one per category word the reader found, follow its first one.
     const auto entryCount = static_cast<std::size_t>(std::popcount(item.found));
     for (std::size_t j = item.firstEntry; j < item.firstEntry + entryCount; ++j) {
@@ -54,6 +48,7 @@ FileReport describeFile(const FileAnalysis& analysis) {
     slip.label = pageLabel(slip.label);
     slip.text = validUtf8(slip.text);
   }
+  report.marks = timelineMarks(analysis.items, analysis.details, report.slips);
   for (const MeasureValue& value : analysis.measures) report.values.push_back(formatValue(value));
 
   const MeasureDetails& details = analysis.details;

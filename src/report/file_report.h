@@ -26,7 +26,6 @@ struct PauseItem {
   double end = 0.0;
   std::string label;
   std::vector<CountedPause> counted;  ///< empty: no category word, the interval adds nothing
-  bool straddles = false;             ///< a likely slip: sticks out of an AS-unit by < 50 ms
 };
 
 /// An ASUN interval: an AS-unit when its label begins with e or E (beginsAsUnit).
@@ -74,6 +73,7 @@ struct FileReport {
   std::vector<DisfluencyItem> disfluencies;
   std::vector<SentenceItem> sentences;
   std::vector<Slip> slips;  ///< in time order
+  std::vector<SlipMark> marks;  ///< the items the timeline marks as likely slips
 };
 
 /// Labels of at most this many bytes go into the page's data whole.

@@ -90,8 +90,9 @@ TEST(FileReport, WorkedExamplePausesSyllablesAndNoSlips) {
     EXPECT_EQ(file.pauses[i].end, pauses[i].end);
     EXPECT_EQ(file.pauses[i].label, pauses[i].label);
     EXPECT_EQ(countedText(file.pauses[i]), pauses[i].counted);
-    EXPECT_FALSE(file.pauses[i].straddles);
   }
+  // No item of the worked example is marked as a likely slip.
+  EXPECT_TRUE(file.marks.empty());
 
   struct SyllableRow {
     double time;
@@ -292,8 +293,9 @@ TEST(FileReport, StraddlingPauseIsMarkedAndLabelsWithTwoWordsCountTwice) {
       "ASUN",
       {{"0", "0.5", ""}, {"0.5", "3.48", "e-2"}, {"3.48", "4.0", "e"}, {"4.0", "5.0", "e+"}})));
   ASSERT_EQ(straddle.pauses.size(), 7u);
-  EXPECT_TRUE(straddle.pauses[4].straddles);
-  EXPECT_FALSE(straddle.pauses[0].straddles);  // between units, far from any
+  // The pause at 3.0-3.5 s is marked; the one at 0-0.5 s lies between units, far from any.
+  EXPECT_EQ(straddle.marks,
+            std::vector<SlipMark>({{AnnotationTier::PAUS, 4, SlipKind::pauseStraddlesUnit}}));
 
   const FileReport twoWords = describe(workedWith(intervalTier("PAUS", {{"0", "0.5", "Silent"},
                                                                         {"0.5", "2.0", "sounding"},

@@ -318,19 +318,18 @@ TEST(PageScheme, PutsEveryColumnInOneGroupAndEveryPauseEntryInAFieldOfItsOwn) {
     EXPECT_EQ(groupsOf[column], 1) << "column " << column;
   }
   EXPECT_EQ(groupsOf[0], 0);
-  // A pause item's code: every category and placement can be read back from its own field,
-  // and the straddle mark lies above all of them.
+  // A pause item's code: every category and placement can be read back from its own field.
   for (const PauseCategoryInfo& category : kPauseCategoryTable) {
     for (const PlacementInfo& placement : kPlacementTable) {
       SCOPED_TRACE(std::string(category.word) + " " + std::string(placement.key));
       const long long field = itemCode::pauseField(category.category, placement.placement);
-      EXPECT_EQ(field & itemCode::kStraddles, 0);
       EXPECT_EQ(field >> (itemCode::kFieldBits * schemeIndex(category.category)),
                 static_cast<long long>(schemeIndex(placement.placement)) + 1);
     }
   }
-  EXPECT_NE(scheme.find("\"straddles\":" + std::to_string(itemCode::kStraddles)),
-            std::string::npos);
+  // The likely slips come as data of their own, under a key that no tier's items take.
+  EXPECT_NE(scheme.find("\"slipMarks\":\"" + std::string(kSlipMarksKey) + "\""), std::string::npos);
+  for (const TierInfo& tier : kTierTable) EXPECT_NE(tier.key, kSlipMarksKey);
 }
 
 TEST(PageAssets, FrameWalkPassesTextSlotsAndNotes) {
@@ -367,9 +366,27 @@ TEST(PageAssets, TheFrameHoldsTheRunsSlotsAndTheFilesStayInTheirElements) {
       pageFrame(), [&](std::string_view piece) { text += piece; },
       [&](std::string_view name) { slots.emplace_back(name); });
   const std::vector<std::string> expected = {
-      "folder", "style",  "files", "folder", "summary",  "notice",
-      "slips",  "skipped", "titles", "rows", "sections", "scheme", "script"};
+      "folder",       "style",      "files",          "folder",   "summary",       "notice",
+      "slips",        "skipped",    "titles",         "rows",     "pausePatterns", "pauseLegend",
+      "unitInitials", "codeLegend", "sentenceLabels", "sections", "scheme",        "script"};
   EXPECT_EQ(slots, expected);
+  // The legend's pieces and the style sheet's classes come from the scheme's tables: each
+  // slot of theirs is filled, and the style sheet keeps no slot.
+  for (const char* slot :
+       {"pausePatterns", "pauseLegend", "unitInitials", "codeLegend", "sentenceLabels"}) {
+    EXPECT_FALSE(schemeSlot(slot).empty()) << slot;
+  }
+  std::vector<std::string> styleSlots;
+  walkFrame(
+      pageStyleSheet(), [](std::string_view) {},
+      [&](std::string_view name) { styleSlots.emplace_back(name); });
+  EXPECT_EQ(styleSlots,
+            std::vector<std::string>({"unplacedClasses", "placedClasses", "codeClasses"}));
+  for (const std::string& slot : styleSlots) EXPECT_FALSE(schemeSlot(slot).empty()) << slot;
+  EXPECT_EQ(pageStyle().find("{{"), std::string_view::npos);
+  for (const DisfluencyCodeInfo& code : kDisfluencyCodeTable) {
+    EXPECT_NE(pageStyle().find(".k-" + std::string(code.text) + "{fill:"), std::string_view::npos);
+  }
   EXPECT_TRUE(text.starts_with("<!DOCTYPE html>\n")) << text.substr(0, 40);
   // The style and the script go inside their elements as they stand.
   EXPECT_EQ(pageStyle().find("</"), std::string_view::npos);

@@ -236,8 +236,8 @@ var HEIGHT = 154, NAMES = 46, MAX_DETAIL = 1500;
 var SYL = SCHEME.syllable, PAU = SCHEME.pause, UNI = SCHEME.unit, DIS = SCHEME.disfluency,
   SEN = SCHEME.sentence;
 // A pause's code: a field per category, 0 where the label lacks its word, else its
-// placement's value; above the fields, the mark of a pause that sticks out of an AS-unit.
-var FIELD_MASK = (1 << PAU.fieldBits) - 1, WORDS_MASK = PAU.straddles - 1;
+// placement's value.
+var FIELD_MASK = (1 << PAU.fieldBits) - 1;
 function pauseField(code, c) { return (code >> (PAU.fieldBits * c)) & FIELD_MASK; }
 var PLACEMENT_OF = {};
 PAU.placements.forEach(function (p) { PLACEMENT_OF[p.value] = p; });
@@ -298,11 +298,17 @@ function syllableClass(f) {
   if (f & SYL.inPause) return f & SYL.disfluent ? 3 : 2;
   return 4;
 }
-function isSlip(key, code) {
-  if (key === PAU.key) return (code & PAU.straddles) !== 0 || (code & WORDS_MASK) === 0;
-  if (key === UNI.key) return code === UNI.notUnit;
-  if (key === DIS.key) return code === 0;
-  return false;
+// The likely slips the report marks, three numbers each (the tier's place in the scheme, the
+// item's index in the tier's data, the kind's place among the slip kinds): each row's items
+// get the kinds of their marks, by the items' places in the row.
+function markSlips(rows, flat) {
+  for (var i = 0; i + 2 < flat.length; i += 3) {
+    var t = rows[SCHEME.tiers[flat[i]].key], k = t.pos[flat[i + 1]];
+    (t.slip[k] = t.slip[k] || []).push(flat[i + 2]);
+  }
+}
+function slipLines(lines, kinds) {
+  (kinds || []).forEach(function (kind) { lines.push('likely slip: ' + SCHEME.slipKinds[kind].mark); });
 }
 
 // Items of one row sorted by start, with the running maximum of their ends.
@@ -313,9 +319,11 @@ function prepareIntervals(flat, key) {
   for (i = 1; i < n; ++i) if (flat[4 * i] < flat[4 * (i - 1)]) { sorted = false; break; }
   if (!sorted) order.sort(function (x, y) { return flat[4 * x] - flat[4 * y] || x - y; });
   var t = {n: n, min: new Float64Array(n), max: new Float64Array(n), lab: new Int32Array(n),
-    code: new Int32Array(n), reach: new Float64Array(n), cls: new Array(n)};
+    code: new Int32Array(n), reach: new Float64Array(n), cls: new Array(n), pos: new Int32Array(n),
+    slip: new Array(n)};
   var reach = -Infinity;
   for (i = 0; i < n; ++i) {
+    t.pos[order[i]] = i;
     var k = 4 * order[i];
     t.min[i] = flat[k]; t.max[i] = flat[k + 1]; t.lab[i] = flat[k + 2]; t.code[i] = flat[k + 3];
     reach = Math.max(reach, flat[k + 1]);
@@ -331,8 +339,10 @@ function prepareSyllables(flat, labels) {
   order.sort(function (x, y) { return flat[2 * x] - flat[2 * y] || x - y; });
   var lab = {};
   for (i = 0; i + 1 < labels.length; i += 2) lab[labels[i]] = labels[i + 1];
-  var t = {n: n, time: new Float64Array(n), flag: new Int32Array(n), lab: new Int32Array(n)};
+  var t = {n: n, time: new Float64Array(n), flag: new Int32Array(n), lab: new Int32Array(n),
+    pos: new Int32Array(n), slip: new Array(n)};
   for (i = 0; i < n; ++i) {
+    t.pos[order[i]] = i;
     t.time[i] = flat[2 * order[i]];
     t.flag[i] = flat[2 * order[i] + 1];
     t.lab[i] = order[i] in lab ? lab[order[i]] : -1;
@@ -358,6 +368,7 @@ function Timeline(host, data) {
     this.rows[row.key] = row.point ? prepareSyllables(data[row.key] || [], data[SYL.marks] || [])
       : prepareIntervals(data[row.key] || [], row.key);
   }, this);
+  markSlips(this.rows, data[SCHEME.slipMarks] || []);
   var span = data.t || [0, 1];
   this.t0 = Math.min(0, span[0]);
   this.t1 = Math.max(span[1], this.t0 + 0.001);
@@ -523,7 +534,7 @@ Timeline.prototype.drawIntervals = function (out, r, a, b, W, pps) {
     x0 = Math.max(-2, (t.min[k] - a) * pps);
     x1 = Math.min(W + 2, (t.max[k] - a) * pps);
     var w = Math.max(x1 - x0, 1), cls = t.cls[k], bh = row.h / cls.length;
-    var slip = isSlip(row.key, t.code[k]) ? ' slip' : '';
+    var slip = t.slip[k] ? ' slip' : '';
     for (var c = 0; c < cls.length; ++c) {
       out.push('<rect class="', classes[cls[c]], slip, '" x="', x0.toFixed(1), '" y="', (row.y + c * bh).toFixed(1),
         '" width="', w.toFixed(1), '" height="', bh.toFixed(1), '" data-r="', r, '" data-i="', k, '"/>');
@@ -558,7 +569,7 @@ Timeline.prototype.drawPoints = function (out, r, a, b, W, pps) {
     var cx = ((t.time[k] - a) * pps).toFixed(1), c = syllableClass(t.flag[k]);
     out.push('<line class="tick" x1="', cx, '" x2="', cx, '" y1="', row.y, '" y2="', row.y + row.h, '"/>');
     // A likely slip is a diamond, not a dot: told apart by shape as well as colour.
-    if (c === 4) {
+    if (t.slip[k]) {
       out.push('<path class="y-out" d="M', cx, ' ', mid - 6, 'l6 6-6 6-6-6z" data-r="', r, '" data-i="', k, '"/>');
     } else {
       out.push('<circle class="', Y_CLASSES[c], '" cx="', cx, '" cy="', mid, '" r="4.5" data-r="', r, '" data-i="', k, '"/>');
@@ -575,7 +586,8 @@ Timeline.prototype.describe = function (r, k) {
     if (t.lab[k] >= 0) lines.push('mark: "' + this.labels[t.lab[k]] + '"');
     lines.push(f & SYL.spoken ? SYL.spokenText : SYL.unspokenText);
     if (f & SYL.disfluent) lines.push(SYL.disfluentText);
-    if (!(f & SYL.spoken)) lines.push(f & SYL.inPause ? SYL.inPauseText : 'likely slip: ' + SYL.outsideMark);
+    if (!(f & SYL.spoken) && (f & SYL.inPause)) lines.push(SYL.inPauseText);
+    slipLines(lines, t.slip[k]);
     return lines.join('\n');
   }
   var name = ROWS[r].name, code = t.code[k];
@@ -583,26 +595,25 @@ Timeline.prototype.describe = function (r, k) {
   var text = t.lab[k] >= 0 ? this.labels[t.lab[k]] : '';
   lines.push('label: "' + (text.length > 200 ? text.slice(0, 200) + '\u2026' : text) + '"');
   if (key === PAU.key) {
-    var any = false;
     for (var c = 0; c < PAU.categories.length; ++c) {
       var v = pauseField(code, c), cat = PAU.categories[c];
       if (!v) continue;
-      any = true;
       var place = PLACEMENT_OF[v];
       lines.push('counted as ' + cat.shown + (cat.placed ? ', ' + place.text + ' (' + place.key + ')' : ''));
     }
-    if (!any) lines.push('likely slip: ' + PAU.noWordMark);
-    if (code & PAU.straddles) lines.push('likely slip: ' + PAU.straddleMark);
   } else if (key === UNI.key) {
-    lines.push(code === UNI.clauseUnit ? 'AS-unit, clause flag Y (label longer than one character)'
-      : code === UNI.unit ? 'AS-unit, clause flag N' : 'likely slip: ' + UNI.notUnitMark);
+    if (code !== UNI.notUnit) {
+      lines.push(code === UNI.clauseUnit ? 'AS-unit, clause flag Y (label longer than one character)'
+        : 'AS-unit, clause flag N');
+    }
   } else if (key === DIS.key) {
     var found = [];
     DIS.codes.forEach(function (d) { if (code & d.bit) found.push(d.code + ' (' + d.shown + ')'); });
-    lines.push(found.length ? 'counted as ' + found.join(', ') : 'likely slip: ' + DIS.noCodeMark);
+    if (found.length) lines.push('counted as ' + found.join(', '));
   } else if (key === SEN.key) {
-    lines.push(code === SEN.counted ? 'counted as a sentence' : 'not counted (the label is not S or s)');
+    lines.push(code === SEN.counted ? 'counted as a sentence' : 'not counted (the label is not ' + SEN.labels + ')');
   }
+  slipLines(lines, t.slip[k]);
   return lines.join('\n');
 };
 var tip = document.getElementById('tip');

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "batch/number_format.h"
+#include "common/number_format.h"
 
 #include <charconv>
 #include <cmath>
@@ -64,6 +64,12 @@ void appendReal(std::string& out, double value) {
   const int magnitude = exponent < 0 ? -exponent : exponent;
   if (magnitude < 10) out += '0';
   out += std::to_string(magnitude);
+}
+
+void appendShortest(std::string& out, double value) {
+  char buffer[32];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  out.append(buffer, static_cast<std::size_t>(result.ptr - buffer));
 }
 
 std::string formatReal(double value) {
