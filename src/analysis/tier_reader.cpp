@@ -81,28 +81,48 @@ bool contains(std::string_view line, std::string_view word) {
 /// is not found.
 constexpr std::string_view kTierSearchEnd = "***";
 
+/// Whether name is one of the five tier names but for the case of its letters and white space
+/// around it.
+bool nearTierName(std::string_view name) {
+  const std::string_view trimmed = trimWhiteSpace(name);
+  const auto upper = [](char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  };
+  return std::any_of(kTiers.begin(), kTiers.end(), [&](const TierRule& tier) {
+    return std::equal(trimmed.begin(), trimmed.end(), tier.name.begin(), tier.name.end(),
+                      [&](char a, char b) { return upper(a) == b; });
+  });
+}
+
 /// The first line of each tier's name marker (name = "SYLL" and so on). A tier counts as
 /// found only when its marker comes before the first line that reads exactly kTierSearchEnd. The
 /// markers are sought over the whole text at once rather than line by line: a marker never spans a
 /// line end. Each found tier's kind line (the third after its name) goes into kindLines, read
-/// while line holds the lines around the name.
+/// while line holds the lines around the name. With items, the name lines that the slip finder
+/// reads go into items->names, and the first name line of all into items->firstNameLine.
 std::array<std::optional<std::size_t>, kTierCount> locateTiers(
     const Lines& lines, LineCursor& line, std::array<std::string_view, kTierCount>& kindLines,
-    std::vector<NamedTier>* names) {
+    TierItems* items) {
   static constexpr std::string_view kNameLead = "name = \"";
   std::array<std::optional<std::size_t>, kTierCount> found{};
   const std::size_t limit = lines.find(kTierSearchEnd);
   const std::string_view text = lines.text();
   std::size_t missing = kTierCount;
   for (std::size_t at = scan::findMarker(text, 0, kNameLead);
-       at != std::string_view::npos && (missing > 0 || names != nullptr);
+       at != std::string_view::npos && (missing > 0 || items != nullptr);
        at = scan::findMarker(text, at + 1, kNameLead)) {
     const std::size_t i = line.lineOf(at);
     if (i >= limit) break;
     const std::string_view nameLine = line.at(i);
     const std::string_view rest = nameLine.substr(
         at - static_cast<std::size_t>(nameLine.data() - text.data()) + kNameLead.size());
-    if (names != nullptr) names->push_back({std::string(rest.substr(0, rest.find('"'))), i + 1});
+    if (items != nullptr) {
+      const std::string_view name = rest.substr(0, rest.find('"'));
+      if (items->firstNameLine == 0) items->firstNameLine = i + 1;
+      // Only a name that is one of the five but for case and white space can be a slip: a file
+      // of countless other tier names keeps none of them.
+      if (nearTierName(name)) items->names.push_back({std::string(name), i + 1});
+    }
     for (std::size_t t = 0; t < kTierCount; ++t) {
       const std::string_view name = kTiers[t].name;
       if (!found[t] && rest.size() > name.size() && rest.substr(0, name.size()) == name &&
@@ -235,7 +255,7 @@ class TierTextReader {
 
   Result<TierContents> read() {
     const auto found =
-        locateTiers(lines_, line_, kindLines_, items_ != nullptr ? &items_->names : nullptr);
+        locateTiers(lines_, line_, kindLines_, items_);
     if (items_ != nullptr) keepTimeRanges(found);
     std::array<std::size_t, kTierCount> runStart{};
     for (std::size_t t = 0; t < kTierCount; ++t) {
@@ -509,7 +529,7 @@ class TierTextReader {
       const std::optional<double> end = timeOnLine(*found[t] + 2);
       if (start && end) items_->tierRanges[t] = Interval{*start, *end};
     }
-    for (const NamedTier& named : items_->names) firstTier = std::min(firstTier, named.line - 1);
+    if (items_->firstNameLine > 0) firstTier = std::min(firstTier, items_->firstNameLine - 1);
     std::optional<double> start;
     std::optional<double> end;
     for (std::size_t i = 0; i < firstTier && !(start && end); ++i) {

@@ -66,7 +66,7 @@ struct LabelledItem {
   std::uint8_t found = 0;
   /// PAUS: the index in TierContents::PAUS of the item's first entry; the others follow it.
   std::size_t firstEntry = 0;
-  bool counted = false;  ///< ASUN: an AS-unit (in the ASUN list); SENT: counted as a sentence
+  bool counted = false;       ///< ASUN: an AS-unit (in the ASUN list); SENT: counted as a sentence
   bool isClauseUnit = false;  ///< ASUN: a non-empty label longer than one character (flag Y)
   bool errorFree = false;     ///< ASUN: the label holds "-" (counted as error-free)
   bool withErrors = false;    ///< ASUN: the label holds "+" (counted as with errors)
@@ -105,9 +105,12 @@ struct NamedTier {
 /// Every item of the five tiers, in file order, with its label and the reader's decisions:
 /// what the analysis saw.
 struct TierItems {
-  /// Every tier name line of the file, in file order, up to a line that reads exactly "***"
-  /// (where the search for the tiers ends). Filled even when the file fails.
+  /// Every tier name line of the file that names one of the five tiers but for case and white
+  /// space around it, in file order, up to a line that reads exactly "***" (where the search
+  /// for the tiers ends). Filled even when the file fails.
   std::vector<NamedTier> names;
+  /// The first tier name line of the file, whatever its name (from 1); 0 for none.
+  std::size_t firstNameLine = 0;
   /// The name line (from 1) of each of the five tiers as the reader uses it, in the order of
   /// the tier table; 0 where the tier was not found.
   std::array<std::size_t, kTierTable.size()> tierLines{};
