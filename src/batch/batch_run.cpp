@@ -138,6 +138,58 @@ Result<Entry> judgeTablePath(const std::string& path) {
   return judged;
 }
 
+/// The lists of the last analysis that a thread let go, emptied: they keep their memory for the
+/// next file, so that a run that keeps its analyses does not take, fault in and give back fresh
+/// memory for every file.
+struct SpareLists {
+  TierItems items;
+  MeasureDetails details;
+};
+thread_local SpareLists spareLists;
+
+/// Empties from into into, whose memory it takes; fresh is what into held.
+template <typename T>
+void takeList(std::vector<T>& into, std::vector<T>& from) {
+  from.clear();
+  into = std::move(from);
+}
+
+/// An analysis's lists, the spare ones of the thread where it has some.
+void takeSpareLists(TierItems& items, MeasureDetails& details) {
+  SpareLists& spare = spareLists;
+  takeList(items.SYLL, spare.items.SYLL);
+  takeList(items.PAUS, spare.items.PAUS);
+  takeList(items.ASUN, spare.items.ASUN);
+  takeList(items.DYSF, spare.items.DYSF);
+  takeList(items.SENT, spare.items.SENT);
+  takeList(details.spoken, spare.details.spoken);
+  takeList(details.disfluent, spare.details.disfluent);
+  takeList(details.inPause, spare.details.inPause);
+  takeList(details.placement, spare.details.placement);
+  takeList(details.unit, spare.details.unit);
+}
+
+/// Keeps the lists of an analysis let go as the thread's spare ones, but for a long recording's.
+void keepSpareLists(FileAnalysis& analysis) {
+  constexpr std::size_t kMostSpareItems = 50'000;
+  const TierItems& items = analysis.items;
+  if (items.SYLL.capacity() + items.PAUS.capacity() + items.ASUN.capacity() +
+          items.DYSF.capacity() + items.SENT.capacity() > kMostSpareItems) {
+    return;
+  }
+  SpareLists& spare = spareLists;
+  takeList(spare.items.SYLL, analysis.items.SYLL);
+  takeList(spare.items.PAUS, analysis.items.PAUS);
+  takeList(spare.items.ASUN, analysis.items.ASUN);
+  takeList(spare.items.DYSF, analysis.items.DYSF);
+  takeList(spare.items.SENT, analysis.items.SENT);
+  takeList(spare.details.spoken, analysis.details.spoken);
+  takeList(spare.details.disfluent, analysis.details.disfluent);
+  takeList(spare.details.inPause, analysis.details.inPause);
+  takeList(spare.details.placement, analysis.details.placement);
+  takeList(spare.details.unit, analysis.details.unit);
+}
+
 /// A file's result with what the observer prepared of it, made on any thread; the run's thread
 /// commits it in listing order.
 struct PreparedResult {
@@ -153,6 +205,11 @@ PreparedResult prepareFile(const std::string& path, std::string_view name,
   if (keep && result && result->analysis) {
     try {
       prepared.note = observer->prepare(*result->analysis);
+      // Freed here, on the thread that made it, rather than on the run's thread in its turn.
+      if (!observer->needsAnalysisInTurn(prepared.note.get())) {
+        keepSpareLists(*result->analysis);
+        result->analysis.reset();
+      }
     } catch (const std::exception& e) {
       result = notAnalysed(name, e);
     }
@@ -176,7 +233,7 @@ Result<std::string> commitFile(std::string_view name, PreparedResult& prepared, 
       } else {
         FileAnalysis named;
         named.name = std::string(name);
-        run.fileAnalysed(named, nullptr);
+        run.fileAnalysed(named, std::move(prepared.note));
       }
     } catch (const std::exception& e) {
       const Diagnostic why = notAnalysed(name, e);
@@ -270,6 +327,7 @@ FileResult analyseDataFile(const std::string& path, std::string_view name, bool 
     // The items and the judgements are gathered only when asked for.
     TierItems items;
     MeasureDetails details;
+    if (keepAnalysis) takeSpareLists(items, details);
     Result<TierContents> tiers = readTiers(path, keepAnalysis ? &items : nullptr);
     if (!tiers) return tiers.failure();
     Result<Measures> measures = computeMeasures(*tiers, keepAnalysis ? &details : nullptr);
