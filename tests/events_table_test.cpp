@@ -124,6 +124,90 @@ CliRun runCli(const std::string& arguments, const TempFolder& scratch) {
           TempFolder::readFile(err)};
 }
 
+/// A recording of about count items: a syllable and two pauses a second, one AS-unit, one
+/// sentence.
+std::string longRecording(std::size_t count) {
+  using testing::intervalTier;
+  using testing::pointTier;
+  std::vector<std::string> syllables;
+  std::vector<testing::Item> pauses;
+  const std::size_t stretches = count / 3;
+  // Seconds and a fraction, built in place (GCC 12 misreads a sum of strings as an overlap).
+  const auto time = [](std::size_t seconds, std::string_view fraction) {
+    std::string text = std::to_string(seconds);
+    text += fraction;
+    return text;
+  };
+  for (std::size_t i = 0; i < stretches; ++i) {
+    syllables.push_back(time(i, ".3"));
+    pauses.push_back({time(i, ""), time(i, ".5"), i % 2 == 0 ? "sounding" : "silent"});
+    pauses.push_back({time(i, ".5"), time(i + 1, ""), "sounding"});
+  }
+  const std::string end = std::to_string(stretches);
+  return testing::textGrid({pointTier("SYLL", syllables), intervalTier("PAUS", pauses),
+                            intervalTier("ASUN", {{"0", end, "e-2"}}),
+                            intervalTier("DYSF", {{"0", end, "RP"}}),
+                            intervalTier("SENT", {{"0", end, "S"}})});
+}
+
+/// Follows a run as the report does: it keeps every file's analysis until the file's turn.
+class KeepingObserver final : public RunObserver {
+ public:
+  void analysed(const FileAnalysis& analysis, std::unique_ptr<Note>) override {
+    names.push_back(analysis.name + (analysis.items.SYLL.empty() ? " (no items)" : ""));
+  }
+  void failed(std::string_view, const Diagnostic&) override {}
+  void stopped(const Diagnostic&) override {}
+  std::vector<std::string> names;
+};
+
+TEST(EventsTable, IsTheRowsOfEachFileInTurnWhateverTheThreadsAndTheFollower) {
+  // Files of a few rows, two long recordings whose rows are made in their turn, a piece at a
+  // time, and enough rows in all for the table's writer to be handed them many times.
+  TempFolder data;
+  data.write("all kinds.TextGrid", everyKindOfItem());
+  data.write("long a.TextGrid", longRecording(30'000));
+  data.write("long b.TextGrid", longRecording(21'000));
+  for (std::size_t i = 0; i < 24; ++i) {
+    std::string name = "r";
+    name += std::to_string(i);
+    name += ".TextGrid";
+    data.write(name, longRecording(300 + 100 * i));
+  }
+  data.write("zz not a grid.TextGrid", "not a TextGrid");
+  const Result<std::vector<std::string>> names = listDataFiles(data.dir());
+  ASSERT_TRUE(names) << testing::whyFailed(names);
+  // Up to the file that fails, in the listing's order.
+  std::string expected = eventsHeading() + std::string(kTableLineEnd);
+  std::vector<std::string> analysed;
+  for (const std::string& name : *names) {
+    const FileResult result = analyseDataFile((data.path() / name).string(), name, true);
+    if (!result) break;
+    appendEventRows(expected, *result->analysis);
+    analysed.push_back(name);
+  }
+  ASSERT_GT(expected.size(), std::size_t{2} << 20);
+
+  TempFolder scratch;
+  for (const unsigned workers : {1U, 3U}) {
+    for (const bool follower : {false, true}) {
+      SCOPED_TRACE(std::to_string(workers) + " threads" + (follower ? ", with a follower" : ""));
+      testing::RecordingLog log;
+      KeepingObserver keeping;
+      const std::string events = scratch.dir() + "events.csv";
+      const Result<RunOutcome> outcome = runFolderWithEvents(
+          data.dir(), events, log, follower ? &keeping : nullptr, workers);
+      ASSERT_TRUE(outcome) << testing::whyFailed(outcome);
+      EXPECT_EQ(*outcome, analysed.size() == names->size() ? RunOutcome::AllAnalysed
+                                                           : RunOutcome::FileFailed);
+      EXPECT_TRUE(TempFolder::readFile(events) == expected);
+      if (follower) {
+        EXPECT_EQ(keeping.names, analysed);
+      }
+    }
+  }
+}
+
 TEST(EventsTableCli, RefusesWhatTheReportRefuses) {
   const std::string worked = testing::textGrid(testing::workedExampleTiers());
   struct Row {
