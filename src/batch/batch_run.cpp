@@ -147,26 +147,30 @@ struct SpareLists {
 };
 thread_local SpareLists spareLists;
 
-/// Empties from into into, whose memory it takes; fresh is what into held.
+/// Gives into the memory of from's lists, emptied; what into held goes, and from is left empty.
 template <typename T>
 void takeList(std::vector<T>& into, std::vector<T>& from) {
   from.clear();
   into = std::move(from);
 }
 
-/// An analysis's lists, the spare ones of the thread where it has some.
+void takeLists(TierItems& items, MeasureDetails& details, TierItems& fromItems,
+               MeasureDetails& fromDetails) {
+  takeList(items.SYLL, fromItems.SYLL);
+  takeList(items.PAUS, fromItems.PAUS);
+  takeList(items.ASUN, fromItems.ASUN);
+  takeList(items.DYSF, fromItems.DYSF);
+  takeList(items.SENT, fromItems.SENT);
+  takeList(details.spoken, fromDetails.spoken);
+  takeList(details.disfluent, fromDetails.disfluent);
+  takeList(details.inPause, fromDetails.inPause);
+  takeList(details.placement, fromDetails.placement);
+  takeList(details.unit, fromDetails.unit);
+}
+
+/// An analysis's lists, with the memory of the thread's spare ones.
 void takeSpareLists(TierItems& items, MeasureDetails& details) {
-  SpareLists& spare = spareLists;
-  takeList(items.SYLL, spare.items.SYLL);
-  takeList(items.PAUS, spare.items.PAUS);
-  takeList(items.ASUN, spare.items.ASUN);
-  takeList(items.DYSF, spare.items.DYSF);
-  takeList(items.SENT, spare.items.SENT);
-  takeList(details.spoken, spare.details.spoken);
-  takeList(details.disfluent, spare.details.disfluent);
-  takeList(details.inPause, spare.details.inPause);
-  takeList(details.placement, spare.details.placement);
-  takeList(details.unit, spare.details.unit);
+  takeLists(items, details, spareLists.items, spareLists.details);
 }
 
 /// Keeps the lists of an analysis let go as the thread's spare ones, but for a long recording's.
@@ -177,17 +181,7 @@ void keepSpareLists(FileAnalysis& analysis) {
           items.DYSF.capacity() + items.SENT.capacity() > kMostSpareItems) {
     return;
   }
-  SpareLists& spare = spareLists;
-  takeList(spare.items.SYLL, analysis.items.SYLL);
-  takeList(spare.items.PAUS, analysis.items.PAUS);
-  takeList(spare.items.ASUN, analysis.items.ASUN);
-  takeList(spare.items.DYSF, analysis.items.DYSF);
-  takeList(spare.items.SENT, analysis.items.SENT);
-  takeList(spare.details.spoken, analysis.details.spoken);
-  takeList(spare.details.disfluent, analysis.details.disfluent);
-  takeList(spare.details.inPause, analysis.details.inPause);
-  takeList(spare.details.placement, analysis.details.placement);
-  takeList(spare.details.unit, analysis.details.unit);
+  takeLists(spareLists.items, spareLists.details, analysis.items, analysis.details);
 }
 
 /// A file's result with what the observer prepared of it, made on any thread; the run's thread

@@ -405,8 +405,8 @@ constexpr std::size_t kItemsMadeAhead = 20'000;
 }  // namespace
 
 /// Writes the rows handed to it, in the order they come, on a thread of its own. It is woken
-/// only once a few megabytes wait, and the thread that hands rows over waits only while many
-/// more do, so that neither wakes the other for each file. Without a thread of its own (the
+/// only once half a megabyte waits, and the thread that hands rows over waits only while a few
+/// megabytes do, so that neither wakes the other for each file. Without a thread of its own (the
 /// system gave none), the rows are written as they come.
 class EventsTable::Writer {
  public:
@@ -463,7 +463,7 @@ class EventsTable::Writer {
   }
 
  private:
-  /// What waits when the writer is woken: fewer bytes than this are left waiting.
+  /// The writer is woken once this many bytes wait, or at the end.
   static constexpr std::size_t kWakeBytes = 512 << 10;
   /// The thread that hands rows over waits while this many bytes wait to be written.
   static constexpr std::size_t kMostWaitingBytes = 4 << 20;
@@ -565,8 +565,11 @@ void EventsTable::analysed(const FileAnalysis& analysis, std::unique_ptr<Note> n
   if (dynamic_cast<PreparedRows*>(note.get()) == nullptr) note = prepare(analysis);
   auto& prepared = static_cast<PreparedRows&>(*note);
   if (prepared.madeInTurn) {
-    appendEventRows(prepared.rows, analysis,
-                    [this](std::string_view rows) { writer_->hand(std::string(rows)); });
+    appendEventRows(prepared.rows, analysis, [this](std::string_view rows) {
+      std::string piece = writer_->spare();
+      piece.assign(rows);
+      writer_->hand(std::move(piece));
+    });
   }
   writer_->hand(std::move(prepared.rows));
   if (also_ != nullptr) also_->analysed(analysis, std::move(prepared.other));

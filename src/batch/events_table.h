@@ -52,8 +52,8 @@ Result<void> mayWriteEventsTable(const std::string& path, const std::string& fol
 /// comes, so that the table never has to be held whole. Another observer (the report) can
 /// follow the same run through it.
 ///
-/// The rows are written on a thread of the table's own, a few megabytes at a time, so that
-/// the run's thread only hands them over.
+/// The rows are written on a thread of the table's own, half a megabyte or more at a time, so
+/// that the run's thread only hands them over.
 class EventsTable final : public RunObserver {
  public:
   /// Writes the heading to file at once; also, when not null, is told of the run as well.
