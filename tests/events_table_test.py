@@ -448,21 +448,29 @@ close(out)
 """
 
 
+def run_r_recipe(guide, heading, dump_code, folder, dump):
+    """Runs the guide's R block under heading, then dump_code, in folder, with TALVEX_R_DUMP
+    set to dump; gives what it showed, or None (and a fault) when it failed."""
+    script = dump + ".R"
+    with open(script, "w", encoding="utf-8") as f:
+        f.write(guide_block(guide, heading, "r") + dump_code)
+    env = dict(os.environ, TALVEX_R_DUMP=dump, LANG="C.UTF-8", LC_ALL="C.UTF-8")
+    result = subprocess.run(["Rscript", "--vanilla", script], cwd=folder, env=env,
+                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, check=False)
+    if result.returncode != 0:
+        fault("R recipe under %s: %s" % (heading, result.stderr.decode()))
+        return None
+    return result.stdout.decode("utf-8")
+
+
 def check_r_recipe(guide, folder):
     """The guide's base-R recipe over the events table (the lme4 and ggplot2 ones are shown,
     not run)."""
     if shutil.which("Rscript") is None:
         print("Rscript is not installed: the R recipe is not run")
         return
-    script = os.path.join(folder, "recipe.R")
     dump = os.path.join(folder, "recipe.dump")
-    with open(script, "w", encoding="utf-8") as f:
-        f.write(guide_block(guide, "### The events table in R", "r") + R_DUMP)
-    env = dict(os.environ, TALVEX_R_DUMP=dump, LANG="C.UTF-8", LC_ALL="C.UTF-8")
-    result = subprocess.run(["Rscript", "--vanilla", script], cwd=folder, env=env,
-                            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, check=False)
-    if result.returncode != 0:
-        fault("R recipe: %s" % result.stderr.decode())
+    if run_r_recipe(guide, "### The events table in R", R_DUMP, folder, dump) is None:
         return
     counts, sums = expected_by_placement(silent_pauses(os.path.join(folder, "events.csv")))
     lines = open(dump, encoding="utf-8").read().split("\n")
@@ -500,15 +508,9 @@ def check_r_codebook_recipe(guide, codebook_folder):
                       check=False).returncode != 0:
         print("jsonlite is not installed for R: the R codebook recipe is not run")
         return
-    script = os.path.join(codebook_folder, "codebook-recipe.R")
     dump = os.path.join(codebook_folder, "codebook-recipe.dump")
-    with open(script, "w", encoding="utf-8") as f:
-        f.write(guide_block(guide, "### The codebook", "r") + R_CODEBOOK_DUMP)
-    env["TALVEX_R_DUMP"] = dump
-    result = subprocess.run(["Rscript", "--vanilla", script], cwd=codebook_folder, env=env,
-                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, check=False)
-    if result.returncode != 0:
-        fault("R codebook recipe: %s" % result.stderr.decode())
+    shown = run_r_recipe(guide, "### The codebook", R_CODEBOOK_DUMP, codebook_folder, dump)
+    if shown is None:
         return
     with open(os.path.join(codebook_folder, "codebook.json"), encoding="utf-8") as f:
         names = [field["name"] for field in json.load(f)["fields"]]
@@ -516,7 +518,6 @@ def check_r_codebook_recipe(guide, codebook_folder):
     if read[:len(names) + 1] != [str(len(names))] + names:
         fault("R codebook recipe: its fields are %r" % read[:len(names) + 1])
     # What the recipe's last line shows: the unit and the formula of speech rate.
-    shown = result.stdout.decode("utf-8")
     if "syllables/min" not in shown or "m3 / trt \u00d7 60" not in shown:
         fault("R codebook recipe: shows %r" % shown)
 

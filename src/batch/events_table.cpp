@@ -31,6 +31,7 @@ constexpr std::size_t textCellBound(std::size_t n) { return 2 * n + 2; }
 /// Writes text at p as a cell of free text (a name, a label), quoted where a comma, a double
 /// quote or a line end in it would otherwise break the row; gives the end.
 char* putText(char* p, std::string_view text) {
+  if (text.empty()) return p;  // an empty view may hold no address, which memcpy must not get
   const bool plain = text.find_first_of(",\"\r\n") == std::string_view::npos;
   if (plain) {
     std::memcpy(p, text.data(), text.size());
@@ -88,7 +89,7 @@ class RowText {
   void first(std::string_view cell) { p_ = put(p_, cell); }
   void text(std::string_view text) {
     *p_++ = ',';
-    if (!text.empty()) p_ = putText(p_, text);
+    p_ = putText(p_, text);
   }
   /// A tier's name, a placement's key: words of up to kWordBlock - 1 bytes.
   void word(std::string_view text) {
@@ -137,6 +138,7 @@ class RowText {
 
  private:
   static char* put(char* p, std::string_view text) {
+    if (text.empty()) return p;  // an empty view may hold no address, which memcpy must not get
     std::memcpy(p, text.data(), text.size());
     return p + text.size();
   }

@@ -11,6 +11,7 @@ namespace fluency {
 namespace {
 
 char* put(char* out, std::string_view text) {
+  if (text.empty()) return out;  // an empty view may hold no address, which memcpy must not get
   std::memcpy(out, text.data(), text.size());
   return out + text.size();
 }
