@@ -430,6 +430,7 @@ class EventsTable::Writer {
     if (spare_.empty()) return {};
     std::string rows = std::move(spare_.back());
     spare_.pop_back();
+    spareBytes_ -= rows.capacity();
     return rows;
   }
 
@@ -469,9 +470,9 @@ class EventsTable::Writer {
   static constexpr std::size_t kWakeBytes = 512 << 10;
   /// The thread that hands rows over waits while this many bytes wait to be written.
   static constexpr std::size_t kMostWaitingBytes = 4 << 20;
-  /// The spare strings kept, and the most memory each may hold.
-  static constexpr std::size_t kMostSpare = 1024;
-  static constexpr std::size_t kMostSpareBytes = 4 << 20;
+  /// The most memory the spare strings hold in all: a few of a long recording's pieces, or
+  /// hundreds of short files' rows.
+  static constexpr std::size_t kMostSpareBytes = 16 << 20;
 
   void writeAsTheyCome() {
     std::vector<std::string> taken;
@@ -502,8 +503,9 @@ class EventsTable::Writer {
   void keepSpare(std::vector<std::string>& written) {
     const std::lock_guard lock(spareMutex_);
     for (std::string& rows : written) {
-      if (spare_.size() >= kMostSpare || rows.capacity() > kMostSpareBytes) continue;
+      if (spareBytes_ + rows.capacity() > kMostSpareBytes) continue;
       rows.clear();
+      spareBytes_ += rows.capacity();
       spare_.push_back(std::move(rows));
     }
   }
@@ -528,6 +530,7 @@ class EventsTable::Writer {
   bool handerWaits_ = false;
   std::mutex spareMutex_;
   std::vector<std::string> spare_;
+  std::size_t spareBytes_ = 0;  // the capacity of the spare strings, in all
   std::thread thread_;  // last, so that it starts once the rest is made
 };
 
