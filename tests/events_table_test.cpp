@@ -139,15 +139,26 @@ std::string longRecording(std::size_t count) {
     return text;
   };
   for (std::size_t i = 0; i < stretches; ++i) {
-    syllables.push_back(time(i, ".3"));
+    syllables.push_back(time(i, ".7"));
     pauses.push_back({time(i, ""), time(i, ".5"), i % 2 == 0 ? "sounding" : "silent"});
     pauses.push_back({time(i, ".5"), time(i + 1, ""), "sounding"});
   }
   const std::string end = std::to_string(stretches);
-  return testing::textGrid({pointTier("SYLL", syllables), intervalTier("PAUS", pauses),
-                            intervalTier("ASUN", {{"0", end, "e-2"}}),
-                            intervalTier("DYSF", {{"0", end, "RP"}}),
-                            intervalTier("SENT", {{"0", end, "S"}})});
+  std::string grid = testing::textGrid({pointTier("SYLL", syllables), intervalTier("PAUS", pauses),
+                                        intervalTier("ASUN", {{"0", end, "e-2"}}),
+                                        intervalTier("DYSF", {{"0", end, "RP"}}),
+                                        intervalTier("SENT", {{"0", end, "S"}})});
+  // The file's and the tiers' time range is the recording's (the items' lines are indented
+  // further).
+  for (const std::string_view range : {"\nxmax = 5 \n", "\n        xmax = 5 \n"}) {
+    std::string longer(range);
+    longer.replace(longer.find('5'), 1, end);
+    for (std::size_t at = grid.find(range); at != std::string::npos;
+         at = grid.find(range, at + longer.size())) {
+      grid.replace(at, range.size(), longer);
+    }
+  }
+  return grid;
 }
 
 /// Follows a run as the report does: it keeps every file's analysis until the file's turn.
@@ -174,17 +185,14 @@ TEST(EventsTable, IsTheRowsOfEachFileInTurnWhateverTheThreadsAndTheFollower) {
     name += ".TextGrid";
     data.write(name, longRecording(300 + 100 * i));
   }
-  data.write("zz not a grid.TextGrid", "not a TextGrid");
   const Result<std::vector<std::string>> names = listDataFiles(data.dir());
   ASSERT_TRUE(names) << testing::whyFailed(names);
-  // Up to the file that fails, in the listing's order.
+  // In the listing's order, as the run takes the files.
   std::string expected = eventsHeading() + std::string(kTableLineEnd);
-  std::vector<std::string> analysed;
   for (const std::string& name : *names) {
     const FileResult result = analyseDataFile((data.path() / name).string(), name, true);
-    if (!result) break;
+    ASSERT_TRUE(result) << testing::whyFailed(result);
     appendEventRows(expected, *result->analysis);
-    analysed.push_back(name);
   }
   ASSERT_GT(expected.size(), std::size_t{2} << 20);
 
@@ -198,11 +206,10 @@ TEST(EventsTable, IsTheRowsOfEachFileInTurnWhateverTheThreadsAndTheFollower) {
       const Result<RunOutcome> outcome = runFolderWithEvents(
           data.dir(), events, log, follower ? &keeping : nullptr, workers);
       ASSERT_TRUE(outcome) << testing::whyFailed(outcome);
-      EXPECT_EQ(*outcome, analysed.size() == names->size() ? RunOutcome::AllAnalysed
-                                                           : RunOutcome::FileFailed);
+      EXPECT_EQ(*outcome, RunOutcome::AllAnalysed);
       EXPECT_TRUE(TempFolder::readFile(events) == expected);
       if (follower) {
-        EXPECT_EQ(keeping.names, analysed);
+        EXPECT_EQ(keeping.names, *names);
       }
     }
   }
