@@ -13,6 +13,13 @@ namespace fluency {
 /// Independent of the locale.
 std::string formatReal(double value);
 
+/// The most bytes formatReal's text of any value takes.
+inline constexpr std::size_t kRealCharsBound = 32;
+
+/// Writes formatReal's text of value at out, which has room for kRealCharsBound bytes; gives
+/// the end of the text.
+char* writeReal(char* out, double value);
+
 /// Appends formatReal's text of value to out, without a string of its own.
 void appendReal(std::string& out, double value);
 
