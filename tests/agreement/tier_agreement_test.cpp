@@ -23,19 +23,8 @@ namespace {
 
 using testing::Tier;
 
-TierItems itemsOf(const std::vector<Tier>& tiers) {
-  TierItems items;
-  const Result<TierContents> read = readTierText(testing::textGrid(tiers), "x.TextGrid", &items);
-  EXPECT_TRUE(read) << (read ? "" : read.failure().text);
-  return items;
-}
-
-Tier& tierNamed(std::vector<Tier>& tiers, const std::string& name) {
-  for (Tier& tier : tiers) {
-    if (tier.name == name) return tier;
-  }
-  throw std::logic_error("no tier " + name);
-}
+using testing::itemsOf;
+using testing::tierNamed;
 
 /// The tier table's cells for the comparison, as the pooled row writes them.
 std::string cellsOf(const TierAgreement& tiers) {
