@@ -47,8 +47,8 @@ function sortRows(order, rows, col, dir) {
 }
 // A copy of cells of a table whose rows are drawn from data: the exact texts of the cells
 // selected, tab-separated, a row per line, with the titles selected first. titles: the
-// heading cells in the table's column order; exactOf(tr, j): the exact text of cell j of a
-// drawn row, or null for a row that holds no data (a spacer). Returns false when the
+// heading cells in the table's column order; exactOf(tr, j): the exact text of cell j of a row
+// of the table's body or foot, or null for a row that holds no data (a spacer). Returns false when the
 // selection is not in the table.
 function copyCells(ev, table, titles, exactOf) {
   var sel = window.getSelection();
@@ -56,8 +56,8 @@ function copyCells(ev, table, titles, exactOf) {
   var lines = [];
   var chosen = titles.filter(function (th) { return sel.containsNode(th, true); });
   if (chosen.length) lines.push(chosen.map(function (th) { return th.textContent; }).join('\t'));
-  Array.prototype.forEach.call(table.tBodies[0].rows, function (tr) {
-    if (exactOf(tr, 0) === null || !sel.containsNode(tr, true)) return;
+  Array.prototype.forEach.call(table.rows, function (tr) {
+    if (tr.parentNode === table.tHead || exactOf(tr, 0) === null || !sel.containsNode(tr, true)) return;
     var cells = [];
     for (var j = 0; j < tr.cells.length; ++j) {
       if (sel.containsNode(tr.cells[j], true)) cells.push(exactOf(tr, j));
