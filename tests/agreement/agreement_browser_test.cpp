@@ -19,6 +19,7 @@
 namespace fluency {
 namespace {
 
+using testing::elementText;
 using testing::TempFolder;
 
 std::string chromium;
@@ -83,14 +84,6 @@ TEST(AgreementInBrowser, ShadesEveryDisagreementOnBothTimelines) {
   browse(url + "#all", "--screenshot=" + quoted(pair), scratch, 4200);
   EXPECT_TRUE(std::filesystem::file_size(plot) > 1000 && std::filesystem::file_size(pair) > 1000);
   std::printf("screenshots: %s %s\n", plot.c_str(), pair.c_str());
-}
-
-/// The text of the element with the given id in a dumped DOM (up to its first child).
-std::string elementText(const std::string& dom, const std::string& id) {
-  const std::regex pattern("id=\"" + id + "\"[^>]*>([^<]*)<");
-  std::smatch match;
-  if (!std::regex_search(dom, match, pattern)) return "(none)";
-  return match[1];
 }
 
 // 154 pairs, one of them left out: the tier table draws the rows in view, each linking to its

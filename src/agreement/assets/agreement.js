@@ -44,7 +44,7 @@ if (tierTable && tierData) {
     return row.map(function (t, c) { return c === 0 ? t : rounded(t); });
   });
   var tierOrder = tierRows.map(function (r, i) { return i; }), tierShown = tierOrder;
-  var tierSortCol = -1, tierSortDir = 1, tierFilter = '';
+  var tierFilter = '';
   // The columns are as wide as with every row laid out: a few rows that the reader never sees
   // (visibility: collapse, which keeps a row's part in the columns' widths) hold the widest
   // texts of each column, measured with the cells' fonts.
@@ -119,17 +119,7 @@ if (tierTable && tierData) {
     tierFilter = ev.target.value;
     refreshTier();
   });
-  tierTable.tHead.addEventListener('click', function (ev) {
-    var th = ev.target.closest('th');
-    if (!th) return;
-    var col = th.cellIndex;
-    tierSortDir = col === tierSortCol ? -tierSortDir : 1;
-    tierSortCol = col;
-    H.sortRows(tierOrder, tierRows, col, tierSortDir);
-    Array.prototype.forEach.call(tierHeads, function (cell) { cell.removeAttribute('aria-sort'); });
-    th.setAttribute('aria-sort', tierSortDir > 0 ? 'ascending' : 'descending');
-    refreshTier();
-  });
+  H.sortOnClick(tierTable.tHead, tierOrder, tierRows, refreshTier);
   document.addEventListener('copy', function (ev) {
     H.copyCells(ev, tierTable, Array.prototype.slice.call(tierHeads), function (tr, j) {
       if (tr === pooled) return j === 0 ? tr.cells[0].textContent : tr.cells[j].title;

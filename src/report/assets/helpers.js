@@ -45,6 +45,22 @@ function sortRows(order, rows, col, dir) {
     return keys[x] < keys[y] ? -dir : dir;
   });
 }
+// Sorts order by the column whose title in head (a table's head) is clicked, and again in
+// reverse at a second click, marks the title with aria-sort, then calls refresh().
+function sortOnClick(head, order, rows, refresh) {
+  var sortCol = -1, sortDir = 1;
+  head.addEventListener('click', function (ev) {
+    var th = ev.target.closest('th');
+    if (!th) return;
+    var col = th.cellIndex;
+    sortDir = col === sortCol ? -sortDir : 1;
+    sortCol = col;
+    sortRows(order, rows, col, sortDir);
+    Array.prototype.forEach.call(th.parentNode.cells, function (cell) { cell.removeAttribute('aria-sort'); });
+    th.setAttribute('aria-sort', sortDir > 0 ? 'ascending' : 'descending');
+    refresh();
+  });
+}
 // A copy of cells of a table whose rows are drawn from data: the exact texts of the cells
 // selected, tab-separated, a row per line, with the titles selected first. titles: the
 // heading cells in the table's column order; exactOf(tr, j): the exact text of cell j of a row
@@ -69,5 +85,6 @@ function copyCells(ev, table, titles, exactOf) {
   ev.preventDefault();
   return true;
 }
-return {esc: esc, rounded: rounded, numKey: numKey, sortRows: sortRows, copyCells: copyCells};
+return {esc: esc, rounded: rounded, numKey: numKey, sortRows: sortRows, sortOnClick: sortOnClick,
+  copyCells: copyCells};
 })();

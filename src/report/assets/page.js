@@ -47,7 +47,7 @@ var ROW_H = 20;
 if (table && table.tHead) {
   var wrap = table.parentNode, tbody = table.tBodies[0], heads = table.tHead.rows[0].cells;
   var order = tableRows.map(function (r, i) { return i; }), shown = order;
-  var sortCol = -1, sortDir = 1, filterText = '';
+  var filterText = '';
   var columns = heads.length;
   var groupOf = [];
   GROUPS.forEach(function (g, gi) { g.cols.forEach(function (c) { groupOf[c] = gi; }); });
@@ -140,17 +140,7 @@ if (table && table.tHead) {
       refresh();
     });
   }
-  table.tHead.addEventListener('click', function (ev) {
-    var th = ev.target.closest('th');
-    if (!th) return;
-    var col = th.cellIndex;
-    sortDir = col === sortCol ? -sortDir : 1;
-    sortCol = col;
-    H.sortRows(order, tableRows, col, sortDir);
-    Array.prototype.forEach.call(th.parentNode.cells, function (cell) { cell.removeAttribute('aria-sort'); });
-    th.setAttribute('aria-sort', sortDir > 0 ? 'ascending' : 'descending');
-    refresh();
-  });
+  H.sortOnClick(table.tHead, order, tableRows, refresh);
   // A copy of cells of the table gives their exact values, tab-separated, a row per line.
   document.addEventListener('copy', function (ev) {
     H.copyCells(ev, table, visible.map(function (c) { return heads[c]; }), function (tr, j) {
