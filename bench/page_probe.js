@@ -6,7 +6,8 @@
 // It prints one line of JSON: first paint and first contentful paint (the browser's own paint
 // timing, from the start of the navigation), ready (the page's script done), shown (the first
 // frame painted after it), and with --sort the time from a click on a column title to the
-// next painted frame, sorted again in reverse, and a filter typed; with --jump the time from
+// next painted frame, sorted again in reverse, and a filter typed (the report's table, or the
+// agreement page's tier table); with --jump the time from
 // following the link of the last file to the frame that shows its timeline drawn. With
 // --profile N it also prints the N functions that took the most time while the page opened.
 // --hash H opens PAGE#H; --shot PNG then saves a screenshot of the window once the timelines in
@@ -163,9 +164,13 @@ async function main() {
     Object.assign(result, await evaluate(`(async function () {
       ${FRAME}
       async function timed(action) { var t0 = performance.now(); action(); await frame(); return performance.now() - t0; }
-      var th = document.querySelector('#measures thead th:nth-child(12)');
-      var filter = document.getElementById('filter');
+      // The report's table, else the agreement page's tier table.
+      var th = document.querySelector('#measures thead th:nth-child(12)') ||
+        document.querySelector('#tier-table thead th:nth-child(12)');
+      var filter = document.getElementById('filter') || document.getElementById('tier-filter');
       var out = {};
+      // A page written before the tier table could be sorted and filtered: nothing to time.
+      if (!th || !filter) return out;
       out.sort = await timed(function () { th.click(); });
       out.sortReverse = await timed(function () { th.click(); });
       out.filter = await timed(function () { filter.value = '1'; filter.dispatchEvent(new Event('input')); });
