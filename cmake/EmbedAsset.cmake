@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: MIT
 # Turns a file into a C++ source that defines `std::string_view FUNCTION()` in NAMESPACE,
 # returning the file's bytes unchanged (or several files', one after the other). Run as a script:
-#   cmake -DINPUT=file -DOUTPUT=file.cpp -DFUNCTION=name -DNAMESPACE=ns -P EmbedAsset.cmake
+#   cmake -DINPUT=file [-DINPUT1=next ...] -DOUTPUT=file.cpp -DFUNCTION=name -DNAMESPACE=ns \
+#         -P EmbedAsset.cmake
 # The bytes go in as a char array rather than a string literal: compilers cap the length of
 # a literal, and no byte of the file needs escaping.
 foreach(var INPUT OUTPUT FUNCTION NAMESPACE)
@@ -10,8 +11,14 @@ foreach(var INPUT OUTPUT FUNCTION NAMESPACE)
   endif()
 endforeach()
 
-# INPUT may be several files joined by "|": their bytes one after the other.
-string(REPLACE "|" ";" inputs "${INPUT}")
+# INPUT1, INPUT2, ..., when given, are files whose bytes follow INPUT's.
+set(inputs "${INPUT}")
+foreach(i RANGE 1 99)
+  if(NOT DEFINED INPUT${i})
+    break()
+  endif()
+  list(APPEND inputs "${INPUT${i}}")
+endforeach()
 set(hex "")
 set(inputName "")
 foreach(input IN LISTS inputs)
