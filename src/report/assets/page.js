@@ -4,6 +4,10 @@
 // how many timelines it drew and any error it met.
 (function () {
 'use strict';
+// The files' sections, hidden while the browser read the page (laid out once, now, and not
+// again with every piece it read).
+var filesEl = document.getElementById('files');
+if (filesEl) filesEl.removeAttribute('hidden');
 var body = document.body;
 var statusEl = document.getElementById('status');
 var errors = [];
