@@ -490,8 +490,8 @@ AgreementSummary agreementOperation(const AgreementOptions& options,
         annotatorPageSection(*agreement, summaryMeasures, options.summaryIcc, record);
     const Result<void> written =
         writeOutputText(*reportPath, folders, report::isReportPage,
-                        agreementPage(agreement->pairs.front().agreement, folders[0], folders[1],
-                                      options.settings, section, folders.size()));
+                        agreementPage(agreement->pairs.front().agreement, folders,
+                                      options.settings, section));
     if (!written) {
       summary.failure = "cannot write the report " + *reportPath + ": " + written.failure().text;
       return summary;

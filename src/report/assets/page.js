@@ -4,6 +4,10 @@
 // how many timelines it drew and any error it met.
 (function () {
 'use strict';
+// The files' sections, hidden while the browser read the page (laid out once, now, and not
+// again with every piece it read).
+var filesEl = document.getElementById('files');
+if (filesEl) filesEl.removeAttribute('hidden');
 var body = document.body;
 var statusEl = document.getElementById('status');
 var errors = [];
@@ -23,11 +27,8 @@ function noteError(e) {
 }
 window.addEventListener('error', function (ev) { noteError(ev.message + ' (line ' + ev.lineno + ')'); });
 
-function esc(s) {
-  return String(s).replace(/[&<>"']/g, function (c) {
-    return c === '&' ? '&amp;' : c === '<' ? '&lt;' : c === '>' ? '&gt;' : c === '"' ? '&quot;' : '&#39;';
-  });
-}
+// Escaping, rounding, sorting and copying: helpers.js, embedded before this script.
+var H = talvexHelpers, esc = H.esc;
 function sec(t) { return String(+t.toFixed(6)); }
 // The annotation scheme, written by the report beside the files' data: the tiers, the pause
 // categories and placements, the disfluency codes, how each item's code is laid out, what the
@@ -39,24 +40,8 @@ var SCHEME = JSON.parse(document.getElementById('scheme').textContent);
 // (numbers as numbers, N/A last), filtered by file name, its measure groups shown or hidden.
 // The cells show each value rounded for reading; the exact text of measures.csv is the cell's
 // title and is what a copy or the CSV download gives.
-function numKey(t) {
-  if (t === 'inf') return Infinity;
-  if (t === '-inf') return -Infinity;
-  if (t === 'N/A' || t === 'nan' || t === '') return NaN;
-  return Number(t);
-}
-// A real with four significant digits (never fewer than its whole digits), trailing zeros
-// dropped but one kept after the point; counts, N/A, inf and nan as they stand.
-function rounded(t) {
-  if (!/[.e]/.test(t) || t === 'nan') return t;
-  var v = Number(t), a = Math.abs(v);
-  if (!isFinite(v) || v === 0) return t;
-  if (a < 1e-4 || a >= 1e15) {
-    return v.toExponential(3).replace(/\.?0+e/, 'e').replace(/e([+-])(\d)$/, 'e$10$2');
-  }
-  var s = v.toFixed(Math.max(1, 3 - Math.floor(Math.log10(a))));
-  return s.replace(/(\.\d*?)0+$/, '$1').replace(/\.$/, '.0');
-}
+// The report writes the exponent of a rounded value with two digits at least.
+function rounded(t) { return H.rounded(t, true); }
 // The measure groups, each with its columns (the measures by number, then the slip count).
 var GROUPS = SCHEME.groups;
 var table = document.getElementById('measures');
@@ -66,7 +51,7 @@ var ROW_H = 20;
 if (table && table.tHead) {
   var wrap = table.parentNode, tbody = table.tBodies[0], heads = table.tHead.rows[0].cells;
   var order = tableRows.map(function (r, i) { return i; }), shown = order;
-  var sortCol = -1, sortDir = 1, filterText = '';
+  var filterText = '';
   var columns = heads.length;
   var groupOf = [];
   GROUPS.forEach(function (g, gi) { g.cols.forEach(function (c) { groupOf[c] = gi; }); });
@@ -159,44 +144,13 @@ if (table && table.tHead) {
       refresh();
     });
   }
-  var collator = new Intl.Collator(undefined, {numeric: true});
-  table.tHead.addEventListener('click', function (ev) {
-    var th = ev.target.closest('th');
-    if (!th) return;
-    var col = th.cellIndex;
-    sortDir = col === sortCol ? -sortDir : 1;
-    sortCol = col;
-    var keys = tableRows.map(function (row) { return col === 0 ? row[0] : numKey(row[col]); });
-    order.sort(function (x, y) {
-      if (col === 0) return sortDir * collator.compare(keys[x], keys[y]) || x - y;
-      var xn = keys[x] !== keys[x], yn = keys[y] !== keys[y];
-      if (xn || yn) return xn === yn ? x - y : (xn ? 1 : -1);
-      if (keys[x] === keys[y]) return x - y;
-      return keys[x] < keys[y] ? -sortDir : sortDir;
-    });
-    Array.prototype.forEach.call(th.parentNode.cells, function (cell) { cell.removeAttribute('aria-sort'); });
-    th.setAttribute('aria-sort', sortDir > 0 ? 'ascending' : 'descending');
-    refresh();
-  });
+  H.sortOnClick(table.tHead, order, tableRows, refresh);
   // A copy of cells of the table gives their exact values, tab-separated, a row per line.
   document.addEventListener('copy', function (ev) {
-    var sel = window.getSelection();
-    if (!sel || !sel.rangeCount || sel.isCollapsed || !sel.containsNode(table, true)) return;
-    var lines = [];
-    var titles = visible.filter(function (c) { return sel.containsNode(heads[c], true); });
-    if (titles.length) lines.push(titles.map(function (c) { return heads[c].textContent; }).join('\t'));
-    Array.prototype.forEach.call(tbody.rows, function (tr) {
+    H.copyCells(ev, table, visible.map(function (c) { return heads[c]; }), function (tr, j) {
       var n = +tr.getAttribute('data-n');
-      if (!n || !sel.containsNode(tr, true)) return;
-      var cells = [];
-      for (var j = 0; j < tr.cells.length; ++j) {
-        if (sel.containsNode(tr.cells[j], true)) cells.push(tableRows[n - 1][visible[j]]);
-      }
-      lines.push(cells.join('\t'));
+      return n ? tableRows[n - 1][visible[j]] : null;
     });
-    if (!lines.length || !ev.clipboardData) return;
-    ev.clipboardData.setData('text/plain', lines.join('\n') + '\n');
-    ev.preventDefault();
   });
   // The CSV download: the rows and columns shown, in the order shown, with exact values.
   var csvField = function (t) { return /[",\r\n]/.test(t) ? '"' + t.replace(/"/g, '""') + '"' : t; };
@@ -458,6 +412,13 @@ Timeline.prototype.focus = function (a, b) {
 Timeline.prototype.safeDraw = function () {
   try { this.draw(); } catch (e) { noteError(e); }
 };
+// What another page draws over every timeline (the agreement page: its disagreements), added
+// through talvexReport.addOverlay(overlay): at each drawing, after the rows and the marked
+// item, overlay(timeline, out, view) pushes SVG text onto out, the drawing's pieces. view: a
+// and b (the times at the window's edges, s), width (px), pps (pixels per second) and height
+// (px) of the drawing; timeline.host is the element the timeline is drawn in. Timelines drawn
+// before an overlay is added are drawn with it at their next drawing (safeDraw()).
+var overlays = [];
 // One visible window [a, b]: the axis, then each row. left: how far the timeline is scrolled
 // sideways, when known (asking the browser lays out the page).
 Timeline.prototype.draw = function (left) {
@@ -477,6 +438,9 @@ Timeline.prototype.draw = function (left) {
         (Math.min(x1, W + 4) - Math.max(x0, -4) + 6).toFixed(1), '" height="', HEIGHT - 20,
         '" pointer-events="none"/>');
     }
+  }
+  for (var o = 0; o < overlays.length; ++o) {
+    overlays[o](this, out, {a: a, b: b, width: W, pps: pps, height: HEIGHT});
   }
   this.g.innerHTML = out.join('');
   this.info.textContent = 'showing ' + sec(Math.max(a, this.t0)) + '\u2013' + sec(Math.min(b, this.t1)) +
@@ -733,8 +697,11 @@ switches.forEach(function (part) {
   th.click();
   if (m[2]) th.click();
 });
-// The agreement page shades its disagreements on the same timelines.
-window.talvexReport = {Timeline: Timeline, ensure: ensure};
+// The agreement page shades its disagreements on the same timelines: ensure(host) draws the
+// timeline of a .tl element at once and returns it, addOverlay (above) adds to every drawing.
+window.talvexReport = {
+  Timeline: Timeline, ensure: ensure, addOverlay: function (overlay) { overlays.push(overlay); }
+};
 showStatus();
 statusEl.setAttribute('data-state', 'ready');
 })();
