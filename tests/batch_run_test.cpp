@@ -329,20 +329,20 @@ TEST(BatchRun, ThePerFileStepReturnsTheRowOrTheFailureAndWritesNoLog) {
   TempFolder folder;
   folder.write("a.TextGrid", workedExample());
   folder.write("b.TextGrid", withoutSent());
-  const FileResult plain = analyseDataFile(folder.dir() + "a.TextGrid", "a.TextGrid");
+  const RowResult plain = analyseDataFile(folder.dir() + "a.TextGrid", "a.TextGrid");
   ASSERT_TRUE(plain);
   EXPECT_EQ(plain->row + kTableLineEnd, workedRow("a"));
   EXPECT_FALSE(plain->analysis);
-  const FileResult kept = analyseDataFile(folder.dir() + "a.TextGrid", "a.TextGrid", true);
+  const RowResult kept = analyseDataFile(folder.dir() + "a.TextGrid", "a.TextGrid", true);
   ASSERT_TRUE(kept);
   EXPECT_EQ(kept->row, plain->row);
   ASSERT_TRUE(kept->analysis);
   EXPECT_EQ(kept->analysis->name, "a.TextGrid");
   EXPECT_EQ(kept->analysis->tiers.SYLL.size(), 9u);
-  const FileResult failed = analyseDataFile(folder.dir() + "b.TextGrid", "b.TextGrid", true);
+  const RowResult failed = analyseDataFile(folder.dir() + "b.TextGrid", "b.TextGrid", true);
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.failure(), (Diagnostic{"", 0, "SENT tier not found"}));
-  const FileResult missing = analyseDataFile(folder.dir() + "c.TextGrid", "c.TextGrid");
+  const RowResult missing = analyseDataFile(folder.dir() + "c.TextGrid", "c.TextGrid");
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.failure().file, "c.TextGrid");
 }

@@ -50,7 +50,7 @@ std::string everyKindOfItem() {
 TEST(EventsTable, WritesEveryKindOfItemAsTheAnalysisSawIt) {
   TempFolder data;
   data.write("all kinds.TextGrid", everyKindOfItem());
-  const FileResult result =
+  const RowResult result =
       analyseDataFile((data.path() / "all kinds.TextGrid").string(), "all kinds.TextGrid", true);
   ASSERT_TRUE(result) << testing::whyFailed(result);
   std::string rows;
@@ -190,7 +190,7 @@ TEST(EventsTable, IsTheRowsOfEachFileInTurnWhateverTheThreadsAndTheFollower) {
   // In the listing's order, as the run takes the files.
   std::string expected = eventsHeading() + std::string(kTableLineEnd);
   for (const std::string& name : *names) {
-    const FileResult result = analyseDataFile((data.path() / name).string(), name, true);
+    const RowResult result = analyseDataFile((data.path() / name).string(), name, true);
     ASSERT_TRUE(result) << testing::whyFailed(result);
     appendEventRows(expected, *result->analysis);
   }

@@ -119,7 +119,7 @@ ResponseOutcome analyseResponse(const AgreementInput& input, const Response& res
   // so that they grow once per thread rather than for every file.
   thread_local std::vector<TierItems> kept;
   if (kept.size() < k) kept.resize(k);
-  std::vector<std::optional<FileResult>> analysed(k);
+  std::vector<std::optional<RowResult>> analysed(k);
   std::vector<const TierItems*> items(k, nullptr);
   ResponseOutcome outcome;
   outcome.numbers.resize(k);

@@ -187,7 +187,7 @@ void keepSpareLists(FileAnalysis& analysis) {
 /// A file's result with what the observer prepared of it, made on any thread; the run's thread
 /// commits it in listing order.
 struct PreparedResult {
-  FileResult result;
+  RowResult result;
   std::unique_ptr<RunObserver::Note> note;
 };
 
@@ -195,7 +195,7 @@ PreparedResult prepareFile(const std::string& path, std::string_view name,
                            const RunObserver* observer, IdentifierForm form) {
   const bool keep = observer != nullptr && observer->keepsAnalyses();
   PreparedResult prepared{analyseDataFile(path, name, keep, form), nullptr};
-  FileResult& result = prepared.result;
+  RowResult& result = prepared.result;
   if (keep && result && result->analysis) {
     try {
       prepared.note = observer->prepare(*result->analysis);
@@ -215,7 +215,7 @@ PreparedResult prepareFile(const std::string& path, std::string_view name,
 /// observer's call. Gives the row text, or the failure the log now holds. An observer that
 /// cannot take the file fails it, as a file that cannot be analysed: one diagnostic in the log.
 Result<std::string> commitFile(std::string_view name, PreparedResult& prepared, RunReporter& run) {
-  FileResult& result = prepared.result;
+  RowResult& result = prepared.result;
   if (!result) {
     run.fileFailed(name, result.failure());
     return result.failure();
@@ -315,7 +315,7 @@ std::string identifierCell(std::string_view fileName) {
   return cell;
 }
 
-FileResult analyseDataFile(const std::string& path, std::string_view name, bool keepAnalysis,
+RowResult analyseDataFile(const std::string& path, std::string_view name, bool keepAnalysis,
                            IdentifierForm form) {
   try {
     // The items and the judgements are gathered only when asked for.
@@ -334,7 +334,7 @@ FileResult analyseDataFile(const std::string& path, std::string_view name, bool 
                         "the name holds a character that the table's encoding cannot represent; "
                         "rename the file"};
     }
-    AnalysedFile result;
+    RowAndAnalysis result;
     result.row = form == IdentifierForm::plain ? plainIdentifierCell(*tableName)
                                                : identifierCell(*tableName);
     for (const MeasureValue& value : *measures) {

@@ -76,14 +76,15 @@ class RunObserver {
   virtual void stopped(const Diagnostic& why) = 0;
 };
 
-/// What the per-file step gives for a data file it analysed.
-struct AnalysedFile {
+/// What the per-file step gives for a data file it analysed: its row, and what the analysis
+/// saw when that was asked for.
+struct RowAndAnalysis {
   std::string row;                       ///< the row text without a line end
   std::optional<FileAnalysis> analysis;  ///< what the analysis saw, when asked for
 };
 
-/// A data file's outcome: its row, or why it could not be analysed.
-using FileResult = Result<AnalysedFile>;
+/// A data file's outcome: its row (and analysis), or why it could not be analysed.
+using RowResult = Result<RowAndAnalysis>;
 
 /// The line end of the tables this program writes: Windows programs expect CR LF.
 #ifdef _WIN32
@@ -145,7 +146,7 @@ std::string plainIdentifierCell(std::string_view fileName);
 /// diagnostics), or its diagnostic; with keepAnalysis, also what the analysis saw.
 /// Writes nothing to the log (the run writes the diagnostic) and touches nothing shared, so
 /// files may be analysed at once.
-FileResult analyseDataFile(const std::string& path, std::string_view name,
+RowResult analyseDataFile(const std::string& path, std::string_view name,
                            bool keepAnalysis = false,
                            IdentifierForm form = IdentifierForm::formula);
 

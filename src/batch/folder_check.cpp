@@ -184,7 +184,7 @@ std::vector<SkippedName> skippedNames(const std::string& folder) {
 
 FileCheck checkDataFile(const std::string& path, std::string_view name) {
   FileCheck check;
-  const FileResult result = analyseDataFile(path, name, true);
+  const RowResult result = analyseDataFile(path, name, true);
   if (!result) {
     check.failure = result.failure();
     try {

@@ -250,7 +250,7 @@ std::string section(std::string_view name, std::size_t index, std::string_view s
 }
 
 /// Everything of a file's part of the page that does not depend on its place in the run.
-struct PreparedFile final : RunObserver::Note {
+struct PreparedSection final : RunObserver::Note {
   std::string name;
   std::string row;
   std::string slips;
@@ -276,7 +276,7 @@ void RunReport::listed(const std::vector<std::string>& names) {
 
 std::unique_ptr<RunObserver::Note> RunReport::prepare(const FileAnalysis& analysis) const {
   const FileReport file = describeFile(analysis);
-  auto prepared = std::make_unique<PreparedFile>();
+  auto prepared = std::make_unique<PreparedSection>();
   prepared->name = file.name;
   appendRow(prepared->row, file);
   prepared->slips = slipList(file);
@@ -287,8 +287,8 @@ std::unique_ptr<RunObserver::Note> RunReport::prepare(const FileAnalysis& analys
 
 void RunReport::analysed(const FileAnalysis& analysis, std::unique_ptr<Note> note) {
   ++reached_;
-  if (dynamic_cast<PreparedFile*>(note.get()) == nullptr) note = prepare(analysis);
-  PreparedFile& file = static_cast<PreparedFile&>(*note);
+  if (dynamic_cast<PreparedSection*>(note.get()) == nullptr) note = prepare(analysis);
+  PreparedSection& file = static_cast<PreparedSection&>(*note);
   const std::size_t index = files_.size() + 1;
   std::string text = section(file.name, index, file.slips, file.timeline);
   files_.push_back({std::move(file.name), std::move(file.row), std::move(text), file.slipCounts});
@@ -354,7 +354,7 @@ void RunReport::writePage(Sink&& sink) const {
     } else if (slot == "notice") {
       out = notice();
     } else if (slot == "sections") {
-      for (const KeptFile& file : files_) sink(file.section);
+      for (const PageEntry& file : files_) sink(file.section);
     } else {
       out = schemeSlot(slot);
     }
@@ -368,7 +368,7 @@ std::string RunReport::notice() const {
     return std::to_string(n) + (n == 1 ? " file" : " files");
   };
   if (!failedFiles_.empty()) {
-    const FailedFile& failed = failedFiles_.front();
+    const PageFailure& failed = failedFiles_.front();
     out += "<div class=\"notice\" id=\"stopped\"><p><b>The run stopped at ";
     appendHtml(out, failed.name);
     out += "</b>, which could not be analysed";
@@ -431,7 +431,7 @@ std::string RunReport::notice() const {
 std::string RunReport::slipSummary() const {
   std::size_t total = 0;
   std::size_t files = 0;
-  for (const KeptFile& file : files_) {
+  for (const PageEntry& file : files_) {
     std::size_t n = 0;
     for (const std::size_t count : file.slipCounts) n += count;
     total += n;

@@ -47,13 +47,15 @@ class RunReport final : public RunObserver {
   std::string page() const;
 
  private:
-  struct KeptFile {
+  /// An analysed file's part of the page.
+  struct PageEntry {
     std::string name;     ///< valid UTF-8
     std::string row;      ///< the table row: a JSON array of the name, the 64 values, the slips
     std::string section;  ///< the file's section, with its timeline data
     SlipCounts slipCounts{};
   };
-  struct FailedFile {
+  /// A file that could not be analysed, as the page tells it.
+  struct PageFailure {
     std::string name;
     std::string diagnostic;  ///< its line in the log
   };
@@ -67,8 +69,8 @@ class RunReport final : public RunObserver {
 
   std::string folder_;
   std::string dataFolder_;  ///< the folder as the run was given it
-  std::vector<KeptFile> files_;
-  std::vector<FailedFile> failedFiles_;
+  std::vector<PageEntry> files_;
+  std::vector<PageFailure> failedFiles_;
   std::vector<SkippedName> skipped_;
   std::vector<std::string> listed_;      ///< the run's data files, valid UTF-8
   std::size_t reached_ = 0;              ///< how many of them the run has been through

@@ -187,7 +187,7 @@ TEST(FileReport, TheCheckFindsTheSlipsThatTheReportShows) {
   std::size_t slips = 0;
   for (const std::string& path : names) {
     SCOPED_TRACE(path);
-    const FileResult result = analyseDataFile(path, "t.TextGrid", true);
+    const RowResult result = analyseDataFile(path, "t.TextGrid", true);
     const FileCheck check = checkDataFile(path, "t.TextGrid");
     ASSERT_EQ(check.failure.has_value(), !result);
     if (!result) continue;
@@ -219,7 +219,7 @@ TEST(FileReport, ShowsExactlyWhatTheRowCounts) {
   for (const auto& [name, bytes] : files) {
     SCOPED_TRACE(name + "\n" + bytes.substr(0, 4000));
     folder.write(name, bytes);
-    const FileResult result = analyseDataFile(folder.dir() + name, name, true);
+    const RowResult result = analyseDataFile(folder.dir() + name, name, true);
     if (!result) continue;
     ++analysed;
     const FileReport file = describeFile(*result->analysis);
