@@ -17,6 +17,7 @@
 #include "batch/in_order.h"
 #include "common/file_access.h"
 #include "common/number_format.h"
+#include "common/thread_memory.h"
 
 namespace fluency {
 
@@ -117,7 +118,7 @@ ResponseOutcome analyseResponse(const AgreementInput& input, const Response& res
   const std::size_t k = input.folders.size();
   // Each thread keeps every folder's item lists from response to response: emptied, not freed,
   // so that they grow once per thread rather than for every file.
-  thread_local std::vector<TierItems> kept;
+  TALVEX_THREAD_MEMORY std::vector<TierItems> kept;
   if (kept.size() < k) kept.resize(k);
   std::vector<std::optional<RowResult>> analysed(k);
   std::vector<const TierItems*> items(k, nullptr);

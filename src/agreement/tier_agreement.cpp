@@ -9,6 +9,8 @@
 #include <iterator>
 #include <string_view>
 
+#include "common/thread_memory.h"
+
 namespace fluency {
 
 namespace {
@@ -550,12 +552,12 @@ PointMatch matchPoints(std::vector<double> a, std::vector<double> b, double tole
   // [first[i], last[i]]); outside it best(i, j) is a neighbour's value.
   const std::size_t n = a.size();
   // Each thread keeps its working lists from call to call: emptied, not freed.
-  thread_local std::vector<std::size_t> first;
-  thread_local std::vector<std::size_t> last;
-  thread_local std::vector<std::size_t> rowAt;
-  thread_local std::vector<std::uint8_t> choice;
-  thread_local std::vector<MatchScore> previous;
-  thread_local std::vector<MatchScore> current;
+  TALVEX_THREAD_MEMORY std::vector<std::size_t> first;
+  TALVEX_THREAD_MEMORY std::vector<std::size_t> last;
+  TALVEX_THREAD_MEMORY std::vector<std::size_t> rowAt;
+  TALVEX_THREAD_MEMORY std::vector<std::uint8_t> choice;
+  TALVEX_THREAD_MEMORY std::vector<MatchScore> previous;
+  TALVEX_THREAD_MEMORY std::vector<MatchScore> current;
   first.assign(n + 1, 0);
   last.assign(n + 1, 0);
   rowAt.assign(n + 2, 0);

@@ -10,6 +10,7 @@
 #include "analysis/text_decoding.h"
 #include "common/file_access.h"
 #include "common/real_from_chars.h"
+#include "common/thread_memory.h"
 
 namespace fluency {
 
@@ -665,7 +666,7 @@ Result<TierContents> readTierText(std::string bytes, std::string_view fileName,
 }
 
 Result<TierContents> readTiers(const std::string& path, TierItems* items) {
-  thread_local ReadMemory memory;
+  TALVEX_THREAD_MEMORY ReadMemory memory;
   std::string name = fileNameOf(path);
   const Result<void> read = readWholeFile(path, memory.bytes);
   Result<TierContents> tiers =

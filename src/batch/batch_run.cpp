@@ -138,6 +138,12 @@ Result<Entry> judgeTablePath(const std::string& path) {
   return judged;
 }
 
+#ifdef _WIN32
+// MinGW's runtime frees a thread_local's storage before running its destructor when the thread
+// ends (see common/thread_memory.h), so on Windows every analysis takes fresh lists.
+void takeSpareLists(TierItems&, MeasureDetails&) {}
+void keepSpareLists(FileAnalysis&) {}
+#else
 /// The lists of the last analysis that a thread let go, emptied: they keep their memory for the
 /// next file, so that a run that keeps its analyses does not take, fault in and give back fresh
 /// memory for every file.
@@ -183,6 +189,7 @@ void keepSpareLists(FileAnalysis& analysis) {
   }
   takeLists(spareLists.items, spareLists.details, analysis.items, analysis.details);
 }
+#endif
 
 /// A file's result with what the observer prepared of it, made on any thread; the run's thread
 /// commits it in listing order.
