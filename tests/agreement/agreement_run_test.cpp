@@ -19,6 +19,11 @@ namespace {
 
 using testing::TempFolder;
 
+/// The agreement on one measure, named as the measure table names it.
+const MeasureAgreement& on(const FolderAgreement& agreement, Measure measure) {
+  return agreement.measures[static_cast<std::size_t>(measure) - 1];
+}
+
 std::string example(const std::string& name) {
   return TempFolder::readFile(std::string(TALVEX_EXAMPLES) + "/" + name);
 }
@@ -68,7 +73,7 @@ TEST(AgreementRun, PairsByNameAndListsWhatItLeavesOut) {
       EXPECT_EQ(agreement->leftOut[i].name, expected[i].first);
       EXPECT_EQ(agreement->leftOut[i].why, expected[i].second);
     }
-    EXPECT_EQ(agreement->measures[0].figures.count, 2u);
+    EXPECT_EQ(on(*agreement, Measure::total_response_time).figures.count, 2u);
   }
 }
 
@@ -91,11 +96,11 @@ TEST(AgreementRun, LeavesOutPairsWithNotAvailableOnEitherSide) {
   }
   const Result<FolderAgreement> agreement = compareFolders(foldersOf(a, b), {});
   ASSERT_TRUE(agreement);
-  const MeasureAgreement& ratio = agreement->measures[6];
+  const MeasureAgreement& ratio = on(*agreement, Measure::correct_ASunit_rate);
   EXPECT_EQ(ratio.notAvailable, 2u);
   EXPECT_EQ(ratio.figures.count, 3u);
-  EXPECT_EQ(agreement->measures[0].notAvailable, 0u);
-  EXPECT_EQ(agreement->measures[0].figures.count, 5u);
+  EXPECT_EQ(on(*agreement, Measure::total_response_time).notAvailable, 0u);
+  EXPECT_EQ(on(*agreement, Measure::total_response_time).figures.count, 5u);
   const std::string table = measureAgreementTable(*agreement);
   EXPECT_NE(
       table.find("\n7. error-free AS-unit ratio,3,2,50.0,50.0,0.0,0.0,0.0,0.0,N/A,N/A,N/A,N/A\n"),
@@ -138,7 +143,7 @@ TEST(AgreementRun, AnInfiniteValueCountsAsNotAvailable) {
   const Result<FolderAgreement> agreement = compareFolders(foldersOf(a, b), {});
   ASSERT_TRUE(agreement);
   ASSERT_EQ(agreement->pairs.size(), 2u);
-  const MeasureAgreement& rate = agreement->measures[22];  // 23. speech rate
+  const MeasureAgreement& rate = on(*agreement, Measure::speech_rate);
   EXPECT_EQ(rate.notAvailable, 1u);
   EXPECT_EQ(rate.figures.count, 1u);
   for (const double value : rate.a) EXPECT_TRUE(std::isfinite(value));
@@ -214,7 +219,7 @@ TEST(AgreementRun, AFolderAgreesPerfectlyWithItself) {
     EXPECT_EQ(tiers->clausesSame, tiers->unitsMatched);
   }
   // The run's rows and the pooled row are defined where there is something to compare.
-  EXPECT_TRUE(agreement->measures[0].figures.icc.value);
+  EXPECT_TRUE(on(*agreement, Measure::total_response_time).figures.icc.value);
   EXPECT_TRUE(cohenKappa(agreement->pooled.pauses));
 }
 
