@@ -71,8 +71,10 @@ TierAgreement tiersOf(const Sums& counts) {
 
 using TierFigure = std::pair<const char*, std::function<Figure(const TierAgreement&)>>;
 
-const std::vector<TierFigure>& tierFigures() {
-  static const std::vector<TierFigure> figures = {
+constexpr std::size_t kTierFigures = 9;
+
+const std::array<TierFigure, kTierFigures>& tierFigures() {
+  static const std::array<TierFigure, kTierFigures> figures = {{
       {"SYLL F1", [](const TierAgreement& t) { return t.syllables.f1(); }},
       {"PAUS percent agreement", [](const TierAgreement& t) { return percentAgreement(t.pauses); }},
       {"PAUS kappa", [](const TierAgreement& t) { return cohenKappa(t.pauses); }},
@@ -83,7 +85,7 @@ const std::vector<TierFigure>& tierFigures() {
        [](const TierAgreement& t) { return percentAgreement(t.disfluencies); }},
       {"DYSF kappa", [](const TierAgreement& t) { return cohenKappa(t.disfluencies); }},
       {"SENT boundary F1", [](const TierAgreement& t) { return t.sentenceBoundaries.f1(); }},
-  };
+  }};
   return figures;
 }
 
@@ -116,6 +118,57 @@ double quantileOf(const std::vector<double>& sorted, double p) {
   return sorted[below] + (at - static_cast<double>(below)) * (sorted[above] - sorted[below]);
 }
 
+/// The generator of one round: the seed, then the round's number, mixed, so that a round draws
+/// the same files on any thread.
+SplitMix roundStream(std::uint64_t seed, std::size_t round) {
+  SplitMix seeding{seed};
+  return SplitMix{seeding.next() ^ (0xD1B54A32D192ED03ULL * (round + 1))};
+}
+
+/// The counts of every file, packed: only the places of Counts that some file holds above 0,
+/// a file's after another's.
+struct Columns {
+  std::vector<std::size_t> places;  ///< the places in Counts kept, in order
+  std::vector<std::uint32_t> packed;
+  bool narrow = false;  ///< no sum of as many counts as there are files passes 32 bits
+};
+
+Columns columnsOf(const std::vector<Counts>& counts) {
+  Columns columns;
+  Counts largest{};
+  for (const Counts& file : counts) {
+    for (std::size_t i = 0; i < kCountsPerPair; ++i) largest[i] = std::max(largest[i], file[i]);
+  }
+  columns.narrow = true;
+  for (std::size_t i = 0; i < kCountsPerPair; ++i) {
+    if (largest[i] == 0) continue;
+    columns.places.push_back(i);
+    columns.narrow = columns.narrow && std::uint64_t{largest[i]} * counts.size() <= UINT32_MAX;
+  }
+  columns.packed.reserve(counts.size() * columns.places.size());
+  for (const Counts& file : counts) {
+    for (const std::size_t place : columns.places) columns.packed.push_back(file[place]);
+  }
+  return columns;
+}
+
+/// The counts of a round: files drawn with replacement, as many as there are, their counts
+/// added up.
+template <typename Sum>
+Sums sumsOfRound(const Columns& columns, std::size_t files, SplitMix random) {
+  const std::size_t width = columns.places.size();
+  thread_local std::vector<Sum> sum;
+  sum.assign(width, 0);
+  const std::uint32_t* packed = columns.packed.data();
+  for (std::size_t n = 0; n < files; ++n) {
+    const std::uint32_t* drawn = packed + random.below(files) * width;
+    for (std::size_t i = 0; i < width; ++i) sum[i] += drawn[i];
+  }
+  Sums sums{};
+  for (std::size_t i = 0; i < width; ++i) sums[columns.places[i]] = sum[i];
+  return sums;
+}
+
 }  // namespace
 
 std::string_view bootstrapHeading() { return kBootstrapHeading; }
@@ -123,7 +176,7 @@ std::string_view bootstrapHeading() { return kBootstrapHeading; }
 std::vector<BootstrapInterval> bootstrapTierFigures(const std::vector<ComparedPair>& pairs,
                                                     const BootstrapSettings& settings,
                                                     unsigned threads) {
-  const std::vector<TierFigure>& figures = tierFigures();
+  const auto& figures = tierFigures();
   std::vector<BootstrapInterval> result;
   std::vector<Counts> counts;
   counts.reserve(pairs.size());
@@ -140,25 +193,23 @@ std::vector<BootstrapInterval> bootstrapTierFigures(const std::vector<ComparedPa
   }
   if (settings.rounds == 0 || pairs.empty()) return result;
 
+  // A round adds up as many files' counts as there are files: only the counts that some file
+  // has (a category pair nobody chose adds nothing), side by side, and in 32 bits when no sum
+  // of that many can pass them.
+  const Columns columns = columnsOf(counts);
+  const auto roundSums = columns.narrow ? &sumsOfRound<std::uint32_t> : &sumsOfRound<std::uint64_t>;
   std::vector<std::vector<double>> values(figures.size());
   const unsigned workers = threadsFor(settings.rounds, threads);
-  runInOrder<std::vector<Figure>>(
+  runInOrder<std::array<Figure, kTierFigures>>(
       settings.rounds, workers, 4 * workers, [] { return true; },
       [&](std::size_t round) {
-        // The round's own stream: the seed, then the round's number, mixed.
-        SplitMix seeding{settings.seed};
-        SplitMix random{seeding.next() ^ (0xD1B54A32D192ED03ULL * (round + 1))};
-        Sums sum{};
-        for (std::size_t n = 0; n < counts.size(); ++n) {
-          const Counts& drawn = counts[random.below(counts.size())];
-          for (std::size_t i = 0; i < kCountsPerPair; ++i) sum[i] += drawn[i];
-        }
-        const TierAgreement tiers = tiersOf(sum);
-        std::vector<Figure> roundFigures;
-        for (const auto& entry : figures) roundFigures.push_back(entry.second(tiers));
+        const TierAgreement tiers = tiersOf(roundSums(columns, counts.size(),
+                                                      roundStream(settings.seed, round)));
+        std::array<Figure, kTierFigures> roundFigures;
+        for (std::size_t f = 0; f < figures.size(); ++f) roundFigures[f] = figures[f].second(tiers);
         return roundFigures;
       },
-      [&](std::size_t, std::vector<Figure> roundFigures) {
+      [&](std::size_t, const std::array<Figure, kTierFigures>& roundFigures) {
         for (std::size_t f = 0; f < figures.size(); ++f) {
           if (roundFigures[f]) values[f].push_back(*roundFigures[f]);
         }
