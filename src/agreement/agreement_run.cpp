@@ -10,6 +10,7 @@
 #include <set>
 #include <optional>
 #include <utility>
+#include <variant>
 
 #include "analysis/speech_measures.h"
 #include "analysis/tier_reader.h"
@@ -270,58 +271,91 @@ std::string whyLeftOut(const Response& response, const ResponseOutcome& outcome,
   return why;
 }
 
-/// Each measure's agreement over the pairs of values, in the pairs' order.
-void measureAgreements(const std::vector<std::pair<MeasureNumbers, MeasureNumbers>>& values,
-                       std::array<MeasureAgreement, kMeasureCount>& measures) {
-  for (std::size_t m = 0; m < kMeasureCount; ++m) {
-    MeasureAgreement& result = measures[m];
-    for (std::size_t p = 0; p < values.size(); ++p) {
-      const auto& [numbersA, numbersB] = values[p];
-      if (!numbersA.available[m] || !numbersB.available[m]) {
-        ++result.notAvailable;
-        continue;
-      }
-      result.a.push_back(numbersA.value[m]);
-      result.b.push_back(numbersB.value[m]);
-      result.pair.push_back(p);
+/// One measure's agreement over the pairs of values, in the pairs' order.
+MeasureAgreement measureAgreement(
+    const std::vector<std::pair<MeasureNumbers, MeasureNumbers>>& values, std::size_t m) {
+  MeasureAgreement result;
+  result.a.reserve(values.size());
+  result.b.reserve(values.size());
+  result.pair.reserve(values.size());
+  for (std::size_t p = 0; p < values.size(); ++p) {
+    const auto& [numbersA, numbersB] = values[p];
+    if (!numbersA.available[m] || !numbersB.available[m]) {
+      ++result.notAvailable;
+      continue;
     }
-    result.figures = pairedAgreement(result.a, result.b);
+    result.a.push_back(numbersA.value[m]);
+    result.b.push_back(numbersB.value[m]);
+    result.pair.push_back(p);
   }
+  result.figures = pairedAgreement(result.a, result.b);
+  result.spearman = spearmanCorrelation(result.a, result.b);
+  result.limits = limitsOfAgreementIntervals(result.a, result.b);
+  return result;
 }
 
-/// Each measure's agreement among all the folders, over the responses compared in all.
-void raterMeasureAgreements(const std::vector<std::vector<MeasureNumbers>>& values,
-                            std::size_t k, std::array<RaterMeasureAgreement, kMeasureCount>& out) {
+/// One measure's agreement among all the folders, over the responses compared in all.
+RaterMeasureAgreement raterMeasureAgreement(const std::vector<std::vector<MeasureNumbers>>& values,
+                                            std::size_t k, std::size_t m) {
+  RaterMeasureAgreement result;
   std::vector<double> table;
   std::vector<std::optional<double>> cells;
-  for (std::size_t m = 0; m < kMeasureCount; ++m) {
-    RaterMeasureAgreement& result = out[m];
-    table.clear();
-    cells.clear();
-    for (const std::vector<MeasureNumbers>& response : values) {
-      bool everywhere = true;
-      for (const MeasureNumbers& numbers : response) {
-        everywhere = everywhere && numbers.available[m];
-        cells.push_back(numbers.available[m] ? std::optional(numbers.value[m]) : std::nullopt);
-      }
-      if (!everywhere) {
-        ++result.notAvailable;
-        continue;
-      }
-      for (const MeasureNumbers& numbers : response) table.push_back(numbers.value[m]);
+  table.reserve(values.size() * k);
+  cells.reserve(values.size() * k);
+  for (const std::vector<MeasureNumbers>& response : values) {
+    bool everywhere = true;
+    for (const MeasureNumbers& numbers : response) {
+      everywhere = everywhere && numbers.available[m];
+      cells.push_back(numbers.available[m] ? std::optional(numbers.value[m]) : std::nullopt);
     }
-    result.count = table.size() / k;
-    result.means.assign(k, std::nullopt);
-    if (result.count > 0) {
-      for (std::size_t f = 0; f < k; ++f) {
-        double sum = 0.0;
-        for (std::size_t i = 0; i < result.count; ++i) sum += table[i * k + f];
-        result.means[f] = sum / static_cast<double>(result.count);
-      }
+    if (!everywhere) {
+      ++result.notAvailable;
+      continue;
     }
-    result.icc = intraclassForms(table, k);
-    result.alpha = krippendorffAlphaInterval(cells, k);
+    for (const MeasureNumbers& numbers : response) table.push_back(numbers.value[m]);
   }
+  result.count = table.size() / k;
+  result.means.assign(k, std::nullopt);
+  if (result.count > 0) {
+    for (std::size_t f = 0; f < k; ++f) {
+      double sum = 0.0;
+      for (std::size_t i = 0; i < result.count; ++i) sum += table[i * k + f];
+      result.means[f] = sum / static_cast<double>(result.count);
+    }
+  }
+  result.icc = intraclassForms(table, k);
+  result.alpha = krippendorffAlphaInterval(cells, k);
+  return result;
+}
+
+/// Every measure's figures, of each pair of folders and of all together: each measure's on
+/// any of the threads, as they depend on nothing but its values.
+void measureAgreements(const std::vector<std::vector<std::pair<MeasureNumbers, MeasureNumbers>>>&
+                           pairValues,
+                       const std::vector<std::vector<MeasureNumbers>>& allValues, std::size_t k,
+                       unsigned workers, AnnotatorAgreement& agreement) {
+  // A task per pair of folders and measure, then one per measure for all folders.
+  const std::size_t pairTasks = pairValues.size() * kMeasureCount;
+  using Figures = std::variant<MeasureAgreement, RaterMeasureAgreement>;
+  const unsigned threads = threadsFor(pairTasks + kMeasureCount, workers);
+  runInOrder<Figures>(
+      pairTasks + kMeasureCount, threads, kAheadPerThread * threads, [] { return true; },
+      [&](std::size_t task) -> Figures {
+        if (task < pairTasks) {
+          return measureAgreement(pairValues[task / kMeasureCount], task % kMeasureCount);
+        }
+        return raterMeasureAgreement(allValues, k, task - pairTasks);
+      },
+      [&](std::size_t task, Figures figures) {
+        if (task < pairTasks) {
+          agreement.pairs[task / kMeasureCount].agreement.measures[task % kMeasureCount] =
+              std::get<MeasureAgreement>(std::move(figures));
+        } else {
+          agreement.measures[task - pairTasks] =
+              std::get<RaterMeasureAgreement>(std::move(figures));
+        }
+        return true;
+      });
 }
 
 /// A share of count in total, in percent; nullopt when total is 0.
@@ -427,10 +461,7 @@ Result<AnnotatorAgreement> compareAnnotators(const AgreementInput& input,
     }
     agreement.leftOut.insert(agreement.leftOut.end(), unpaired.begin(), unpaired.end());
     std::stable_sort(agreement.leftOut.begin(), agreement.leftOut.end(), byName);
-    for (std::size_t p = 0; p < pairPlaces.size(); ++p) {
-      measureAgreements(pairValues[p], agreement.pairs[p].agreement.measures);
-    }
-    raterMeasureAgreements(allValues, k, agreement.measures);
+    measureAgreements(pairValues, allValues, k, workers, agreement);
     return agreement;
   } catch (const std::exception& e) {
     return Diagnostic{{}, 0, std::string("The comparison stopped: ") + e.what()};

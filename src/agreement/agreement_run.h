@@ -42,6 +42,8 @@ using PairView =
 /// How one measure agrees over the compared pairs.
 struct MeasureAgreement {
   PairedAgreement figures;
+  Figure spearman;                    ///< Spearman's rho of the same values
+  LimitsOfAgreementIntervals limits;  ///< the limits' 95 % intervals
   std::size_t notAvailable = 0;   ///< pairs left out because a side is N/A
   std::vector<double> a;          ///< A's values of the pairs compared
   std::vector<double> b;          ///< B's values of the same pairs

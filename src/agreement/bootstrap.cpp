@@ -125,47 +125,70 @@ SplitMix roundStream(std::uint64_t seed, std::size_t round) {
   return SplitMix{seeding.next() ^ (0xD1B54A32D192ED03ULL * (round + 1))};
 }
 
-/// The counts of every file, packed: only the places of Counts that some file holds above 0,
-/// a file's after another's.
+/// The counts of every file by place, packed: only the places of Counts that some file holds
+/// above 0, each as a column of the files' counts, in the narrowest type that holds them.
+template <typename Count>
 struct Columns {
+  std::size_t files = 0;
   std::vector<std::size_t> places;  ///< the places in Counts kept, in order
-  std::vector<std::uint32_t> packed;
-  bool narrow = false;  ///< no sum of as many counts as there are files passes 32 bits
+  std::vector<Count> packed;        ///< place after place, each the files' counts in order
 };
 
-Columns columnsOf(const std::vector<Counts>& counts) {
-  Columns columns;
+/// The places that some file holds above 0, and the largest count of each.
+std::vector<std::pair<std::size_t, std::uint32_t>> placesHeld(const std::vector<Counts>& counts) {
   Counts largest{};
   for (const Counts& file : counts) {
     for (std::size_t i = 0; i < kCountsPerPair; ++i) largest[i] = std::max(largest[i], file[i]);
   }
-  columns.narrow = true;
+  std::vector<std::pair<std::size_t, std::uint32_t>> held;
   for (std::size_t i = 0; i < kCountsPerPair; ++i) {
-    if (largest[i] == 0) continue;
-    columns.places.push_back(i);
-    columns.narrow = columns.narrow && std::uint64_t{largest[i]} * counts.size() <= UINT32_MAX;
+    if (largest[i] > 0) held.emplace_back(i, largest[i]);
   }
-  columns.packed.reserve(counts.size() * columns.places.size());
-  for (const Counts& file : counts) {
-    for (const std::size_t place : columns.places) columns.packed.push_back(file[place]);
+  return held;
+}
+
+/// Whether 16-bit counts and draws and 32-bit sums hold every round: each count and the number
+/// of files below 2^15, and no sum of as many counts as there are files at 2^31.
+bool smallCounts(const std::vector<std::pair<std::size_t, std::uint32_t>>& held,
+                 std::size_t files) {
+  constexpr std::uint64_t kBelow16 = 1U << 15;
+  constexpr std::uint64_t kBelow32 = 1U << 31;
+  if (files >= kBelow16) return false;
+  return std::all_of(held.begin(), held.end(), [&](const auto& place) {
+    return place.second < kBelow16 && std::uint64_t{place.second} * files < kBelow32;
+  });
+}
+
+template <typename Count>
+Columns<Count> columnsOf(const std::vector<Counts>& counts,
+                         const std::vector<std::pair<std::size_t, std::uint32_t>>& held) {
+  Columns<Count> columns;
+  columns.files = counts.size();
+  columns.packed.reserve(counts.size() * held.size());
+  for (const auto& [place, largest] : held) {
+    columns.places.push_back(place);
+    for (const Counts& file : counts) columns.packed.push_back(static_cast<Count>(file[place]));
   }
   return columns;
 }
 
-/// The counts of a round: files drawn with replacement, as many as there are, their counts
-/// added up.
-template <typename Sum>
-Sums sumsOfRound(const Columns& columns, std::size_t files, SplitMix random) {
-  const std::size_t width = columns.places.size();
-  thread_local std::vector<Sum> sum;
-  sum.assign(width, 0);
-  const std::uint32_t* packed = columns.packed.data();
-  for (std::size_t n = 0; n < files; ++n) {
-    const std::uint32_t* drawn = packed + random.below(files) * width;
-    for (std::size_t i = 0; i < width; ++i) sum[i] += drawn[i];
-  }
+/// The counts of a round: as many files as there are, drawn with replacement, their counts
+/// added up. Each file's draws are counted first, so that every place's sum is one pass along
+/// its column, weighted by the draws (in whole numbers: the same sums as adding file by file).
+template <typename Count, typename Sum>
+Sums sumsOfRound(const Columns<Count>& columns, SplitMix random) {
+  const std::size_t files = columns.files;
+  thread_local std::vector<Count> draws;
+  draws.assign(files, 0);
+  for (std::size_t n = 0; n < files; ++n) ++draws[random.below(files)];
   Sums sums{};
-  for (std::size_t i = 0; i < width; ++i) sums[columns.places[i]] = sum[i];
+  const Count* column = columns.packed.data();
+  for (const std::size_t place : columns.places) {
+    Sum sum = 0;
+    for (std::size_t n = 0; n < files; ++n) sum += Sum{draws[n]} * Sum{column[n]};
+    sums[place] = static_cast<std::uint64_t>(sum);
+    column += files;
+  }
   return sums;
 }
 
@@ -193,18 +216,24 @@ std::vector<BootstrapInterval> bootstrapTierFigures(const std::vector<ComparedPa
   }
   if (settings.rounds == 0 || pairs.empty()) return result;
 
-  // A round adds up as many files' counts as there are files: only the counts that some file
-  // has (a category pair nobody chose adds nothing), side by side, and in 32 bits when no sum
-  // of that many can pass them.
-  const Columns columns = columnsOf(counts);
-  const auto roundSums = columns.narrow ? &sumsOfRound<std::uint32_t> : &sumsOfRound<std::uint64_t>;
+  // A round adds up only the counts that some file has (a pair of categories nobody chose adds
+  // nothing), in 16 bits where they fit (as they do for files of minutes), else in 64.
+  const auto held = placesHeld(counts);
+  const bool small = smallCounts(held, counts.size());
+  const Columns<std::int16_t> smallColumns =
+      small ? columnsOf<std::int16_t>(counts, held) : Columns<std::int16_t>{};
+  const Columns<std::uint64_t> wideColumns =
+      small ? Columns<std::uint64_t>{} : columnsOf<std::uint64_t>(counts, held);
+  const auto roundSums = [&](SplitMix random) {
+    return small ? sumsOfRound<std::int16_t, std::int32_t>(smallColumns, random)
+                 : sumsOfRound<std::uint64_t, std::uint64_t>(wideColumns, random);
+  };
   std::vector<std::vector<double>> values(figures.size());
   const unsigned workers = threadsFor(settings.rounds, threads);
   runInOrder<std::array<Figure, kTierFigures>>(
       settings.rounds, workers, 4 * workers, [] { return true; },
       [&](std::size_t round) {
-        const TierAgreement tiers = tiersOf(roundSums(columns, counts.size(),
-                                                      roundStream(settings.seed, round)));
+        const TierAgreement tiers = tiersOf(roundSums(roundStream(settings.seed, round)));
         std::array<Figure, kTierFigures> roundFigures;
         for (std::size_t f = 0; f < figures.size(); ++f) roundFigures[f] = figures[f].second(tiers);
         return roundFigures;

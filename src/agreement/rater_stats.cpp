@@ -258,16 +258,17 @@ namespace {
 
 /// The ranks of values (1 for the smallest), ties sharing their mean rank.
 std::vector<double> ranksOf(std::span<const double> values) {
-  std::vector<std::size_t> order(values.size());
-  std::iota(order.begin(), order.end(), std::size_t{0});
-  std::stable_sort(order.begin(), order.end(),
-                   [&](std::size_t x, std::size_t y) { return values[x] < values[y]; });
+  // Each value beside its place, sorted by value: the order within ties changes no rank.
+  std::vector<std::pair<double, std::size_t>> order(values.size());
+  for (std::size_t i = 0; i < values.size(); ++i) order[i] = {values[i], i};
+  std::sort(order.begin(), order.end(),
+            [](const auto& x, const auto& y) { return x.first < y.first; });
   std::vector<double> ranks(values.size());
   for (std::size_t i = 0; i < order.size();) {
     std::size_t j = i;
-    while (j + 1 < order.size() && values[order[j + 1]] == values[order[i]]) ++j;
+    while (j + 1 < order.size() && order[j + 1].first == order[i].first) ++j;
     const double rank = (static_cast<double>(i) + static_cast<double>(j)) / 2.0 + 1.0;
-    for (std::size_t t = i; t <= j; ++t) ranks[order[t]] = rank;
+    for (std::size_t t = i; t <= j; ++t) ranks[order[t].second] = rank;
     i = j + 1;
   }
   return ranks;

@@ -132,8 +132,8 @@ std::string pairTierHeading() {
 }
 
 std::vector<std::string> pairExtraTexts(const MeasureAgreement& measure) {
-  const LimitsOfAgreementIntervals limits = limitsOfAgreementIntervals(measure.a, measure.b);
-  return {figureText(spearmanCorrelation(measure.a, measure.b)),
+  const LimitsOfAgreementIntervals& limits = measure.limits;
+  return {figureText(measure.spearman),
           figureText(limits.lowerLimit.lower), figureText(limits.lowerLimit.upper),
           figureText(limits.upperLimit.lower), figureText(limits.upperLimit.upper)};
 }
