@@ -84,19 +84,37 @@ struct ResponseOutcome {
   std::string view;
 };
 
-/// The run's reader and measures over one data file (one side of a pair), as the run's per-file
-/// step takes them, without the table row and the placement details that only the run and its
-/// report use; or why the file could not be analysed. The items go into items, which is
-/// emptied first but keeps its room.
-Result<Measures> analyseSide(const std::string& path, const std::string& name, TierItems& items) {
-  for (auto* tier : {&items.SYLL, &items.PAUS, &items.ASUN, &items.DYSF, &items.SENT}) {
-    tier->clear();
-  }
-  items.names.clear();
+/// One folder's file of a response as the comparison takes it: its measures as numbers, and,
+/// when a page is made, what the page shows of the file (the run's report's analysis).
+struct AnalysedSide {
+  MeasureNumbers numbers;
+  std::optional<FileAnalysis> analysis;
+};
+
+/// The comparison's one step per data file, with or without a page: the run's reader and
+/// measures, as the run's per-file step takes them, the file's items going into items (emptied
+/// first, keeping their room). For a page the file is kept as the run's report keeps it, with
+/// its own items (items is left alone) and the measures' details. A file that fails gives the
+/// run's diagnostic. The name is not judged by the run table's encoding: the agreement's tables
+/// hold names as UTF-8 text on every system.
+Result<AnalysedSide> analyseSide(const std::string& path, const std::string& name, bool forPage,
+                                 TierItems& items) {
+  TierItems own;
+  TierItems& read = forPage ? own : items;
+  for (auto* tier : {&read.SYLL, &read.PAUS, &read.ASUN, &read.DYSF, &read.SENT}) tier->clear();
+  read.names.clear();
   try {
-    Result<TierContents> tiers = readTiers(path, &items);
+    Result<TierContents> tiers = readTiers(path, &read);
     if (!tiers) return tiers.failure();
-    return computeMeasures(*tiers);
+    MeasureDetails details;
+    const Result<Measures> measures = computeMeasures(*tiers, forPage ? &details : nullptr);
+    if (!measures) return measures.failure();
+    AnalysedSide side{numbersOf(*measures), std::nullopt};
+    if (forPage) {
+      side.analysis =
+          FileAnalysis{name, std::move(own), std::move(*tiers), std::move(details), *measures};
+    }
+    return side;
   } catch (const std::exception& e) {
     return notAnalysed(name, e);
   }
@@ -112,8 +130,8 @@ std::vector<std::pair<std::size_t, std::size_t>> placePairs(std::size_t count) {
 }
 
 /// Analyses each folder's file of a response once, then compares the tiers of every pair of
-/// folders and of all together. With view given, the files are analysed as the run's report
-/// analyses them, and view is made of the first two folders.
+/// folders and of all together. With view given, the first two folders' files are kept as the
+/// run's report keeps them, and view is made of them.
 ResponseOutcome analyseResponse(const AgreementInput& input, const Response& response,
                                 std::size_t index, const AgreementSettings& settings,
                                 const PairView& view) {
@@ -122,7 +140,7 @@ ResponseOutcome analyseResponse(const AgreementInput& input, const Response& res
   // so that they grow once per thread rather than for every file.
   thread_local std::vector<TierItems> kept;
   if (kept.size() < k) kept.resize(k);
-  std::vector<std::optional<FileResult>> analysed(k);
+  std::vector<std::optional<AnalysedSide>> sides(k);
   std::vector<const TierItems*> items(k, nullptr);
   ResponseOutcome outcome;
   outcome.numbers.resize(k);
@@ -135,24 +153,16 @@ ResponseOutcome analyseResponse(const AgreementInput& input, const Response& res
   for (std::size_t f = 0; f < k; ++f) {
     const std::string& file = response.files[f];
     if (file.empty()) continue;
-    const std::string path = entryPath(input.folders[f], file);
-    if (view) {
-      analysed[f] = analyseDataFile(path, file, true);
-      if (!*analysed[f]) {
-        outcome.why[f] = diagnosticLine(analysed[f]->failure());
-        continue;
-      }
-      items[f] = &(*analysed[f])->analysis->items;
-      outcome.numbers[f] = numbersOf((*analysed[f])->analysis->measures);
-    } else {
-      const Result<Measures> measures = analyseSide(path, file, kept[f]);
-      if (!measures) {
-        outcome.why[f] = diagnosticLine(measures.failure());
-        continue;
-      }
-      items[f] = &kept[f];
-      outcome.numbers[f] = numbersOf(*measures);
+    // The page shows the first two folders' files.
+    Result<AnalysedSide> side =
+        analyseSide(entryPath(input.folders[f], file), file, view && f < 2, kept[f]);
+    if (!side) {
+      outcome.why[f] = diagnosticLine(side.failure());
+      continue;
     }
+    sides[f] = std::move(*side);
+    items[f] = sides[f]->analysis ? &sides[f]->analysis->items : &kept[f];
+    outcome.numbers[f] = sides[f]->numbers;
   }
   std::size_t p = 0;
   for (const auto& [i, j] : placePairs(k)) {
@@ -161,8 +171,7 @@ ResponseOutcome analyseResponse(const AgreementInput& input, const Response& res
     if (view && i == 0 && j == 1) {
       std::vector<Disagreement> disagreements;
       tiers = compareTiers(*items[0], *items[1], settings, &disagreements);
-      outcome.view =
-          view(index, *(*analysed[0])->analysis, *(*analysed[1])->analysis, disagreements);
+      outcome.view = view(index, *sides[0]->analysis, *sides[1]->analysis, disagreements);
     } else {
       tiers = compareTiers(*items[i], *items[j], settings);
     }

@@ -72,8 +72,9 @@ struct AgreementFolders {
 /// each pair with the run's reader and measures on `workers` threads (0: one per hardware
 /// thread). A file in one folder only, or one that fails in either, is left out. Fails only
 /// when a folder cannot be listed.
-/// With view given, each pair is analysed as the run's report analyses a file, and what view
-/// makes of it is kept with the pair.
+/// With view given, both files of each pair are also kept as the run's report keeps a file
+/// (each file takes the same one step, so the same files are left out), and what view makes
+/// of them is kept with the pair.
 /// progress, when given, hears on the caller's thread how many names are done, out of how
 /// many.
 Result<FolderAgreement> compareFolders(const AgreementFolders& folders,
