@@ -12,6 +12,7 @@
 #include <utility>
 #include <variant>
 
+#include "agreement/agreement_columns.h"
 #include "analysis/speech_measures.h"
 #include "analysis/tier_reader.h"
 #include "batch/batch_run.h"
@@ -22,18 +23,6 @@
 namespace fluency {
 
 namespace {
-
-constexpr std::string_view kMeasureHeading =
-    "measure,N,pairs left out (N/A),mean A,mean B,mean difference (B - A),"
-    "lower limit of agreement,upper limit of agreement,mean absolute difference,Pearson r,"
-    "\"ICC(A,1)\",\"ICC(A,1) 95% CI lower\",\"ICC(A,1) 95% CI upper\"";
-
-constexpr std::string_view kTierHeading =
-    "file,SYLL matched,SYLL A only,SYLL B only,SYLL F1,SYLL mean absolute offset,"
-    "PAUS samples,PAUS percent agreement,PAUS kappa,PAUS boundary F1,"
-    "ASUN boundary F1,ASUN units matched,ASUN error flag percent agreement,"
-    "ASUN error flag kappa,ASUN clause count percent exact,"
-    "DYSF samples,DYSF percent agreement,DYSF kappa,SENT boundary F1";
 
 /// The data file names of a folder, in byte order, or why it cannot be listed.
 Result<std::vector<std::string>> sortedDataFiles(const std::string& folder) {
@@ -367,21 +356,6 @@ void measureAgreements(const std::vector<std::vector<std::pair<MeasureNumbers, M
       });
 }
 
-/// A share of count in total, in percent; nullopt when total is 0.
-Figure percent(std::size_t count, std::size_t total) {
-  if (total == 0) return std::nullopt;
-  return static_cast<double>(count) / static_cast<double>(total) * 100.0;
-}
-
-void appendRow(std::string& table, std::string_view first, const std::vector<std::string>& cells) {
-  table += first;
-  for (const std::string& text : cells) {
-    table += ',';
-    table += text;
-  }
-  table += kTableLineEnd;
-}
-
 }  // namespace
 
 std::string folderLetter(std::size_t i) {
@@ -490,58 +464,39 @@ std::string figureText(const Figure& figure) {
   return figure ? formatReal(*figure) : std::string("N/A");
 }
 
-std::vector<std::string> measureFigureTexts(const MeasureAgreement& measure) {
-  const PairedAgreement& f = measure.figures;
-  return {std::to_string(f.count),      std::to_string(measure.notAvailable),
-          figureText(f.meanA),          figureText(f.meanB),
-          figureText(f.meanDifference), figureText(f.lowerLimit),
-          figureText(f.upperLimit),     figureText(f.meanAbsoluteDifference),
-          figureText(f.pearson),        figureText(f.icc.value),
-          figureText(f.icc.lower),      figureText(f.icc.upper)};
+std::string_view measureAgreementHeading() {
+  static const std::string heading = "measure" + headingsOf(pairMeasureColumns());
+  return heading;
 }
 
-std::vector<std::string> tierFigureTexts(const TierAgreement& tiers) {
-  return {std::to_string(tiers.syllables.matched),
-          std::to_string(tiers.syllables.onlyA),
-          std::to_string(tiers.syllables.onlyB),
-          figureText(tiers.syllables.f1()),
-          figureText(tiers.syllables.meanOffset()),
-          std::to_string(tiers.pauses.total()),
-          figureText(percentAgreement(tiers.pauses)),
-          figureText(cohenKappa(tiers.pauses)),
-          figureText(tiers.pauseBoundaries.f1()),
-          figureText(tiers.unitBoundaries.f1()),
-          std::to_string(tiers.unitsMatched),
-          figureText(percentAgreement(tiers.unitErrors)),
-          figureText(cohenKappa(tiers.unitErrors)),
-          figureText(percent(tiers.clausesSame, tiers.unitsMatched)),
-          std::to_string(tiers.disfluencies.total()),
-          figureText(percentAgreement(tiers.disfluencies)),
-          figureText(cohenKappa(tiers.disfluencies)),
-          figureText(tiers.sentenceBoundaries.f1())};
+std::string_view tierAgreementHeading() {
+  static const std::string heading = "file" + headingsOf(pairTierColumns());
+  return heading;
 }
-
-std::string_view measureAgreementHeading() { return kMeasureHeading; }
-
-std::string_view tierAgreementHeading() { return kTierHeading; }
 
 std::string measureAgreementTable(const FolderAgreement& agreement) {
-  std::string table(kMeasureHeading);
+  std::string table(measureAgreementHeading());
   table += kTableLineEnd;
   for (std::size_t m = 0; m < kMeasureCount; ++m) {
-    appendRow(table, kMeasureTable[m].title, measureFigureTexts(agreement.measures[m]));
+    table += kMeasureTable[m].title;
+    appendCells(table, pairMeasureColumns(), agreement.measures[m]);
+    table += kTableLineEnd;
   }
   return table;
 }
 
 std::string tierAgreementTable(const FolderAgreement& agreement) {
-  std::string table(kTierHeading);
+  std::string table(tierAgreementHeading());
   table += kTableLineEnd;
   for (const ComparedPair& pair : agreement.pairs) {
     // Names that are not plain text go escaped, as in measures.csv.
-    appendRow(table, identifierCell(displayName(pair.name)), tierFigureTexts(pair.tiers));
+    table += identifierCell(displayName(pair.name));
+    appendCells(table, pairTierColumns(), pair.tiers);
+    table += kTableLineEnd;
   }
-  appendRow(table, "all pairs", tierFigureTexts(agreement.pooled));
+  table += "all pairs";
+  appendCells(table, pairTierColumns(), agreement.pooled);
+  table += kTableLineEnd;
   return table;
 }
 

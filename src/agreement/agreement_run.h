@@ -144,12 +144,6 @@ Result<AnnotatorAgreement> compareAnnotators(const AgreementInput& input,
 /// The text of a figure: formatReal's, or "N/A" where it is undefined.
 std::string figureText(const Figure& figure);
 
-/// The cells of a measure's row after its title, as the measure agreement table writes them.
-std::vector<std::string> measureFigureTexts(const MeasureAgreement& measure);
-
-/// The cells of a pair's (or the pooled) row after its first, as the tier table writes them.
-std::vector<std::string> tierFigureTexts(const TierAgreement& tiers);
-
 /// The heading line of the measure agreement table, without a line end; fixed text, so that a
 /// table this program wrote is known by its first line.
 std::string_view measureAgreementHeading();

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cstdio>
 
+#include "agreement/agreement_columns.h"
 #include "agreement/bootstrap.h"
 #include "analysis/annotation_scheme.h"
 #include "batch/batch_run.h"
@@ -16,60 +17,12 @@ namespace fluency {
 
 namespace {
 
-/// The columns that follow a pair's figures: Spearman's rho and the limits' intervals.
-constexpr std::string_view kPairExtraHeading =
-    "Spearman rho,lower limit 95% CI lower,lower limit 95% CI upper,"
-    "upper limit 95% CI lower,upper limit 95% CI upper";
-
-/// The figures of all folders together, after ICC(A,1).
-constexpr std::string_view kFormsHeading =
-    "\"ICC(C,1)\",\"ICC(C,1) 95% CI lower\",\"ICC(C,1) 95% CI upper\","
-    "\"ICC(A,k)\",\"ICC(A,k) 95% CI lower\",\"ICC(A,k) 95% CI upper\","
-    "\"ICC(C,k)\",\"ICC(C,k) 95% CI lower\",\"ICC(C,k) 95% CI upper\","
-    "MS responses,MS annotators,MS error,SEM,Krippendorff alpha (interval)";
-
-constexpr std::string_view kRaterTierHeading =
-    "PAUS samples (all annotators),PAUS pairwise percent agreement,PAUS Fleiss kappa,"
-    "PAUS Krippendorff alpha (nominal),DYSF samples (all annotators),"
-    "DYSF pairwise percent agreement,DYSF Fleiss kappa,DYSF Krippendorff alpha (nominal)";
-
 constexpr std::string_view kSettingsHeading = "item,name,value";
-
-/// Event-level counts of the points and boundaries, A taken as the reference.
-constexpr std::string_view kEventHeading =
-    "SYLL precision,SYLL recall,"
-    "PAUS boundaries matched,PAUS boundaries A only,PAUS boundaries B only,"
-    "PAUS boundary precision,PAUS boundary recall,"
-    "ASUN boundaries matched,ASUN boundaries A only,ASUN boundaries B only,"
-    "ASUN boundary precision,ASUN boundary recall,"
-    "SENT boundaries matched,SENT boundaries A only,SENT boundaries B only,"
-    "SENT boundary precision,SENT boundary recall";
 
 constexpr std::string_view kConfusionHeading = "folders,tier,category A,category B,samples";
 
 constexpr std::string_view kCategoryHeading =
     "folders,tier,category,samples A,samples B,samples both,percent agreement,kappa";
-
-/// matched / (matched + missing); nullopt when both are 0.
-Figure shareMatched(std::size_t matched, std::size_t missing) {
-  if (matched + missing == 0) return std::nullopt;
-  return static_cast<double>(matched) / static_cast<double>(matched + missing);
-}
-
-std::vector<std::string> eventTexts(const TierAgreement& tiers) {
-  std::vector<std::string> texts = {
-      figureText(shareMatched(tiers.syllables.matched, tiers.syllables.onlyB)),
-      figureText(shareMatched(tiers.syllables.matched, tiers.syllables.onlyA))};
-  for (const PointMatch* match :
-       {&tiers.pauseBoundaries, &tiers.unitBoundaries, &tiers.sentenceBoundaries}) {
-    texts.push_back(std::to_string(match->matched));
-    texts.push_back(std::to_string(match->onlyA));
-    texts.push_back(std::to_string(match->onlyB));
-    texts.push_back(figureText(shareMatched(match->matched, match->onlyB)));
-    texts.push_back(figureText(shareMatched(match->matched, match->onlyA)));
-  }
-  return texts;
-}
 
 /// The names of the categories of PAUS and DYSF, as the tier table's disagreements name them.
 std::vector<std::string> categoryNames(bool pauses) {
@@ -94,76 +47,50 @@ std::string csvCell(std::string_view text) {
   return cell + "\"";
 }
 
-void appendCells(std::string& line, const std::vector<std::string>& cells) {
-  for (const std::string& cell : cells) {
-    line += ',';
-    line += cell;
+void endLine(std::string& table) { table += kTableLineEnd; }
+
+/// The headings of all folders' PAUS and DYSF figures, each after a comma.
+std::string raterTierHeadings() {
+  std::string text;
+  for (const char* tier : {"PAUS", "DYSF"}) {
+    for (const AgreementColumn<CategoryTally>& column : raterTallyColumns()) {
+      text += std::string(",") + tier + " " + std::string(column.heading);
+    }
   }
+  return text;
 }
 
-void endLine(std::string& table) { table += kTableLineEnd; }
+void appendRaterTierCells(std::string& line, const RaterTiers& tiers) {
+  appendCells(line, raterTallyColumns(), tiers.pauses);
+  appendCells(line, raterTallyColumns(), tiers.disfluencies);
+}
 
 std::string measureHeadingFor(std::size_t raters) {
   std::string heading;
   if (raters == 2) {
-    heading = std::string(measureAgreementHeading()) + "," + std::string(kPairExtraHeading);
+    heading = std::string(measureAgreementHeading()) + headingsOf(pairMeasureExtraColumns());
   } else {
-    heading = "measure,N,responses left out (N/A)";
+    heading = "measure" + headingsOf(raterCountColumns());
     for (std::size_t f = 0; f < raters; ++f) heading += ",mean " + folderLetter(f);
-    heading += ",\"ICC(A,1)\",\"ICC(A,1) 95% CI lower\",\"ICC(A,1) 95% CI upper\"";
+    heading += headingsOf(raterAbsoluteColumns());
   }
-  return heading + "," + std::string(kFormsHeading);
+  return heading + headingsOf(raterFormColumns());
 }
 
 std::string tierHeadingFor(std::size_t raters) {
   if (raters == 2) {
-    return std::string(tierAgreementHeading()) + "," + std::string(kRaterTierHeading) + "," +
-           std::string(kEventHeading);
+    return std::string(tierAgreementHeading()) + raterTierHeadings() + headingsOf(eventColumns());
   }
-  return "file," + std::string(kRaterTierHeading);
+  return "file" + raterTierHeadings();
 }
 
 std::string pairMeasureHeading() {
-  return "folders," + std::string(measureAgreementHeading()) + "," + std::string(kPairExtraHeading);
+  return "folders," + std::string(measureAgreementHeading()) +
+         headingsOf(pairMeasureExtraColumns());
 }
 
 std::string pairTierHeading() {
-  return "folders," + std::string(tierAgreementHeading()) + "," + std::string(kEventHeading);
-}
-
-std::vector<std::string> pairExtraTexts(const MeasureAgreement& measure) {
-  const LimitsOfAgreementIntervals& limits = measure.limits;
-  return {figureText(measure.spearman),
-          figureText(limits.lowerLimit.lower), figureText(limits.lowerLimit.upper),
-          figureText(limits.upperLimit.lower), figureText(limits.upperLimit.upper)};
-}
-
-std::vector<std::string> formTexts(const RaterMeasureAgreement& measure) {
-  std::vector<std::string> texts;
-  for (const IntraclassCorrelation& icc :
-       {measure.icc.consistencySingle, measure.icc.absoluteAverage,
-        measure.icc.consistencyAverage}) {
-    texts.push_back(figureText(icc.value));
-    texts.push_back(figureText(icc.lower));
-    texts.push_back(figureText(icc.upper));
-  }
-  texts.push_back(figureText(measure.icc.meanSquareRows));
-  texts.push_back(figureText(measure.icc.meanSquareRaters));
-  texts.push_back(figureText(measure.icc.meanSquareError));
-  texts.push_back(figureText(standardErrorOfMeasurement(measure.icc)));
-  texts.push_back(figureText(measure.alpha));
-  return texts;
-}
-
-std::vector<std::string> raterTierTexts(const RaterTiers& tiers) {
-  std::vector<std::string> texts;
-  for (const CategoryTally* tally : {&tiers.pauses, &tiers.disfluencies}) {
-    texts.push_back(std::to_string(tally->units()));
-    texts.push_back(figureText(pairwisePercentAgreement(*tally)));
-    texts.push_back(figureText(fleissKappa(*tally)));
-    texts.push_back(figureText(krippendorffAlphaNominal(*tally)));
-  }
-  return texts;
+  return "folders," + std::string(tierAgreementHeading()) + headingsOf(eventColumns());
 }
 
 std::string pairName(const AnnotatorAgreement& agreement, const FolderPairAgreement& pair) {
@@ -304,19 +231,17 @@ std::string annotatorMeasureTable(const AnnotatorAgreement& agreement) {
     std::string line(kMeasureTable[m].title);
     if (k == 2) {
       const MeasureAgreement& pair = agreement.pairs.front().agreement.measures[m];
-      appendCells(line, measureFigureTexts(pair));
-      appendCells(line, pairExtraTexts(pair));
+      appendCells(line, pairMeasureColumns(), pair);
+      appendCells(line, pairMeasureExtraColumns(), pair);
     } else {
-      std::vector<std::string> cells = {std::to_string(all.count),
-                                        std::to_string(all.notAvailable)};
-      for (const Figure& mean : all.means) cells.push_back(figureText(mean));
-      const IntraclassCorrelation& icc = all.icc.absoluteSingle;
-      cells.push_back(figureText(icc.value));
-      cells.push_back(figureText(icc.lower));
-      cells.push_back(figureText(icc.upper));
-      appendCells(line, cells);
+      appendCells(line, raterCountColumns(), all);
+      for (const Figure& mean : all.means) {
+        line += ',';
+        line += figureText(mean);
+      }
+      appendCells(line, raterAbsoluteColumns(), all);
     }
-    appendCells(line, formTexts(all));
+    appendCells(line, raterFormColumns(), all);
     table += line;
     endLine(table);
   }
@@ -332,16 +257,17 @@ std::string annotatorTierTable(const AnnotatorAgreement& agreement) {
     std::string line = identifierCell(displayName(agreement.names[r]));
     // With two folders the pair's rows are the responses compared in both, in the same order.
     const TierAgreement* pair = k == 2 ? &agreement.pairs.front().agreement.pairs[r].tiers : nullptr;
-    if (pair != nullptr) appendCells(line, tierFigureTexts(*pair));
-    appendCells(line, raterTierTexts(agreement.tiers[r]));
-    if (pair != nullptr) appendCells(line, eventTexts(*pair));
+    if (pair != nullptr) appendCells(line, pairTierColumns(), *pair);
+    appendRaterTierCells(line, agreement.tiers[r]);
+    if (pair != nullptr) appendCells(line, eventColumns(), *pair);
     table += line;
     endLine(table);
   }
   std::string pooled = k == 2 ? "all pairs" : "all responses";
-  if (k == 2) appendCells(pooled, tierFigureTexts(agreement.pairs.front().agreement.pooled));
-  appendCells(pooled, raterTierTexts(agreement.pooled));
-  if (k == 2) appendCells(pooled, eventTexts(agreement.pairs.front().agreement.pooled));
+  const TierAgreement& pairPool = agreement.pairs.front().agreement.pooled;
+  if (k == 2) appendCells(pooled, pairTierColumns(), pairPool);
+  appendRaterTierCells(pooled, agreement.pooled);
+  if (k == 2) appendCells(pooled, eventColumns(), pairPool);
   table += pooled;
   endLine(table);
   return table;
@@ -354,8 +280,8 @@ std::string folderPairMeasureTable(const AnnotatorAgreement& agreement) {
     const std::string name = pairName(agreement, pair);
     for (std::size_t m = 0; m < kMeasureCount; ++m) {
       std::string line = name + "," + std::string(kMeasureTable[m].title);
-      appendCells(line, measureFigureTexts(pair.agreement.measures[m]));
-      appendCells(line, pairExtraTexts(pair.agreement.measures[m]));
+      appendCells(line, pairMeasureColumns(), pair.agreement.measures[m]);
+      appendCells(line, pairMeasureExtraColumns(), pair.agreement.measures[m]);
       table += line;
       endLine(table);
     }
@@ -366,20 +292,19 @@ std::string folderPairMeasureTable(const AnnotatorAgreement& agreement) {
 std::string folderPairTierTable(const AnnotatorAgreement& agreement) {
   std::string table = pairTierHeading();
   endLine(table);
+  const auto appendRow = [&](const std::string& first, const TierAgreement& tiers) {
+    std::string line = first;
+    appendCells(line, pairTierColumns(), tiers);
+    appendCells(line, eventColumns(), tiers);
+    table += line;
+    endLine(table);
+  };
   for (const FolderPairAgreement& pair : agreement.pairs) {
     const std::string name = pairName(agreement, pair);
     for (const ComparedPair& compared : pair.agreement.pairs) {
-      std::string line = name + "," + identifierCell(displayName(compared.name));
-      appendCells(line, tierFigureTexts(compared.tiers));
-      appendCells(line, eventTexts(compared.tiers));
-      table += line;
-      endLine(table);
+      appendRow(name + "," + identifierCell(displayName(compared.name)), compared.tiers);
     }
-    std::string line = name + ",all pairs";
-    appendCells(line, tierFigureTexts(pair.agreement.pooled));
-    appendCells(line, eventTexts(pair.agreement.pooled));
-    table += line;
-    endLine(table);
+    appendRow(name + ",all pairs", pair.agreement.pooled);
   }
   return table;
 }
