@@ -48,10 +48,14 @@ const std::array<AgreementColumn<M>, 12> kPairMeasure = {{
 
 const std::array<AgreementColumn<M>, 5> kPairMeasureExtra = {{
     {"Spearman rho", "", [](const M& m) { return figureText(m.spearman); }},
-    {"lower limit 95% CI lower", "", [](const M& m) { return figureText(m.limits.lowerLimit.lower); }},
-    {"lower limit 95% CI upper", "", [](const M& m) { return figureText(m.limits.lowerLimit.upper); }},
-    {"upper limit 95% CI lower", "", [](const M& m) { return figureText(m.limits.upperLimit.lower); }},
-    {"upper limit 95% CI upper", "", [](const M& m) { return figureText(m.limits.upperLimit.upper); }},
+    {"lower limit 95% CI lower", "",
+     [](const M& m) { return figureText(m.limits.lowerLimit.lower); }},
+    {"lower limit 95% CI upper", "",
+     [](const M& m) { return figureText(m.limits.lowerLimit.upper); }},
+    {"upper limit 95% CI lower", "",
+     [](const M& m) { return figureText(m.limits.upperLimit.lower); }},
+    {"upper limit 95% CI upper", "",
+     [](const M& m) { return figureText(m.limits.upperLimit.upper); }},
 }};
 
 const std::array<AgreementColumn<R>, 2> kRaterCount = {{
@@ -68,12 +72,14 @@ const std::array<AgreementColumn<R>, 3> kRaterAbsolute = {{
 }};
 
 const std::array<AgreementColumn<R>, 14> kRaterForms = {{
-    {"\"ICC(C,1)\"", "ICC(C,1)", [](const R& m) { return figureText(m.icc.consistencySingle.value); }},
+    {"\"ICC(C,1)\"", "ICC(C,1)",
+     [](const R& m) { return figureText(m.icc.consistencySingle.value); }},
     {"\"ICC(C,1) 95% CI lower\"", "95% CI lower",
      [](const R& m) { return figureText(m.icc.consistencySingle.lower); }},
     {"\"ICC(C,1) 95% CI upper\"", "95% CI upper",
      [](const R& m) { return figureText(m.icc.consistencySingle.upper); }},
-    {"\"ICC(A,k)\"", "ICC(A,k)", [](const R& m) { return figureText(m.icc.absoluteAverage.value); }},
+    {"\"ICC(A,k)\"", "ICC(A,k)",
+     [](const R& m) { return figureText(m.icc.absoluteAverage.value); }},
     {"\"ICC(A,k) 95% CI lower\"", "95% CI lower",
      [](const R& m) { return figureText(m.icc.absoluteAverage.lower); }},
     {"\"ICC(A,k) 95% CI upper\"", "95% CI upper",

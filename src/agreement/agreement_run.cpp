@@ -328,10 +328,10 @@ RaterMeasureAgreement raterMeasureAgreement(const std::vector<std::vector<Measur
 
 /// Every measure's figures, of each pair of folders and of all together: each measure's on
 /// any of the threads, as they depend on nothing but its values.
-void measureAgreements(const std::vector<std::vector<std::pair<MeasureNumbers, MeasureNumbers>>>&
-                           pairValues,
-                       const std::vector<std::vector<MeasureNumbers>>& allValues, std::size_t k,
-                       unsigned workers, AnnotatorAgreement& agreement) {
+void measureAgreements(
+    const std::vector<std::vector<std::pair<MeasureNumbers, MeasureNumbers>>>& pairValues,
+    const std::vector<std::vector<MeasureNumbers>>& allValues, std::size_t k, unsigned workers,
+    AnnotatorAgreement& agreement) {
   // A task per pair of folders and measure, then one per measure for all folders.
   const std::size_t pairTasks = pairValues.size() * kMeasureCount;
   using Figures = std::variant<MeasureAgreement, RaterMeasureAgreement>;

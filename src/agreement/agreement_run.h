@@ -44,10 +44,10 @@ struct MeasureAgreement {
   PairedAgreement figures;
   Figure spearman;                    ///< Spearman's rho of the same values
   LimitsOfAgreementIntervals limits;  ///< the limits' 95 % intervals
-  std::size_t notAvailable = 0;   ///< pairs left out because a side is N/A
-  std::vector<double> a;          ///< A's values of the pairs compared
-  std::vector<double> b;          ///< B's values of the same pairs
-  std::vector<std::size_t> pair;  ///< for each, its place in FolderAgreement::pairs
+  std::size_t notAvailable = 0;       ///< pairs left out because a side is N/A
+  std::vector<double> a;              ///< A's values of the pairs compared
+  std::vector<double> b;              ///< B's values of the same pairs
+  std::vector<std::size_t> pair;      ///< for each, its place in FolderAgreement::pairs
 };
 
 /// What the comparison of two folders found.
