@@ -397,39 +397,53 @@ Result<AnnotatorAgreement> compareAnnotators(const AgreementInput& input,
         ++inBoth;
       }
     }
+    // Each response's outcome, kept in the order of the responses.
+    const auto keep = [&](std::size_t r, ResponseOutcome& outcome) {
+      if (progress) progress(r + 1, responses->size());
+      const Response& response = (*responses)[r];
+      for (std::size_t p = 0; p < pairPlaces.size(); ++p) {
+        const auto [i, j] = pairPlaces[p];
+        FolderAgreement& pair = agreement.pairs[p].agreement;
+        std::string why = whyLeftOut(response, outcome, {i, j});
+        if (!why.empty()) {
+          pair.leftOut.push_back({response.name, std::move(why)});
+          continue;
+        }
+        if (response.files[i].empty()) continue;  // in neither
+        pair.pooled.add(outcome.pairTiers[p]);
+        pair.pairs.push_back({response.name, std::move(outcome.pairTiers[p]),
+                              p == 0 ? std::move(outcome.view) : std::string()});
+        pairValues[p].emplace_back(outcome.numbers[i], outcome.numbers[j]);
+      }
+      std::string why = whyLeftOut(response, outcome, everyFolder);
+      if (!why.empty()) {
+        agreement.leftOut.push_back({response.name, std::move(why)});
+        return;
+      }
+      agreement.names.push_back(response.name);
+      agreement.pooled.add(*outcome.raterTiers);
+      agreement.tiers.push_back(std::move(*outcome.raterTiers));
+      allValues.push_back(std::move(outcome.numbers));
+    };
+    // The responses go to the threads a few at a time, so that handing them over costs little
+    // beside analysing them, yet every thread has many to take.
     const unsigned threads = threadsFor(responses->size(), workers);
+    const std::size_t chunk = std::clamp<std::size_t>(responses->size() / (8 * threads), 1, 4);
+    const std::size_t chunks = (responses->size() + chunk - 1) / chunk;
     if (progress) progress(0, responses->size());
-    runInOrder<ResponseOutcome>(
-        responses->size(), threads, kAheadPerThread * threads, [] { return true; },
-        [&](std::size_t r) {
-          return analyseResponse(input, (*responses)[r], viewIndex[r], settings, view);
+    runInOrder<std::vector<ResponseOutcome>>(
+        chunks, threadsFor(chunks, threads),
+        std::max<std::size_t>(kAheadPerThread * threads / chunk, threads), [] { return true; },
+        [&](std::size_t c) {
+          std::vector<ResponseOutcome> outcomes;
+          for (std::size_t r = c * chunk; r < std::min(responses->size(), (c + 1) * chunk); ++r) {
+            outcomes.push_back(
+                analyseResponse(input, (*responses)[r], viewIndex[r], settings, view));
+          }
+          return outcomes;
         },
-        [&](std::size_t r, ResponseOutcome outcome) {
-          if (progress) progress(r + 1, responses->size());
-          const Response& response = (*responses)[r];
-          for (std::size_t p = 0; p < pairPlaces.size(); ++p) {
-            const auto [i, j] = pairPlaces[p];
-            FolderAgreement& pair = agreement.pairs[p].agreement;
-            std::string why = whyLeftOut(response, outcome, {i, j});
-            if (!why.empty()) {
-              pair.leftOut.push_back({response.name, std::move(why)});
-              continue;
-            }
-            if (response.files[i].empty()) continue;  // in neither
-            pair.pooled.add(outcome.pairTiers[p]);
-            pair.pairs.push_back({response.name, std::move(outcome.pairTiers[p]),
-                                  p == 0 ? std::move(outcome.view) : std::string()});
-            pairValues[p].emplace_back(outcome.numbers[i], outcome.numbers[j]);
-          }
-          std::string why = whyLeftOut(response, outcome, everyFolder);
-          if (!why.empty()) {
-            agreement.leftOut.push_back({response.name, std::move(why)});
-            return true;
-          }
-          agreement.names.push_back(response.name);
-          agreement.pooled.add(*outcome.raterTiers);
-          agreement.tiers.push_back(std::move(*outcome.raterTiers));
-          allValues.push_back(std::move(outcome.numbers));
+        [&](std::size_t c, std::vector<ResponseOutcome> outcomes) {
+          for (std::size_t i = 0; i < outcomes.size(); ++i) keep(c * chunk + i, outcomes[i]);
           return true;
         });
     const auto byName = [](const LeftOutFile& x, const LeftOutFile& y) { return x.name < y.name; };

@@ -229,18 +229,30 @@ std::vector<BootstrapInterval> bootstrapTierFigures(const std::vector<ComparedPa
                  : sumsOfRound<std::uint64_t, std::uint64_t>(wideColumns, random);
   };
   std::vector<std::vector<double>> values(figures.size());
-  const unsigned workers = threadsFor(settings.rounds, threads);
-  runInOrder<std::array<Figure, kTierFigures>>(
-      settings.rounds, workers, 4 * workers, [] { return true; },
-      [&](std::size_t round) {
-        const TierAgreement tiers = tiersOf(roundSums(roundStream(settings.seed, round)));
-        std::array<Figure, kTierFigures> roundFigures;
-        for (std::size_t f = 0; f < figures.size(); ++f) roundFigures[f] = figures[f].second(tiers);
-        return roundFigures;
+  // The rounds go to the threads a few at a time: handing one over costs about what it takes.
+  constexpr std::size_t kRoundsAtOnce = 16;
+  const std::size_t batches = (settings.rounds + kRoundsAtOnce - 1) / kRoundsAtOnce;
+  const unsigned workers = threadsFor(batches, threads);
+  using RoundFigures = std::array<Figure, kTierFigures>;
+  runInOrder<std::vector<RoundFigures>>(
+      batches, workers, 4 * workers, [] { return true; },
+      [&](std::size_t batch) {
+        std::vector<RoundFigures> made;
+        const std::size_t end = std::min(settings.rounds, (batch + 1) * kRoundsAtOnce);
+        for (std::size_t round = batch * kRoundsAtOnce; round < end; ++round) {
+          const TierAgreement tiers = tiersOf(roundSums(roundStream(settings.seed, round)));
+          RoundFigures& roundFigures = made.emplace_back();
+          for (std::size_t f = 0; f < figures.size(); ++f) {
+            roundFigures[f] = figures[f].second(tiers);
+          }
+        }
+        return made;
       },
-      [&](std::size_t, const std::array<Figure, kTierFigures>& roundFigures) {
-        for (std::size_t f = 0; f < figures.size(); ++f) {
-          if (roundFigures[f]) values[f].push_back(*roundFigures[f]);
+      [&](std::size_t, const std::vector<RoundFigures>& made) {
+        for (const RoundFigures& roundFigures : made) {
+          for (std::size_t f = 0; f < figures.size(); ++f) {
+            if (roundFigures[f]) values[f].push_back(*roundFigures[f]);
+          }
         }
         return true;
       });

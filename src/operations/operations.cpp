@@ -8,6 +8,7 @@
 #include <cstring>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <mutex>
@@ -17,6 +18,7 @@
 
 #include "agreement/agreement_page.h"
 #include "analysis/measure_table.h"
+#include "batch/in_order.h"
 #include "batch/number_format.h"
 #include "batch/output_guard.h"
 #include "common/file_access.h"
@@ -533,29 +535,40 @@ AgreementSummary agreementOperation(const AgreementOptions& options,
   const AgreementRecord record{
       TALVEX_VERSION, options.settings,         options.pairingTable.value_or(""),
       options.suffix, options.bootstrap.rounds, options.bootstrap.seed};
-  // Each table goes to the writer as soon as it is made, in the order of the outputs.
-  std::size_t next = 0;
-  TableWriter writer(folders);
-  const auto write = [&](std::string text) { writer.add(outputs[next++], std::move(text)); };
-  write(annotatorMeasureTable(*agreement));
-  write(annotatorTierTable(*agreement));
-  write(agreementSettingsTable(*agreement, record));
-  write(confusionTable(*agreement));
-  write(categoryTable(*agreement));
+  // The tables are made on as many threads as there are tables (each depends on the comparison
+  // alone), and each goes to the writer in its turn, in the order of the outputs.
+  std::vector<std::function<std::string()>> tables = {
+      [&] { return annotatorMeasureTable(*agreement); },
+      [&] { return annotatorTierTable(*agreement); },
+      [&] { return agreementSettingsTable(*agreement, record); },
+      [&] { return confusionTable(*agreement); }, [&] { return categoryTable(*agreement); }};
   if (options.bootstrap.rounds > 0) {
-    write(bootstrapTable(*agreement, options.bootstrap, options.jobs));
+    tables.emplace_back(
+        [&] { return bootstrapTable(*agreement, options.bootstrap, options.jobs); });
   }
   if (folders.size() > 2) {
-    write(folderPairMeasureTable(*agreement));
-    write(folderPairTierTable(*agreement));
+    tables.emplace_back([&] { return folderPairMeasureTable(*agreement); });
+    tables.emplace_back([&] { return folderPairTierTable(*agreement); });
   }
   const std::vector<std::size_t> noMeasures;
   const std::vector<std::size_t>& summaryMeasures =
       options.summaryMeasures ? *options.summaryMeasures : noMeasures;
   if (options.summaryMeasures) {
-    write(summaryTableCsv(*agreement, summaryMeasures, options.summaryIcc, record));
-    write(summaryTableMarkdown(*agreement, summaryMeasures, options.summaryIcc, record));
+    tables.emplace_back(
+        [&] { return summaryTableCsv(*agreement, summaryMeasures, options.summaryIcc, record); });
+    tables.emplace_back([&] {
+      return summaryTableMarkdown(*agreement, summaryMeasures, options.summaryIcc, record);
+    });
   }
+  TableWriter writer(folders);
+  const unsigned threads = threadsFor(tables.size(), options.jobs);
+  runInOrder<std::string>(
+      tables.size(), threads, tables.size(), [] { return true; },
+      [&](std::size_t t) { return tables[t](); },
+      [&](std::size_t t, std::string text) {
+        writer.add(outputs[t], std::move(text));
+        return true;
+      });
   writer.finish();
   summary.written = writer.written();
   if (writer.failure()) {
