@@ -2,7 +2,6 @@
 #include "agreement/agreement_page.h"
 
 #include "agreement/agreement_columns.h"
-
 #include "batch/number_format.h"
 #include "report/file_report.h"
 #include "report/page_assets.h"
@@ -55,7 +54,8 @@ std::string tierRows(const FolderAgreement& agreement) {
                   report::html(report::validUtf8(agreement.pairs[p].name)) + "</a></th>",
               pageCells(pairTierColumns(), agreement.pairs[p].tiers));
   }
-  appendRow(out, "<th scope=\"row\">all pairs</th>", pageCells(pairTierColumns(), agreement.pooled));
+  appendRow(out, "<th scope=\"row\">all pairs</th>",
+            pageCells(pairTierColumns(), agreement.pooled));
   return out;
 }
 
@@ -232,9 +232,10 @@ std::string allAnnotatorsTables(const AnnotatorAgreement& agreement) {
     }
     appendRow(out, "<th scope=\"row\">" + report::html(kMeasureTable[m].title) + "</th>", cells);
   }
-  out += "</tbody></table></div>\n<div class=\"tablewrap\"><table id=\"annotator-tiers\"><thead>"
-         "<tr><th scope=\"col\">Tier (pooled)</th>" +
-         pageHeadings(raterTallyColumns()) + "</tr></thead><tbody>\n";
+  out +=
+      "</tbody></table></div>\n<div class=\"tablewrap\"><table id=\"annotator-tiers\"><thead>"
+      "<tr><th scope=\"col\">Tier (pooled)</th>" +
+      pageHeadings(raterTallyColumns()) + "</tr></thead><tbody>\n";
   for (const auto& [name, tally] : {std::pair{"PAUS", &agreement.pooled.pauses},
                                     std::pair{"DYSF", &agreement.pooled.disfluencies}}) {
     appendRow(out, std::string("<th scope=\"row\">") + name + "</th>",

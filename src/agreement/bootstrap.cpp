@@ -126,7 +126,7 @@ SplitMix roundStream(std::uint64_t seed, std::size_t round) {
 }
 
 /// The counts of every file by place, packed: only the places of Counts that some file holds
-/// above 0, each as a column of the files' counts, in the narrowest type that holds them.
+/// above 0, each as a column of the files' counts (16-bit where they fit, else 64-bit).
 template <typename Count>
 struct Columns {
   std::size_t files = 0;
