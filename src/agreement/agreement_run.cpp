@@ -188,15 +188,25 @@ std::string responseName(const std::string& file, const std::string& suffix) {
 }
 
 /// The responses of the folders, by name, and the files that no response takes.
-Result<std::vector<Response>> responsesOf(const AgreementInput& input,
+Result<std::vector<Response>> responsesOf(const AgreementInput& input, unsigned workers,
                                           std::vector<LeftOutFile>& unpaired) {
   const std::size_t k = input.folders.size();
+  // The folders are listed side by side; the first (in their order) that cannot be is the
+  // failure.
   std::vector<std::vector<std::string>> listed;
-  for (const std::string& folder : input.folders) {
-    auto names = sortedDataFiles(folder);
-    if (!names) return names.failure();
-    listed.push_back(std::move(*names));
-  }
+  std::optional<Diagnostic> unlisted;
+  runInOrder<Result<std::vector<std::string>>>(
+      k, threadsFor(k, workers), k, [] { return true; },
+      [&](std::size_t f) { return sortedDataFiles(input.folders[f]); },
+      [&](std::size_t, Result<std::vector<std::string>> names) {
+        if (!names) {
+          unlisted = names.failure();
+          return false;
+        }
+        listed.push_back(std::move(*names));
+        return true;
+      });
+  if (unlisted) return *unlisted;
   std::map<std::string, Response> byName;
   if (!input.pairing.table.empty()) {
     std::vector<std::set<std::string>> named(k);
@@ -375,7 +385,7 @@ Result<AnnotatorAgreement> compareAnnotators(const AgreementInput& input,
     agreement.folders = input.folders;
     agreement.pooled = RaterTiers(k);
     std::vector<LeftOutFile> unpaired;
-    const auto responses = responsesOf(input, unpaired);
+    const auto responses = responsesOf(input, workers, unpaired);
     if (!responses) return responses.failure();
     const auto pairPlaces = placePairs(k);
     for (const auto& [i, j] : pairPlaces) agreement.pairs.push_back({i, j, {}});

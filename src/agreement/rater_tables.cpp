@@ -10,6 +10,7 @@
 #include "agreement/bootstrap.h"
 #include "analysis/annotation_scheme.h"
 #include "batch/batch_run.h"
+#include "batch/in_order.h"
 #include "batch/number_format.h"
 #include "common/file_access.h"
 
@@ -289,23 +290,33 @@ std::string folderPairMeasureTable(const AnnotatorAgreement& agreement) {
   return table;
 }
 
-std::string folderPairTierTable(const AnnotatorAgreement& agreement) {
+std::string folderPairTierTable(const AnnotatorAgreement& agreement, unsigned threads) {
   std::string table = pairTierHeading();
   endLine(table);
-  const auto appendRow = [&](const std::string& first, const TierAgreement& tiers) {
-    std::string line = first;
-    appendCells(line, pairTierColumns(), tiers);
-    appendCells(line, eventColumns(), tiers);
-    table += line;
-    endLine(table);
-  };
-  for (const FolderPairAgreement& pair : agreement.pairs) {
+  // Each pair of folders' rows are written on any of the threads, then put in their order.
+  const auto rowsOf = [&](const FolderPairAgreement& pair) {
+    std::string rows;
+    const auto appendRow = [&](const std::string& first, const TierAgreement& tiers) {
+      rows += first;
+      appendCells(rows, pairTierColumns(), tiers);
+      appendCells(rows, eventColumns(), tiers);
+      endLine(rows);
+    };
     const std::string name = pairName(agreement, pair);
     for (const ComparedPair& compared : pair.agreement.pairs) {
       appendRow(name + "," + identifierCell(displayName(compared.name)), compared.tiers);
     }
     appendRow(name + ",all pairs", pair.agreement.pooled);
-  }
+    return rows;
+  };
+  const std::size_t pairs = agreement.pairs.size();
+  runInOrder<std::string>(
+      pairs, threadsFor(pairs, threads), pairs, [] { return true; },
+      [&](std::size_t p) { return rowsOf(agreement.pairs[p]); },
+      [&](std::size_t, const std::string& rows) {
+        table += rows;
+        return true;
+      });
   return table;
 }
 

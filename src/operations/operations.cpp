@@ -548,7 +548,7 @@ AgreementSummary agreementOperation(const AgreementOptions& options,
   }
   if (folders.size() > 2) {
     tables.emplace_back([&] { return folderPairMeasureTable(*agreement); });
-    tables.emplace_back([&] { return folderPairTierTable(*agreement); });
+    tables.emplace_back([&] { return folderPairTierTable(*agreement, options.jobs); });
   }
   const std::vector<std::size_t> noMeasures;
   const std::vector<std::size_t>& summaryMeasures =
