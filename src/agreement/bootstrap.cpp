@@ -172,15 +172,20 @@ Columns<Count> columnsOf(const std::vector<Counts>& counts,
   return columns;
 }
 
-/// The counts of a round: as many files as there are, drawn with replacement, their counts
-/// added up. Each file's draws are counted first, so that every place's sum is one pass along
-/// its column, weighted by the draws (in whole numbers: the same sums as adding file by file).
+/// How often a round draws each file: as many draws as there are files, with replacement.
+std::vector<std::uint32_t> drawsOf(std::size_t files, SplitMix random) {
+  std::vector<std::uint32_t> draws(files, 0);
+  for (std::size_t n = 0; n < files; ++n) ++draws[random.below(files)];
+  return draws;
+}
+
+/// The counts of a round: each file's counts as often as the round draws it, added up along
+/// each count's column (in whole numbers: the same sums as adding file by file).
 template <typename Count, typename Sum>
-Sums sumsOfRound(const Columns<Count>& columns, SplitMix random) {
+Sums sumsOfRound(const Columns<Count>& columns, const std::vector<std::uint32_t>& drawn) {
   const std::size_t files = columns.files;
   thread_local std::vector<Count> draws;
-  draws.assign(files, 0);
-  for (std::size_t n = 0; n < files; ++n) ++draws[random.below(files)];
+  draws.assign(drawn.begin(), drawn.end());
   Sums sums{};
   const Count* column = columns.packed.data();
   for (const std::size_t place : columns.places) {
@@ -192,6 +197,113 @@ Sums sumsOfRound(const Columns<Count>& columns, SplitMix random) {
   return sums;
 }
 
+/// One pair of folders' compared files, ready for the rounds: their counts in columns, and
+/// each figure's values over the rounds where it is defined.
+struct Resampled {
+  std::size_t files = 0;
+  bool small = false;
+  Columns<std::int16_t> smallColumns;
+  Columns<std::uint64_t> wideColumns;
+  std::vector<std::vector<double>> values;
+
+  Sums sums(const std::vector<std::uint32_t>& draws) const {
+    return small ? sumsOfRound<std::int16_t, std::int32_t>(smallColumns, draws)
+                 : sumsOfRound<std::uint64_t, std::uint64_t>(wideColumns, draws);
+  }
+};
+
+/// The bootstrap of each pair of folders' compared files, over the same rounds: a round draws
+/// as many files as a pair has, so pairs of as many files draw the same ones, once.
+std::vector<std::vector<BootstrapInterval>> bootstrapOfPairs(
+    const std::vector<const std::vector<ComparedPair>*>& pairs, const BootstrapSettings& settings,
+    unsigned threads) {
+  const auto& figures = tierFigures();
+  std::vector<std::vector<BootstrapInterval>> results;
+  std::vector<Resampled> resampled;
+  for (const std::vector<ComparedPair>* compared : pairs) {
+    std::vector<Counts> counts;
+    counts.reserve(compared->size());
+    TierAgreement pooled;
+    for (const ComparedPair& pair : *compared) {
+      counts.push_back(countsOf(pair.tiers));
+      pooled.add(pair.tiers);
+    }
+    std::vector<BootstrapInterval>& result = results.emplace_back();
+    for (const auto& [name, figure] : figures) {
+      BootstrapInterval interval;
+      interval.figure = name;
+      interval.value = figure(pooled);
+      result.push_back(std::move(interval));
+    }
+    // A round adds up only the counts that some file has (a pair of categories nobody chose
+    // adds nothing), in 16 bits where they fit (as they do for files of minutes), else in 64.
+    Resampled& pair = resampled.emplace_back();
+    pair.files = counts.size();
+    const auto held = placesHeld(counts);
+    pair.small = smallCounts(held, counts.size());
+    if (pair.small) {
+      pair.smallColumns = columnsOf<std::int16_t>(counts, held);
+    } else {
+      pair.wideColumns = columnsOf<std::uint64_t>(counts, held);
+    }
+    pair.values.resize(figures.size());
+  }
+  if (settings.rounds == 0 || resampled.empty()) return results;
+
+  // The rounds go to the threads a few at a time: handing one over costs about what it takes.
+  constexpr std::size_t kRoundsAtOnce = 16;
+  const std::size_t batches = (settings.rounds + kRoundsAtOnce - 1) / kRoundsAtOnce;
+  const unsigned workers = threadsFor(batches, threads);
+  using RoundFigures = std::array<Figure, kTierFigures>;
+  // A batch's figures: round after round, each pair's after another's.
+  runInOrder<std::vector<RoundFigures>>(
+      batches, workers, 4 * workers, [] { return true; },
+      [&](std::size_t batch) {
+        std::vector<RoundFigures> made;
+        const std::size_t end = std::min(settings.rounds, (batch + 1) * kRoundsAtOnce);
+        for (std::size_t round = batch * kRoundsAtOnce; round < end; ++round) {
+          std::vector<std::pair<std::size_t, std::vector<std::uint32_t>>> drawn;
+          for (const Resampled& pair : resampled) {
+            RoundFigures& roundFigures = made.emplace_back();
+            if (pair.files == 0) continue;
+            auto draws = std::find_if(drawn.begin(), drawn.end(),
+                                      [&](const auto& d) { return d.first == pair.files; });
+            if (draws == drawn.end()) {
+              draws = drawn.insert(
+                  drawn.end(),
+                  {pair.files, drawsOf(pair.files, roundStream(settings.seed, round))});
+            }
+            const TierAgreement tiers = tiersOf(pair.sums(draws->second));
+            for (std::size_t f = 0; f < figures.size(); ++f) {
+              roundFigures[f] = figures[f].second(tiers);
+            }
+          }
+        }
+        return made;
+      },
+      [&](std::size_t, const std::vector<RoundFigures>& made) {
+        for (std::size_t i = 0; i < made.size(); ++i) {
+          Resampled& pair = resampled[i % resampled.size()];
+          for (std::size_t f = 0; f < figures.size(); ++f) {
+            if (made[i][f]) pair.values[f].push_back(*made[i][f]);
+          }
+        }
+        return true;
+      });
+  for (std::size_t p = 0; p < resampled.size(); ++p) {
+    if (resampled[p].files == 0) continue;
+    for (std::size_t f = 0; f < figures.size(); ++f) {
+      std::vector<double>& sorted = resampled[p].values[f];
+      std::sort(sorted.begin(), sorted.end());
+      results[p][f].defined = sorted.size();
+      if (sorted.empty()) continue;
+      results[p][f].lower = quantileOf(sorted, 0.025);
+      results[p][f].upper = quantileOf(sorted, 0.975);
+    }
+  }
+  return results;
+}
+
 }  // namespace
 
 std::string_view bootstrapHeading() { return kBootstrapHeading; }
@@ -199,82 +311,20 @@ std::string_view bootstrapHeading() { return kBootstrapHeading; }
 std::vector<BootstrapInterval> bootstrapTierFigures(const std::vector<ComparedPair>& pairs,
                                                     const BootstrapSettings& settings,
                                                     unsigned threads) {
-  const auto& figures = tierFigures();
-  std::vector<BootstrapInterval> result;
-  std::vector<Counts> counts;
-  counts.reserve(pairs.size());
-  TierAgreement pooled;
-  for (const ComparedPair& pair : pairs) {
-    counts.push_back(countsOf(pair.tiers));
-    pooled.add(pair.tiers);
-  }
-  for (const auto& [name, figure] : figures) {
-    BootstrapInterval interval;
-    interval.figure = name;
-    interval.value = figure(pooled);
-    result.push_back(std::move(interval));
-  }
-  if (settings.rounds == 0 || pairs.empty()) return result;
-
-  // A round adds up only the counts that some file has (a pair of categories nobody chose adds
-  // nothing), in 16 bits where they fit (as they do for files of minutes), else in 64.
-  const auto held = placesHeld(counts);
-  const bool small = smallCounts(held, counts.size());
-  const Columns<std::int16_t> smallColumns =
-      small ? columnsOf<std::int16_t>(counts, held) : Columns<std::int16_t>{};
-  const Columns<std::uint64_t> wideColumns =
-      small ? Columns<std::uint64_t>{} : columnsOf<std::uint64_t>(counts, held);
-  const auto roundSums = [&](SplitMix random) {
-    return small ? sumsOfRound<std::int16_t, std::int32_t>(smallColumns, random)
-                 : sumsOfRound<std::uint64_t, std::uint64_t>(wideColumns, random);
-  };
-  std::vector<std::vector<double>> values(figures.size());
-  // The rounds go to the threads a few at a time: handing one over costs about what it takes.
-  constexpr std::size_t kRoundsAtOnce = 16;
-  const std::size_t batches = (settings.rounds + kRoundsAtOnce - 1) / kRoundsAtOnce;
-  const unsigned workers = threadsFor(batches, threads);
-  using RoundFigures = std::array<Figure, kTierFigures>;
-  runInOrder<std::vector<RoundFigures>>(
-      batches, workers, 4 * workers, [] { return true; },
-      [&](std::size_t batch) {
-        std::vector<RoundFigures> made;
-        const std::size_t end = std::min(settings.rounds, (batch + 1) * kRoundsAtOnce);
-        for (std::size_t round = batch * kRoundsAtOnce; round < end; ++round) {
-          const TierAgreement tiers = tiersOf(roundSums(roundStream(settings.seed, round)));
-          RoundFigures& roundFigures = made.emplace_back();
-          for (std::size_t f = 0; f < figures.size(); ++f) {
-            roundFigures[f] = figures[f].second(tiers);
-          }
-        }
-        return made;
-      },
-      [&](std::size_t, const std::vector<RoundFigures>& made) {
-        for (const RoundFigures& roundFigures : made) {
-          for (std::size_t f = 0; f < figures.size(); ++f) {
-            if (roundFigures[f]) values[f].push_back(*roundFigures[f]);
-          }
-        }
-        return true;
-      });
-  for (std::size_t f = 0; f < figures.size(); ++f) {
-    std::vector<double>& sorted = values[f];
-    std::sort(sorted.begin(), sorted.end());
-    result[f].defined = sorted.size();
-    if (sorted.empty()) continue;
-    result[f].lower = quantileOf(sorted, 0.025);
-    result[f].upper = quantileOf(sorted, 0.975);
-  }
-  return result;
+  return bootstrapOfPairs({&pairs}, settings, threads).front();
 }
 
 std::string bootstrapTable(const AnnotatorAgreement& agreement,
                            const BootstrapSettings& settings, unsigned threads) {
+  std::vector<const std::vector<ComparedPair>*> compared;
+  for (const FolderPairAgreement& pair : agreement.pairs) compared.push_back(&pair.agreement.pairs);
+  const auto intervals = bootstrapOfPairs(compared, settings, threads);
   std::string table(kBootstrapHeading);
   table += kTableLineEnd;
-  for (const FolderPairAgreement& pair : agreement.pairs) {
+  for (std::size_t p = 0; p < agreement.pairs.size(); ++p) {
+    const FolderPairAgreement& pair = agreement.pairs[p];
     const std::string name = folderLetter(pair.first) + "-" + folderLetter(pair.second);
-    for (const BootstrapInterval& interval :
-         bootstrapTierFigures(pair.agreement.pairs, settings, threads)) {
+    for (const BootstrapInterval& interval : intervals[p]) {
       table += name + "," + interval.figure + "," + figureText(interval.value) + "," +
                figureText(interval.lower) + "," + figureText(interval.upper) + "," +
                std::to_string(interval.defined);
