@@ -13,7 +13,8 @@
 # painted with the page's script done ("shown"), the time from a click on a column title to
 # the painted frame (sort), from a filter typed to the painted frame, and from following
 # the last file's link to its timeline drawn (jump). The ratios printed are of medians of
-# the same run: 10,000 against 2,000 files, and CLI against OLD_CLI.
+# the same run: 10,000 against 2,000 files, and CLI against OLD_CLI. On the agreement page, sort
+# and filter are those of its tier table (2,000 rows).
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -96,7 +97,7 @@ results="$work/results.jsonl"
 : >"$results"
 for ((run = 1; run <= runs; ++run)); do
   for page in "${pages[@]}"; do
-    options=()
+    options=(--sort)
     [[ $page == *report* ]] && options=(--sort --jump)
     node "$here/page_probe.js" "$work/$page" "${options[@]}" >>"$results"
     echo "run $run: $page" >&2

@@ -2,13 +2,17 @@
 // Opens a page this program wrote in headless Chromium and measures, over the DevTools
 // protocol (on a pipe: no port, no network), how long the page takes to show itself and to
 // answer the reader:
-//   node page_probe.js PAGE [--sort] [--jump] [--profile N]
+//   node page_probe.js PAGE [--sort] [--jump] [--profile N] [--hash H] [--shot PNG] [--eval BODY]
 // It prints one line of JSON: first paint and first contentful paint (the browser's own paint
 // timing, from the start of the navigation), ready (the page's script done), shown (the first
 // frame painted after it), and with --sort the time from a click on a column title to the
-// next painted frame, sorted again in reverse, and a filter typed; with --jump the time from
+// next painted frame, sorted again in reverse, and a filter typed (the report's table, or the
+// agreement page's tier table); with --jump the time from
 // following the link of the last file to the frame that shows its timeline drawn. With
 // --profile N it also prints the N functions that took the most time while the page opened.
+// --hash H opens PAGE#H; --shot PNG then saves a screenshot of the window once the timelines in
+// view are drawn (for comparing two builds' pages byte for byte). --eval BODY runs BODY as an
+// async function in the page (frame() awaits the next painted frame) and prints what it returns.
 'use strict';
 const {spawn} = require('child_process');
 const fs = require('fs');
@@ -22,11 +26,15 @@ const wantJump = args.includes('--jump');
 const profileAt = args.indexOf('--profile');
 const profileTop = profileAt >= 0 ? +args[profileAt + 1] : 0;
 const wantTrace = args.includes('--trace');
+const option = (name) => { const at = args.indexOf(name); return at >= 0 ? args[at + 1] : null; };
+const hash = option('--hash');
+const shot = option('--shot');
+const extra = option('--eval');
 const chromium = process.env.TALVEX_CHROMIUM || 'chromium';
 const profileDir = fs.mkdtempSync(path.join(os.tmpdir(), 'page-probe-'));
 
 const browser = spawn(chromium, [
-  '--headless', '--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking',
+  '--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
   '--disable-component-update', '--disable-sync', '--hide-scrollbars', '--window-size=1400,900',
   '--remote-debugging-pipe', '--user-data-dir=' + profileDir, 'about:blank',
 ], {stdio: ['ignore', 'ignore', 'ignore', 'pipe', 'pipe']});
@@ -107,7 +115,7 @@ async function main() {
     await send('Tracing.start', {categories: 'devtools.timeline', transferMode: 'ReportEvents'});
   }
   const loaded = nextEvent('Page.loadEventFired', sessionId);
-  await run('Page.navigate', {url: 'file://' + page});
+  await run('Page.navigate', {url: 'file://' + page + (hash ? '#' + hash : '')});
   await loaded;
   const result = await evaluate(`(async function () {
     ${FRAME}
@@ -156,9 +164,13 @@ async function main() {
     Object.assign(result, await evaluate(`(async function () {
       ${FRAME}
       async function timed(action) { var t0 = performance.now(); action(); await frame(); return performance.now() - t0; }
-      var th = document.querySelector('#measures thead th:nth-child(12)');
-      var filter = document.getElementById('filter');
+      // The report's table, else the agreement page's tier table.
+      var th = document.querySelector('#measures thead th:nth-child(12)') ||
+        document.querySelector('#tier-table thead th:nth-child(12)');
+      var filter = document.getElementById('filter') || document.getElementById('tier-filter');
       var out = {};
+      // A page written before the tier table could be sorted and filtered: nothing to time.
+      if (!th || !filter) return out;
       out.sort = await timed(function () { th.click(); });
       out.sortReverse = await timed(function () { th.click(); });
       out.filter = await timed(function () { filter.value = '1'; filter.dispatchEvent(new Event('input')); });
@@ -176,6 +188,18 @@ async function main() {
       await frame();
       return host.getAttribute('data-drawn') === '1' ? performance.now() - t0 : null;
     })()`);
+  }
+  if (extra) result.eval = await evaluate(`(async function () { ${FRAME} ${extra} })()`);
+  if (shot) {
+    // The timelines near the view drawn (each on the frame after it comes in), then two frames.
+    await evaluate(`(async function () {
+      ${FRAME}
+      for (var i = 0; i < 20; ++i) await frame();
+      await new Promise(function (r) { setTimeout(r, 300); });
+      await frame(); await frame();
+    })()`);
+    const {data} = await run('Page.captureScreenshot', {format: 'png'});
+    fs.writeFileSync(shot, Buffer.from(data, 'base64'));
   }
   process.stdout.write(JSON.stringify(result) + '\n');
 }

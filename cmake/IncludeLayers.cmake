@@ -1,49 +1,29 @@
 # SPDX-License-Identifier: MIT
 # Checks that every file under SOURCE_DIR includes only headers of its own layer and of the
-# layers below it, as the libraries link:
+# layers below it, as the libraries link. The layers are read from LAYERS, which the build
+# writes from its targets' link libraries (cmake/IncludeLayerGraph.cmake); today
 #
 #   common <- analysis <- batch <- report, agreement
 #   agreement + report <- agreement_page (agreement/agreement_page.*)
 #   report, agreement, agreement_page <- operations <- cli, ui;   ui <- main
 #
 # A quoted include names its library's folder ("analysis/lines.h"); one without it, or with
-# "..", is reported too, as is a file in a folder that has no layer here. A library's internal
+# "..", is reported too, as is a file in a folder that has no layer. A library's internal
 # headers (NAME_internal.h) are for its own files (and its tests) alone. Qt's headers belong
-# to the window (ui, main) and Boost's to the agreement. Prints one line per violation and
-# fails when there is any.
+# to the layers that link Qt (the window: ui, main) and Boost's to the agreement. The files of
+# a folder whose targets this build leaves out (the window's, without TALVEX_WITH_UI) are not
+# checked. Prints one line per violation and fails when there is any.
 #
-#     cmake -DSOURCE_DIR=src -P cmake/IncludeLayers.cmake
+#     cmake -DSOURCE_DIR=src -DLAYERS=build/include_layers.cmake -P cmake/IncludeLayers.cmake
 cmake_minimum_required(VERSION 3.21)
-if(NOT SOURCE_DIR)
-  message(FATAL_ERROR "usage: cmake -DSOURCE_DIR=DIR -P IncludeLayers.cmake")
+if(NOT SOURCE_DIR OR NOT LAYERS)
+  message(FATAL_ERROR "usage: cmake -DSOURCE_DIR=DIR -DLAYERS=FILE -P IncludeLayers.cmake")
 endif()
 get_filename_component(SOURCE_DIR ${SOURCE_DIR} ABSOLUTE)
-
-# Each layer and the layers whose headers it may include (its own among them).
-set(layer_common common)
-set(layer_analysis ${layer_common} analysis)
-set(layer_batch ${layer_analysis} batch)
-set(layer_report ${layer_batch} report)
-set(layer_agreement ${layer_batch} agreement)
-set(layer_agreement_page ${layer_report} agreement agreement_page)
-set(layer_operations ${layer_report} agreement agreement_page operations)
-set(layer_ui ${layer_operations} ui)
-set(layer_cli ${layer_operations} cli)
-set(layer_main ${layer_ui} main)
-set(qt_layers ui main)
-set(boost_layers agreement)
-
-# The layer of path (relative to SOURCE_DIR, or as a quoted include names it) in out; empty
-# when the path names no folder.
-function(layer_of path out)
-  if(path MATCHES "^agreement/agreement_page\\.")
-    set(${out} agreement_page PARENT_SCOPE)
-  elseif(path MATCHES "^([^/]+)/")
-    set(${out} ${CMAKE_MATCH_1} PARENT_SCOPE)
-  else()
-    set(${out} "" PARENT_SCOPE)
-  endif()
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/IncludeLayerGraph.cmake)
+# layer_L for each layer L: the layers whose headers it may include; qt_layers, boost_layers,
+# unbuilt_layers.
+include(${LAYERS})
 
 set(violations 0)
 macro(violation text)
@@ -51,19 +31,26 @@ macro(violation text)
   math(EXPR violations "${violations} + 1")
 endmacro()
 
-file(GLOB_RECURSE files RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/*.h ${SOURCE_DIR}/*.cpp)
-list(SORT files)
+file(GLOB_RECURSE found RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/*.h ${SOURCE_DIR}/*.cpp)
+list(SORT found)
+set(files "")
+foreach(file IN LISTS found)
+  if(file MATCHES "^([^/]+)/" AND CMAKE_MATCH_1 IN_LIST unbuilt_layers)
+    continue()
+  endif()
+  list(APPEND files ${file})
+endforeach()
 foreach(file IN LISTS files)
-  layer_of(${file} layer)
+  talvex_layer_of(${file} layer)
   if(NOT DEFINED layer_${layer})
-    violation("${file}: its folder has no layer (cmake/IncludeLayers.cmake)")
+    violation("${file}: its folder has no layer (no target of the build has its sources there)")
     continue()
   endif()
   file(STRINGS ${SOURCE_DIR}/${file} includes REGEX "^[ \t]*#[ \t]*include")
   foreach(line IN LISTS includes)
     if(line MATCHES "include[ \t]*\"([^\"]*)\"")
       set(header ${CMAKE_MATCH_1})
-      layer_of(${header} included)
+      talvex_layer_of(${header} included)
       if(header MATCHES "(^|/)\\.\\.(/|$)" OR included STREQUAL "")
         violation("${file}: \"${header}\" does not name its library's folder")
       elseif(NOT included IN_LIST layer_${layer})

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
+#include <vector>
 
 #include "analysis/byte_scan.h"
 #include "analysis/lines.h"
@@ -15,10 +16,11 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  const fluency::Lines plain = fluency::reference::splitLinesPlain(text);
-  if (fluency::splitLines(text) != plain) std::abort();
-  if (fluency::reference::splitLinesAs<std::endian::big>(text) != plain) std::abort();
-  if (fluency::reference::splitLinesAs<std::endian::little>(text) != plain) std::abort();
+  namespace reference = fluency::reference;
+  const std::vector<std::string_view> plain = reference::splitLinesPlain(text);
+  if (!reference::readsAs(fluency::splitLines(text), plain)) std::abort();
+  if (!reference::readsAs(reference::splitLinesAs<std::endian::big>(text), plain)) std::abort();
+  if (!reference::readsAs(reference::splitLinesAs<std::endian::little>(text), plain)) std::abort();
 
   // Every start for short inputs, a few for long ones.
   const std::size_t step = size < 256 ? 1 : size / 64;

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "batch/number_format.h"
+#include "common/number_format.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < sizeof(double)) return 0;

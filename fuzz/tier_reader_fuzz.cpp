@@ -11,8 +11,8 @@
 
 #include "analysis/speech_measures.h"
 #include "analysis/tier_reader.h"
-#include "batch/number_format.h"
 #include "common/diagnostic.h"
+#include "common/number_format.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // A failure is one diagnostic: one line in the log, which begins with a blank.

@@ -20,9 +20,10 @@ build=(cmake ninja-build g++ libgtest-dev libboost-dev qt6-base-dev locales xvfb
   fonts-liberation2 at-spi2-core python3-pyatspi dbus-x11)
 # --browser: the report's page in a browser and its script's check (scripts/test.sh).
 browser=(chromium fonts-dejavu-core nodejs)
-# --readers: the user guide's recipes for reading the table, run as printed (scripts/test.sh),
-# and R's psych package, which the agreement tests run as their independent check.
-readers=(python3-pandas r-base-core r-cran-psych)
+# --readers: the user guide's recipes for reading the table and the codebook (R's with
+# jsonlite), run as printed (scripts/test.sh), and R's psych package, which the agreement tests
+# run as their independent check.
+readers=(python3-pandas r-base-core r-cran-jsonlite r-cran-psych)
 # --deb: the Debian package (dpkg-shlibdeps fills in its dependencies).
 deb=(dpkg-dev)
 # --package-check: the Debian package's checks (scripts/package-check.sh).
@@ -40,8 +41,8 @@ fuzz=(clang libclang-rt-14-dev)
 # --libcxx: clang with libc++ (macOS's library), GoogleTest built from its sources against it,
 # and the macOS icon's tools (.ci/run).
 libcxx=(clang libc++-14-dev libc++abi-14-dev googletest librsvg2-bin icnsutils)
-# --lint: the shell scripts' check (.ci/run).
-lint=(shellcheck)
+# --lint: the shell scripts' check, and clang-tidy over the C++ of src/ (.ci/run, .clang-tidy).
+lint=(shellcheck clang-tidy)
 all=(build browser readers deb package-check windows qt-windows windows-window fuzz libcxx lint)
 
 list=0

@@ -15,7 +15,9 @@
 #      with screenshots), the installed
 #      talvex-cli.exe, then the silent uninstall, which must leave nothing behind;
 #   5. the ZIP unpacked in another fresh prefix: talvex-cli.exe, and talvex.exe started in a
-#      folder of the examples and run before any Browse over "C:"; the window at 150 % scale.
+#      folder of the examples and run before any Browse over "C:"; talvex.exe given a folder
+#      with a slip and a broken file: the check's findings, then the stopped run's status line;
+#      the window at 150 % scale.
 # Every table must be the Linux one with CR LF line ends. Screenshots are left in
 # BUILD/screenshots. Run as root on Debian 12; the build and the prefixes live in
 # build-windows-gui/ (TALVEX_WINDOWS_GUI_BUILD overrides it).
@@ -303,29 +305,21 @@ check_window_run "$id" "$drive_c/examples-window/measures.csv" "installed talvex
 import -window "$id" "$build/screenshots/talvex-window-windows-status.png"
 # The Corpus menu from the keyboard (Alt+C), then its Check folder (H): the findings window;
 # then Compare annotators (Alt+C, A): the dialog with its defaults. Its screenshots are the
-# guide's. The tour has not yet been seen to pass under Wine, so for now a failure of it is a
-# warning that names the step, not a failed test.
-corpus_menu_tour() {
-  local id=$1 findings dialog
-  keys "$id" alt+c
-  sleep 1
-  import -window root "$build/screenshots/talvex-window-windows-menu.png"
-  keys "$id" h
-  findings=$(wait_window "Check of .*") || return 1
-  sleep 1
-  import -window "$findings" "$build/screenshots/talvex-window-windows-check.png"
-  keys "$findings" Escape
-  keys "$id" alt+c a
-  dialog=$(wait_window "Compare annotators") || return 1
-  sleep 1
-  import -window "$dialog" "$build/screenshots/talvex-window-windows-agreement.png"
-  keys "$dialog" Escape
-}
-if (corpus_menu_tour "$id"); then
-  echo "installed talvex.exe: the Corpus menu's check and Compare annotators open"
-else
-  echo "WARNING: installed talvex.exe: the Corpus menu's tour did not complete (screenshots in $build/screenshots)"
-fi
+# guide's.
+keys "$id" alt+c
+sleep 1
+import -window root "$build/screenshots/talvex-window-windows-menu.png"
+keys "$id" h
+findings=$(wait_window "Check of .*")
+sleep 1
+import -window "$findings" "$build/screenshots/talvex-window-windows-check.png"
+keys "$findings" Escape
+keys "$id" alt+c a
+dialog=$(wait_window "Compare annotators")
+sleep 1
+import -window "$dialog" "$build/screenshots/talvex-window-windows-agreement.png"
+keys "$dialog" Escape
+echo "installed talvex.exe: the Corpus menu's check and Compare annotators open"
 close_window "$id"
 
 echo "== the installed talvex-cli.exe"
@@ -351,6 +345,37 @@ id=$(wait_window "Talvex Calculator")
 sleep 2
 keys "$id" Tab Tab space
 check_window_run "$id" "$drive_c/examples-window/measures.csv" "portable talvex.exe over C:"
+close_window "$id"
+
+echo "== a folder given to talvex.exe: its check's findings, then a run that stops"
+# The examples with a likely slip (a PAUS word with a capital) and a file a run stops at (no
+# SENT tier), chosen at start as a folder dropped on the program's icon is.
+faults=$drive_c/faults
+mkdir -p "$faults"
+cp examples/*.TextGrid "$faults/"
+sed 's/text = "silent" /text = "Silent" /' examples/s02.TextGrid >"$faults/s02.TextGrid"
+sed 's/name = "SENT" /name = "SENTENCE" /' examples/s04.TextGrid >"$faults/s04.TextGrid"
+(cd "$drive_c" && "$wine" 'C:\Talvex\talvex.exe' 'C:\faults' >/dev/null 2>&1 &)
+id=$(wait_window "Talvex Calculator")
+sleep 2
+keys "$id" ctrl+k
+findings=$(wait_window "Check of .*")
+sleep 1
+import -window "$findings" "$build/screenshots/talvex-window-windows-findings.png"
+keys "$findings" Escape
+# START PROCESSING, two elements after the folder field, which holds the focus again.
+keys "$id" Tab Tab space
+for _ in $(seq 150); do
+  [ -f "$faults/measures.csv" ] && break
+  sleep 0.2
+done
+# The screenshot before the log is selected to be read.
+sleep 3
+import -window "$id" "$build/screenshots/talvex-window-windows-stopped.png"
+text=$(finished_log_text "$id")
+printf '%s\n' "$text" | grep -qx ' SENT tier not found' ||
+  fail "talvex.exe over C:\faults: the log does not say where the run stopped: $text"
+echo "talvex.exe given C:/faults: the check's findings shown, the run stopped at s04.TextGrid"
 close_window "$id"
 
 echo "== the window at 150 %"

@@ -411,6 +411,52 @@ TEST(AnnotationSlips, TheTimelineSaysWhatLooksWrongAndWhatTheTableMakesOfIt) {
   }
 }
 
+// The items the timeline marks, by tier, item index and kind: each kind that has a mark, and
+// only the items that the table counts otherwise than meant. A label without a word differs
+// from a near miss ("Silent"), which the timeline marks with the same kind; an empty label is
+// not marked.
+TEST(AnnotationSlips, TheTimelineMarksEachItemByItsIndexAndKind) {
+  std::vector<Tier> tiers = workedWith(pointTier("SYLL", {"0.25", "0.75", "1.2"}));
+  replaceTier(tiers, intervalTier("PAUS", {{"0", "0.5", "silent"},
+                                           {"0.5", "2.0", "sounding"},
+                                           {"2.0", "2.5", "noise"},
+                                           {"2.5", "3.0", "Silent"},
+                                           {"3.0", "3.5", "silent"},
+                                           {"3.5", "5.0", "sounding"}}));
+  replaceTier(tiers, intervalTier("ASUN", {{"0", "0.5", ""},
+                                           {"0.5", "3.48", "e-2"},
+                                           {"3.48", "4.0", "x-1"},
+                                           {"4.0", "5.0", "e+"}}));
+  replaceTier(tiers,
+              intervalTier("DYSF", {{"0", "1.0", ""}, {"1.0", "1.5", "xx"}, {"1.5", "5.0", "RP"}}));
+  const std::string text = testing::textGrid(tiers);
+  TierItems items;
+  MeasureDetails details;
+  const Result<TierContents> contents = readTierText(text, "t.TextGrid", &items);
+  ASSERT_TRUE(contents);
+  ASSERT_TRUE(computeMeasures(*contents, &details));
+  const std::vector<Slip> slips = findSlips(items, &*contents, &details);
+  using T = AnnotationTier;
+  using K = SlipKind;
+  EXPECT_EQ(timelineMarks(items, details, slips),
+            std::vector<SlipMark>({{T::SYLL, 0, K::syllableOutsideSpeech},
+                                   {T::PAUS, 2, K::pauseLabel},
+                                   {T::PAUS, 3, K::pauseLabel},
+                                   {T::PAUS, 4, K::pauseStraddlesUnit},
+                                   {T::ASUN, 2, K::unitWithoutE},
+                                   {T::DYSF, 1, K::disfluencyLabel}}));
+  // Every slip about an item knows the item's place in its tier.
+  for (const Slip& slip : slips) {
+    SCOPED_TRACE(slip.text);
+    ASSERT_NE(slip.item, kNoItem);
+    const TierInfo& tier = *std::find_if(kTierTable.begin(), kTierTable.end(),
+                                         [&](const TierInfo& t) { return t.name == slip.tier; });
+    const std::vector<LabelledItem>& list = items.of(tier.tier);
+    ASSERT_LT(slip.item, list.size());
+    EXPECT_EQ(list[slip.item].line, slip.line);
+  }
+}
+
 }  // namespace
 }  // namespace fluency
 

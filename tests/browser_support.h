@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <regex>
 #include <string>
 
 #include "test_support.h"
@@ -46,6 +47,14 @@ inline std::string browseHeadless(const std::string& chromium, const std::string
   const int status = std::system(command.c_str());
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
   return TempFolder::readFile(out);
+}
+
+/// The text of the element with the given id in a dumped DOM (up to its first child).
+inline std::string elementText(const std::string& dom, const std::string& id) {
+  const std::regex pattern("id=\"" + id + "\"[^>]*>([^<]*)<");
+  std::smatch match;
+  if (!std::regex_search(dom, match, pattern)) return "(none)";
+  return match[1];
 }
 
 }  // namespace fluency::testing

@@ -15,6 +15,7 @@
 namespace fluency {
 namespace {
 
+using reference::readsAs;
 using reference::splitLinesAs;
 using reference::splitLinesPlain;
 
@@ -36,20 +37,22 @@ TEST(ByteScan, SplitLinesGivesThePlainLinesInEitherByteOrder) {
   // A machine that took the lowest byte of a big-endian word for the first one would skip the
   // second line end here and give two lines.
   const std::string skipped = "a\nbcdefghijklmnop\nq";
-  const Lines expected = {"a", "bcdefghijklmnop", "q"};
-  EXPECT_EQ(splitLinesPlain(skipped), expected);
-  EXPECT_EQ(splitLinesAs<std::endian::big>(skipped), expected);
-  EXPECT_EQ(splitLinesAs<std::endian::little>(skipped), expected);
-  EXPECT_EQ(splitLines(skipped), expected);
+  const std::vector<std::string_view> plain = splitLinesPlain(skipped);
+  EXPECT_EQ(plain, (std::vector<std::string_view>{"a", "bcdefghijklmnop", "q"}));
+  EXPECT_TRUE(readsAs(splitLinesAs<std::endian::big>(skipped), plain));
+  EXPECT_TRUE(readsAs(splitLinesAs<std::endian::little>(skipped), plain));
+  EXPECT_TRUE(readsAs(splitLines(skipped), plain));
 
   std::mt19937 random(7);
   for (int round = 0; round < 2000; ++round) {
-    const std::string text = randomText(random, random() % 120);
+    // Most texts short, some over several of the index's kept starts.
+    const std::size_t size = round % 10 == 0 ? random() % 3000 : random() % 120;
+    const std::string text = randomText(random, size);
     SCOPED_TRACE(text);
-    const Lines plain = splitLinesPlain(text);
-    ASSERT_EQ(splitLines(text), plain);
-    ASSERT_EQ(splitLinesAs<std::endian::big>(text), plain);
-    ASSERT_EQ(splitLinesAs<std::endian::little>(text), plain);
+    const std::vector<std::string_view> lines = splitLinesPlain(text);
+    ASSERT_TRUE(readsAs(splitLines(text), lines));
+    ASSERT_TRUE(readsAs(splitLinesAs<std::endian::big>(text), lines));
+    ASSERT_TRUE(readsAs(splitLinesAs<std::endian::little>(text), lines));
   }
 }
 

@@ -124,6 +124,97 @@ CliRun runCli(const std::string& arguments, const TempFolder& scratch) {
           TempFolder::readFile(err)};
 }
 
+/// A recording of about count items: a syllable and two pauses a second, one AS-unit, one
+/// sentence.
+std::string longRecording(std::size_t count) {
+  using testing::intervalTier;
+  using testing::pointTier;
+  std::vector<std::string> syllables;
+  std::vector<testing::Item> pauses;
+  const std::size_t stretches = count / 3;
+  // Seconds and a fraction, built in place (GCC 12 misreads a sum of strings as an overlap).
+  const auto time = [](std::size_t seconds, std::string_view fraction) {
+    std::string text = std::to_string(seconds);
+    text += fraction;
+    return text;
+  };
+  for (std::size_t i = 0; i < stretches; ++i) {
+    syllables.push_back(time(i, ".7"));
+    pauses.push_back({time(i, ""), time(i, ".5"), i % 2 == 0 ? "sounding" : "silent"});
+    pauses.push_back({time(i, ".5"), time(i + 1, ""), "sounding"});
+  }
+  const std::string end = std::to_string(stretches);
+  std::string grid = testing::textGrid({pointTier("SYLL", syllables), intervalTier("PAUS", pauses),
+                                        intervalTier("ASUN", {{"0", end, "e-2"}}),
+                                        intervalTier("DYSF", {{"0", end, "RP"}}),
+                                        intervalTier("SENT", {{"0", end, "S"}})});
+  // The file's and the tiers' time range is the recording's (the items' lines are indented
+  // further).
+  for (const std::string_view range : {"\nxmax = 5 \n", "\n        xmax = 5 \n"}) {
+    std::string longer(range);
+    longer.replace(longer.find('5'), 1, end);
+    for (std::size_t at = grid.find(range); at != std::string::npos;
+         at = grid.find(range, at + longer.size())) {
+      grid.replace(at, range.size(), longer);
+    }
+  }
+  return grid;
+}
+
+/// Follows a run as the report does: it keeps every file's analysis until the file's turn.
+class KeepingObserver final : public RunObserver {
+ public:
+  void analysed(const FileAnalysis& analysis, std::unique_ptr<Note>) override {
+    names.push_back(analysis.name + (analysis.items.SYLL.empty() ? " (no items)" : ""));
+  }
+  void failed(std::string_view, const Diagnostic&) override {}
+  void stopped(const Diagnostic&) override {}
+  std::vector<std::string> names;
+};
+
+TEST(EventsTable, IsTheRowsOfEachFileInTurnWhateverTheThreadsAndTheFollower) {
+  // Files of a few rows, two long recordings whose rows are made in their turn, a piece at a
+  // time, and enough rows in all for the table's writer to be handed them many times.
+  TempFolder data;
+  data.write("all kinds.TextGrid", everyKindOfItem());
+  data.write("long a.TextGrid", longRecording(30'000));
+  data.write("long b.TextGrid", longRecording(21'000));
+  for (std::size_t i = 0; i < 24; ++i) {
+    std::string name = "r";
+    name += std::to_string(i);
+    name += ".TextGrid";
+    data.write(name, longRecording(300 + 100 * i));
+  }
+  const Result<std::vector<std::string>> names = listDataFiles(data.dir());
+  ASSERT_TRUE(names) << testing::whyFailed(names);
+  // In the listing's order, as the run takes the files.
+  std::string expected = eventsHeading() + std::string(kTableLineEnd);
+  for (const std::string& name : *names) {
+    const FileResult result = analyseDataFile((data.path() / name).string(), name, true);
+    ASSERT_TRUE(result) << testing::whyFailed(result);
+    appendEventRows(expected, *result->analysis);
+  }
+  ASSERT_GT(expected.size(), std::size_t{2} << 20);
+
+  TempFolder scratch;
+  for (const unsigned workers : {1U, 3U}) {
+    for (const bool follower : {false, true}) {
+      SCOPED_TRACE(std::to_string(workers) + " threads" + (follower ? ", with a follower" : ""));
+      testing::RecordingLog log;
+      KeepingObserver keeping;
+      const std::string events = scratch.dir() + "events.csv";
+      const Result<RunOutcome> outcome = runFolderWithEvents(
+          data.dir(), events, log, follower ? &keeping : nullptr, workers);
+      ASSERT_TRUE(outcome) << testing::whyFailed(outcome);
+      EXPECT_EQ(*outcome, RunOutcome::AllAnalysed);
+      EXPECT_TRUE(TempFolder::readFile(events) == expected);
+      if (follower) {
+        EXPECT_EQ(keeping.names, *names);
+      }
+    }
+  }
+}
+
 TEST(EventsTableCli, RefusesWhatTheReportRefuses) {
   const std::string worked = testing::textGrid(testing::workedExampleTiers());
   struct Row {

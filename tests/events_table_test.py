@@ -14,6 +14,8 @@
   validator below): its fields are the heading's columns in order, each cell of the table
   is of its field's type or the missing value, the enumerated values and the primary key
   hold. The guide's list of measures says what the codebook says of each.
+- The guide's recipes run as printed: pandas over the events table and the codebook, base R
+  over the events table, and R with jsonlite over the codebook (each where it is installed).
 
 Over the example folder, a folder of random responses (bench/gen_corpus.py) and a folder of
 small files with labels of every kind (made here); a fresh seed each run, printed;
@@ -446,21 +448,29 @@ close(out)
 """
 
 
+def run_r_recipe(guide, heading, dump_code, folder, dump):
+    """Runs the guide's R block under heading, then dump_code, in folder, with TALVEX_R_DUMP
+    set to dump; gives what it showed, or None (and a fault) when it failed."""
+    script = dump + ".R"
+    with open(script, "w", encoding="utf-8") as f:
+        f.write(guide_block(guide, heading, "r") + dump_code)
+    env = dict(os.environ, TALVEX_R_DUMP=dump, LANG="C.UTF-8", LC_ALL="C.UTF-8")
+    result = subprocess.run(["Rscript", "--vanilla", script], cwd=folder, env=env,
+                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, check=False)
+    if result.returncode != 0:
+        fault("R recipe under %s: %s" % (heading, result.stderr.decode()))
+        return None
+    return result.stdout.decode("utf-8")
+
+
 def check_r_recipe(guide, folder):
     """The guide's base-R recipe over the events table (the lme4 and ggplot2 ones are shown,
     not run)."""
     if shutil.which("Rscript") is None:
         print("Rscript is not installed: the R recipe is not run")
         return
-    script = os.path.join(folder, "recipe.R")
     dump = os.path.join(folder, "recipe.dump")
-    with open(script, "w", encoding="utf-8") as f:
-        f.write(guide_block(guide, "### The events table in R", "r") + R_DUMP)
-    env = dict(os.environ, TALVEX_R_DUMP=dump, LANG="C.UTF-8", LC_ALL="C.UTF-8")
-    result = subprocess.run(["Rscript", "--vanilla", script], cwd=folder, env=env,
-                            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, check=False)
-    if result.returncode != 0:
-        fault("R recipe: %s" % result.stderr.decode())
+    if run_r_recipe(guide, "### The events table in R", R_DUMP, folder, dump) is None:
         return
     counts, sums = expected_by_placement(silent_pauses(os.path.join(folder, "events.csv")))
     lines = open(dump, encoding="utf-8").read().split("\n")
@@ -481,6 +491,37 @@ def check_r_recipe(guide, folder):
                                                       merged))
 
 
+R_CODEBOOK_DUMP = r"""
+writeLines(c(nrow(codebook), codebook$name), Sys.getenv("TALVEX_R_DUMP"), useBytes = TRUE)
+"""
+
+
+def check_r_codebook_recipe(guide, codebook_folder):
+    """The guide's R recipe for the codebook (it needs jsonlite, of the readers' packages)."""
+    if shutil.which("Rscript") is None:
+        print("Rscript is not installed: the R codebook recipe is not run")
+        return
+    env = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8")
+    if subprocess.run(["Rscript", "--vanilla", "-e",
+                       'quit(status = !requireNamespace("jsonlite", quietly = TRUE))'],
+                      env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                      check=False).returncode != 0:
+        print("jsonlite is not installed for R: the R codebook recipe is not run")
+        return
+    dump = os.path.join(codebook_folder, "codebook-recipe.dump")
+    shown = run_r_recipe(guide, "### The codebook", R_CODEBOOK_DUMP, codebook_folder, dump)
+    if shown is None:
+        return
+    with open(os.path.join(codebook_folder, "codebook.json"), encoding="utf-8") as f:
+        names = [field["name"] for field in json.load(f)["fields"]]
+    read = open(dump, encoding="utf-8").read().split("\n")
+    if read[:len(names) + 1] != [str(len(names))] + names:
+        fault("R codebook recipe: its fields are %r" % read[:len(names) + 1])
+    # What the recipe's last line shows: the unit and the formula of speech rate.
+    if "syllables/min" not in shown or "m3 / trt \u00d7 60" not in shown:
+        fault("R codebook recipe: shows %r" % shown)
+
+
 def recipes(cli, guide, responses, codebook_folder):
     """The recipes over a run of the random responses with --plain-names and --events."""
     folder = responses + "-recipes"
@@ -496,6 +537,7 @@ def recipes(cli, guide, responses, codebook_folder):
     except ImportError:
         print("pandas is not installed for %s: the pandas recipes are not run" % sys.executable)
     check_r_recipe(guide, folder)
+    check_r_codebook_recipe(guide, codebook_folder)
 
 
 def main():
@@ -532,7 +574,9 @@ def main():
         if status != 0:
             sys.exit("--codebook: status %d: %s" % (status, err.decode()))
         schemas = {}
-        for name in ("", "-events", "-agreement", "-agreement-tiers"):
+        for name in ("", "-events", "-agreement", "-agreement-tiers", "-agreement-settings",
+                     "-agreement-confusion", "-agreement-categories", "-agreement-bootstrap",
+                     "-agreement-pairs", "-agreement-pairs-tiers"):
             with open(os.path.join(root, "codebook%s.json" % name), encoding="utf-8") as f:
                 schemas[name] = json.load(f)
         check_guide(schemas[""], a.guide)
@@ -549,13 +593,27 @@ def main():
 
         recipes(a.cli, a.guide, responses, root)
 
-        agreement = os.path.join(root, "agreement.csv")
-        status, out, err = run(a.cli, "--agreement", agreement, responses, responses)
-        if status != 0:
-            fault("--agreement: status %d: %s" % (status, err.decode()))
-        else:
-            validate_table(schemas["-agreement"], agreement)
-            validate_table(schemas["-agreement-tiers"], os.path.join(root, "agreement-tiers.csv"))
+        # Every agreement table against its schema: a folder with itself, with other
+        # responses of the same names (and the odd files, which fail, left out), and three
+        # folders.
+        others = os.path.join(root, "others")
+        subprocess.run([sys.executable, a.corpus, "typical", "--count", str(RANDOM_RESPONSES),
+                        "--seed", str(seed + 1), "--out", others], check=True)
+        shutil.copy(os.path.join(odd, "o000.TextGrid"), others)
+        runs = (("two", 2, [responses, responses]), ("other", 2, [responses, others]),
+                ("three", 3, [responses, others, responses]))
+        for name, count, folders in runs:
+            agreement = os.path.join(root, "agreement-%s.csv" % name)
+            status, out, err = run(a.cli, "--agreement", agreement, "--bootstrap", "50", *folders)
+            # 1: the odd file is left out.
+            if status != (0 if name == "two" else 1):
+                fault("--agreement %s: status %d: %s" % (name, status, err.decode()))
+                continue
+            tables = ["-settings", "-confusion", "-categories", "-bootstrap"]
+            tables += ["", "-tiers"] if count == 2 else ["-pairs", "-pairs-tiers"]
+            for table in tables:
+                validate_table(schemas["-agreement" + table],
+                               os.path.join(root, "agreement-%s%s.csv" % (name, table)))
     print("%d faults" % len(faults))
     return 1 if faults else 0
 

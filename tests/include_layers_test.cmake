@@ -4,9 +4,12 @@
 # pass over the includes that the layers allow (agreement/agreement_page.cpp, ui/window.cpp,
 # operations/operations.cpp, analysis/lines.cpp, the own-layer and lower ones of the others).
 #
-#     cmake -DCHECK=cmake/IncludeLayers.cmake -DFIXTURE=tests/data/include_layers -P THIS
+# The layers are the build's own (LAYERS, written from its targets).
+#
+#     cmake -DCHECK=cmake/IncludeLayers.cmake -DLAYERS=build/include_layers.cmake
+#           -DFIXTURE=tests/data/include_layers -P THIS
 cmake_minimum_required(VERSION 3.21)
-execute_process(COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${FIXTURE} -P ${CHECK}
+execute_process(COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${FIXTURE} -DLAYERS=${LAYERS} -P ${CHECK}
                 RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
 if(status EQUAL 0)
   message(FATAL_ERROR "the check passed a tree with includes against the layers:\n${out}")

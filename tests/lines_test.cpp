@@ -8,6 +8,7 @@
 
 #include "analysis/text_decoding.h"
 #include "common/message_log.h"
+#include "lines_reference.h"
 
 namespace fluency {
 namespace {
@@ -49,15 +50,60 @@ TEST(Lines, SplitsAtEveryLineEndCharacter) {
       {"a lone line end is one empty line", "\n", {""}},
       {"a final CR", "a\r", {"a"}},
   };
-  // The same lines again into one vector that still holds the previous text's lines.
-  Lines reused = {"a line of an earlier text"};
+  // The same lines again into one index that still holds an earlier text's lines.
+  const std::string earlier(300, 'x');
+  Lines reused = splitLines(earlier + "\n" + earlier);
   for (const Row& row : rows) {
     SCOPED_TRACE(row.why);
     const Lines lines = splitLines(row.text);
     EXPECT_EQ(std::vector<std::string_view>(lines.begin(), lines.end()), row.lines);
+    EXPECT_TRUE(reference::readsAs(lines, reference::splitLinesPlain(row.text)));
     splitLines(row.text, reused);
-    EXPECT_EQ(reused, lines);
+    EXPECT_TRUE(reference::readsAs(reused, reference::splitLinesPlain(row.text)));
   }
+}
+
+TEST(Lines, KeepsLongLinesAndManyLinesExactly) {
+  // A line's length fits the index's byte up to 254; longer ones are kept apart, and every
+  // 64th line's start is kept: lines of every such length, around those starts.
+  const auto repeat = [](std::string_view piece, std::size_t times) {
+    std::string text;
+    for (std::size_t i = 0; i < times; ++i) text += piece;
+    return text;
+  };
+  const std::string x254(254, 'x');
+  const std::string x255(255, 'y');
+  const std::string x256(256, 'z');
+  struct Row {
+    const char* why;
+    std::string text;
+    std::size_t lines;
+  };
+  const std::vector<Row> rows = {
+      {"lines of 254, 255 and 256 bytes", x254 + "\n" + x255 + "\r\n" + x256, 3},
+      {"a line of 255 bytes without a line end after it", x255, 1},
+      {"a line of 70,000 bytes between short ones",
+       "a\n" + std::string(70000, 'w') + "\xe2\x80\xa8" + "b", 3},
+      {"300 line ends of every kind", repeat("\n\r\n\r\v\f\x1c\x1d\x1e\xc2\x85\xe2\x80\xa8", 30),
+       300},
+      {"long lines on both sides of the kept starts",
+       repeat(x255 + "\n" + repeat("\n", 62) + x256 + "\r", 5) + "end", 321},
+      {"a long line as every 64th line", repeat(repeat("s\n", 63) + x254 + x254 + "\n", 4), 256},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.why);
+    const Lines lines = splitLines(row.text);
+    EXPECT_EQ(lines.size(), row.lines);
+    EXPECT_TRUE(reference::readsAs(lines, reference::splitLinesPlain(row.text)));
+  }
+}
+
+TEST(Lines, TakeAboutAByteALineHoweverManyLines) {
+  // A text of line ends only: a view per line took 16 bytes a line.
+  const std::string text(100000, '\n');
+  const Lines lines = splitLines(text);
+  EXPECT_EQ(lines.size(), text.size());
+  EXPECT_LE(lines.memoryBytes(), text.size() * 3 / 2);
 }
 
 TEST(Lines, LineAtPastTheEndIsEmpty) {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "batch/number_format.h"
+#include "common/number_format.h"
 
 #include "common/real_from_chars.h"
 

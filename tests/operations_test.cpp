@@ -75,6 +75,24 @@ TEST(Operations, ACheckAndAComparisonCountTheirFiles) {
   EXPECT_EQ(check.failed, 1U);
   expectCounted(checked, 3, 3);
 
+  // A stop request, as the window makes when it is closed, ends the check after the file in
+  // hand, on one thread and on several.
+  for (const unsigned jobs : {1U, 3U}) {
+    SCOPED_TRACE(jobs);
+    StopRequest stop;
+    Calls stopped;
+    const CheckSummary early = checkOperation(
+        a.dir(), jobs,
+        [&](std::size_t d, std::size_t t) {
+          stopped.emplace_back(d, t);
+          if (d == 1) stop.request();
+        },
+        &stop);
+    EXPECT_TRUE(early.stoppedOnRequest);
+    expectCounted(stopped, 1, 3);
+    EXPECT_FALSE(check.stoppedOnRequest);
+  }
+
   testing::TempFolder out;
   Calls compared;
   AgreementOptions options;

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "batch/batch_run.h"
-#include "batch/number_format.h"
+#include "common/number_format.h"
 #include "test_support.h"
 
 #ifndef _WIN32

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "analysis/tier_reader.h"
-#include "batch/number_format.h"
+#include "common/number_format.h"
 #include "containment_reference.h"
 #include "test_support.h"
 

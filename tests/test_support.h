@@ -11,11 +11,13 @@
 #include <sys/wait.h>
 #endif
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "analysis/measure_table.h"
+#include "analysis/tier_reader.h"
 #include "common/diagnostic.h"
 #include "common/message_log.h"
 
@@ -221,11 +223,31 @@ inline constexpr std::string_view kWorkedExampleValues =
     "40.0,3,2,3.75,1,0.5,0,0.0,"
     "0,0.0,1,0.5,0,0.0,1,0.5";
 
-/// Replaces the tier named name in tiers.
+/// Replaces the first tier of tier's name in tiers.
 inline void replaceTier(std::vector<Tier>& tiers, Tier tier) {
   for (Tier& t : tiers) {
-    if (t.name == tier.name) t = std::move(tier);
+    if (t.name == tier.name) {
+      t = std::move(tier);
+      return;
+    }
   }
+}
+
+/// The first tier named name in tiers; throws when there is none.
+inline Tier& tierNamed(std::vector<Tier>& tiers, const std::string& name) {
+  for (Tier& tier : tiers) {
+    if (tier.name == name) return tier;
+  }
+  throw std::logic_error("no tier " + name);
+}
+
+/// The items the reader keeps for the tiers, read as the data file x.TextGrid; a failed read
+/// fails the test.
+inline TierItems itemsOf(const std::vector<Tier>& tiers) {
+  TierItems items;
+  const Result<TierContents> read = readTierText(textGrid(tiers), "x.TextGrid", &items);
+  EXPECT_TRUE(read) << whyFailed(read);
+  return items;
 }
 
 }  // namespace fluency::testing

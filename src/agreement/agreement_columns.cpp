@@ -2,6 +2,9 @@
 #include "agreement/agreement_columns.h"
 
 #include <array>
+#include <utility>
+
+#include "analysis/annotation_scheme.h"
 
 namespace fluency {
 
@@ -170,16 +173,97 @@ const std::array<AgreementColumn<T>, 17> kEvents = {{
     {"SENT boundary recall", "", &recallCell<&T::sentenceBoundaries>},
 }};
 
-const std::array<AgreementColumn<CategoryTally>, 4> kRaterTally = {{
-    {"samples (all annotators)", "samples",
-     [](const CategoryTally& tally) { return count(tally.units()); }},
-    {"pairwise percent agreement", "pairwise % agreement",
-     [](const CategoryTally& tally) { return figureText(pairwisePercentAgreement(tally)); }},
-    {"Fleiss kappa", "Fleiss &kappa;",
-     [](const CategoryTally& tally) { return figureText(fleissKappa(tally)); }},
-    {"Krippendorff alpha (nominal)", "Krippendorff &alpha; (nominal)",
-     [](const CategoryTally& tally) { return figureText(krippendorffAlphaNominal(tally)); }},
+/// The pauses and AS-units matched one to one by overlap: the event-level cells and the F1.
+template <PointMatch TierAgreement::*Match>
+std::string f1Cell(const T& t) {
+  return figureText((t.*Match).f1());
+}
+
+const std::array<AgreementColumn<T>, 12> kSpans = {{
+    {"PAUS pauses matched", "", &matchedCell<&T::pauseEvents>},
+    {"PAUS pauses A only", "", &onlyACell<&T::pauseEvents>},
+    {"PAUS pauses B only", "", &onlyBCell<&T::pauseEvents>},
+    {"PAUS pause precision", "", &precisionCell<&T::pauseEvents>},
+    {"PAUS pause recall", "", &recallCell<&T::pauseEvents>},
+    {"PAUS pause F1", "", &f1Cell<&T::pauseEvents>},
+    {"ASUN units overlapping", "", &matchedCell<&T::unitEvents>},
+    {"ASUN units A only", "", &onlyACell<&T::unitEvents>},
+    {"ASUN units B only", "", &onlyBCell<&T::unitEvents>},
+    {"ASUN unit precision", "", &precisionCell<&T::unitEvents>},
+    {"ASUN unit recall", "", &recallCell<&T::unitEvents>},
+    {"ASUN unit F1", "", &f1Cell<&T::unitEvents>},
 }};
+
+std::string unitsCell(const CategoryTally& tally) { return count(tally.units()); }
+std::string pairwiseCell(const CategoryTally& tally) {
+  return figureText(pairwisePercentAgreement(tally));
+}
+std::string fleissCell(const CategoryTally& tally) { return figureText(fleissKappa(tally)); }
+std::string nominalAlphaCell(const CategoryTally& tally) {
+  return figureText(krippendorffAlphaNominal(tally));
+}
+
+const std::array<AgreementColumn<CategoryTally>, 4> kRaterTally = {{
+    {"samples (all annotators)", "samples", &unitsCell},
+    {"pairwise percent agreement", "pairwise % agreement", &pairwiseCell},
+    {"Fleiss kappa", "Fleiss &kappa;", &fleissCell},
+    {"Krippendorff alpha (nominal)", "Krippendorff &alpha; (nominal)", &nominalAlphaCell},
+}};
+
+const std::array<AgreementColumn<CategoryTally>, 4> kRaterUnits = {{
+    {"ASUN units matched by all annotators", "", &unitsCell},
+    {"ASUN error flag pairwise percent agreement", "", &pairwiseCell},
+    {"ASUN error flag Fleiss kappa", "", &fleissCell},
+    {"ASUN error flag Krippendorff alpha (nominal)", "", &nominalAlphaCell},
+}};
+
+/// The confusion matrices' columns: a cell per pair of categories of PAUS, then of DYSF, A's
+/// category the outer order; each heading "PAUS samples A silent B fp".
+template <Confusion TierAgreement::*Counts, std::size_t Cell, std::size_t Categories>
+std::string confusionCell(const T& t) {
+  return count((t.*Counts).at(Cell / Categories, Cell % Categories));
+}
+
+constexpr std::size_t kPauseCells = kPauseCategories * kPauseCategories;
+constexpr std::size_t kDisfluencyCells = kDisfluencyCategories * kDisfluencyCategories;
+constexpr std::size_t kConfusionCells = kPauseCells + kDisfluencyCells;
+
+/// The names of a tier's categories as the headings give them, "none" the last.
+std::string_view categoryName(bool pauses, std::size_t c) {
+  if (pauses) return c < kPauseWords.size() ? kPauseWords[c] : std::string_view("none");
+  return c < kDisfluencyCodes.size() ? kDisfluencyCodes[c] : std::string_view("none");
+}
+
+const std::array<std::string, kConfusionCells>& confusionHeadings() {
+  static const std::array<std::string, kConfusionCells> headings = [] {
+    std::array<std::string, kConfusionCells> texts;
+    for (std::size_t i = 0; i < kConfusionCells; ++i) {
+      const bool pauses = i < kPauseCells;
+      const std::size_t cell = pauses ? i : i - kPauseCells;
+      const std::size_t categories = pauses ? kPauseCategories : kDisfluencyCategories;
+      texts[i] = std::string(pauses ? "PAUS" : "DYSF") + " samples A " +
+                 std::string(categoryName(pauses, cell / categories)) + " B " +
+                 std::string(categoryName(pauses, cell % categories));
+    }
+    return texts;
+  }();
+  return headings;
+}
+
+template <std::size_t... Pause, std::size_t... Disfluency>
+std::array<AgreementColumn<T>, kConfusionCells> confusionColumnsOf(
+    std::index_sequence<Pause...>, std::index_sequence<Disfluency...>) {
+  const std::array<std::string, kConfusionCells>& headings = confusionHeadings();
+  return {{{headings[Pause], "", &confusionCell<&T::pauses, Pause, kPauseCategories>}...,
+           {headings[kPauseCells + Disfluency], "",
+            &confusionCell<&T::disfluencies, Disfluency, kDisfluencyCategories>}...}};
+}
+
+const std::array<AgreementColumn<T>, kConfusionCells>& confusionTable() {
+  static const std::array<AgreementColumn<T>, kConfusionCells> columns = confusionColumnsOf(
+      std::make_index_sequence<kPauseCells>(), std::make_index_sequence<kDisfluencyCells>());
+  return columns;
+}
 
 }  // namespace
 
@@ -190,6 +274,9 @@ AgreementColumns<RaterMeasureAgreement> raterAbsoluteColumns() { return kRaterAb
 AgreementColumns<RaterMeasureAgreement> raterFormColumns() { return kRaterForms; }
 AgreementColumns<TierAgreement> pairTierColumns() { return kPairTier; }
 AgreementColumns<TierAgreement> eventColumns() { return kEvents; }
+AgreementColumns<TierAgreement> spanColumns() { return kSpans; }
+AgreementColumns<TierAgreement> confusionColumns() { return confusionTable(); }
 AgreementColumns<CategoryTally> raterTallyColumns() { return kRaterTally; }
+AgreementColumns<CategoryTally> raterUnitColumns() { return kRaterUnits; }
 
 }  // namespace fluency

@@ -44,9 +44,18 @@ AgreementColumns<TierAgreement> pairTierColumns();
 /// The event-level counts of the points and boundaries, A taken as the reference.
 AgreementColumns<TierAgreement> eventColumns();
 
+/// The pauses and AS-units matched one to one by overlap, A taken as the reference; after the
+/// event-level counts.
+AgreementColumns<TierAgreement> spanColumns();
+/// The confusion matrices of PAUS and DYSF, a column per pair of categories ("PAUS samples A
+/// silent B fp", A's categories the outer order); after every other pair column.
+AgreementColumns<TierAgreement> confusionColumns();
+
 /// All folders' figures of one tier's categories (PAUS or DYSF); in the CSV each heading follows
 /// the tier's name.
 AgreementColumns<CategoryTally> raterTallyColumns();
+/// All folders' figures of the error flags of the AS-units that every annotator's units match.
+AgreementColumns<CategoryTally> raterUnitColumns();
 
 /// The CSV headings of the columns, each after a comma.
 template <typename Row>

@@ -2,7 +2,7 @@
 #include "agreement/agreement_page.h"
 
 #include "agreement/agreement_columns.h"
-#include "batch/number_format.h"
+#include "common/number_format.h"
 #include "report/file_report.h"
 #include "report/page_assets.h"
 #include "report/page_scheme.h"
@@ -46,16 +46,60 @@ std::string measureRows(const FolderAgreement& agreement) {
   return out;
 }
 
-std::string tierRows(const FolderAgreement& agreement) {
-  std::string out;
-  for (std::size_t p = 0; p < agreement.pairs.size(); ++p) {
-    appendRow(out,
-              "<th scope=\"row\"><a href=\"#pair" + std::to_string(p + 1) + "\">" +
-                  report::html(report::validUtf8(agreement.pairs[p].name)) + "</a></th>",
-              pageCells(pairTierColumns(), agreement.pairs[p].tiers));
+/// The number of a pair's view (its section's id is "pairN"), which agreementPairView wrote
+/// first; 0 for a pair without a view. The pairs left out are numbered too, so a pair's
+/// number may differ from its place among the pairs kept.
+std::size_t pairNumber(std::string_view view) {
+  constexpr std::string_view start = "<section class=\"pair\" id=\"pair";
+  if (!view.starts_with(start)) return 0;
+  std::size_t n = 0;
+  for (std::size_t i = start.size(); i < view.size() && view[i] >= '0' && view[i] <= '9'; ++i) {
+    n = 10 * n + static_cast<std::size_t>(view[i] - '0');
   }
-  appendRow(out, "<th scope=\"row\">all pairs</th>",
-            pageCells(pairTierColumns(), agreement.pooled));
+  return n;
+}
+
+/// A text for the page as its HTML shows it (invalid UTF-8 and control characters but tab
+/// and line feed as U+FFFD), to be written as JSON that the page's script escapes.
+std::string shownText(std::string_view text) {
+  std::string out;
+  for (const char c : report::validUtf8(text)) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte < 0x20 && c != '\t' && c != '\n') || byte == 0x7F) {
+      out += "\xEF\xBF\xBD";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+/// The tier table's rows, one per pair, as JSON that the page's script draws (the rows in
+/// view only): each the file's name, then the figures' exact texts.
+std::string tierRows(const FolderAgreement& agreement) {
+  std::string out = "[";
+  for (std::size_t p = 0; p < agreement.pairs.size(); ++p) {
+    if (p > 0) out += ",\n";
+    out += '[';
+    appendJsonString(out, shownText(agreement.pairs[p].name));
+    for (const std::string& text : pageCells(pairTierColumns(), agreement.pairs[p].tiers)) {
+      out += ',';
+      appendJsonString(out, text);
+    }
+    out += ']';
+  }
+  out += ']';
+  return out;
+}
+
+/// For each of the tier table's rows, the number of the pair's section its name links to.
+std::string tierLinks(const FolderAgreement& agreement) {
+  std::string out = "[";
+  for (std::size_t p = 0; p < agreement.pairs.size(); ++p) {
+    if (p > 0) out += ',';
+    out += std::to_string(pairNumber(agreement.pairs[p].view));
+  }
+  out += ']';
   return out;
 }
 
@@ -161,17 +205,27 @@ std::string agreementPairView(std::size_t index, const FileAnalysis& a, const Fi
   return out;
 }
 
-std::string agreementPage(const FolderAgreement& agreement, std::string_view folderA,
-                          std::string_view folderB, const AgreementSettings& settings,
-                          std::string_view extraSections, std::size_t annotators) {
+std::string agreementPage(const FolderAgreement& agreement,
+                          const std::vector<std::string>& folders,
+                          const AgreementSettings& settings, std::string_view extraSections) {
+  const std::size_t annotators = folders.size();
   std::string page;
   report::walkFrame(
       agreementFrame(), [&](std::string_view text) { page += text; },
       [&](std::string_view slot) {
-        if (slot == "folderA") {
-          appendHtml(page, report::validUtf8(folderA));
-        } else if (slot == "folderB") {
-          appendHtml(page, report::validUtf8(folderB));
+        if (slot == "title") {
+          // "A and B", "A, B and C".
+          for (std::size_t f = 0; f < annotators; ++f) {
+            if (f > 0) page += f + 1 == annotators ? " and " : ", ";
+            appendHtml(page, report::validUtf8(folders[f]));
+          }
+        } else if (slot == "folders") {
+          for (std::size_t f = 0; f < annotators; ++f) {
+            if (f > 0) page += ", ";
+            page += folderLetter(f) + ": <code>";
+            appendHtml(page, report::validUtf8(folders[f]));
+            page += "</code>";
+          }
         } else if (slot == "style") {
           page += report::pageStyle();
           page += agreementStyle();
@@ -196,6 +250,11 @@ std::string agreementPage(const FolderAgreement& agreement, std::string_view fol
           page += measureRows(agreement);
         } else if (slot == "tiers") {
           page += tierRows(agreement);
+        } else if (slot == "links") {
+          page += tierLinks(agreement);
+        } else if (slot == "pooled") {
+          appendRow(page, "<th scope=\"row\">all pairs</th>",
+                    pageCells(pairTierColumns(), agreement.pooled));
         } else if (slot == "plot") {
           page += plotData(agreement);
         } else if (slot == "pairs") {

@@ -20,12 +20,12 @@ std::string agreementPairView(std::size_t index, const FileAnalysis& a, const Fi
 
 /// The agreement page: one self-contained HTML page with the measure and tier tables, a
 /// Bland-Altman plot per measure, and each pair's view (from compareFolders with
-/// agreementPairView). folderA and folderB name the folders as the user gave them.
-/// extraSections (from annotatorPageSection) goes after the page's header; annotators is the
-/// number of folders compared.
-std::string agreementPage(const FolderAgreement& agreement, std::string_view folderA,
-                          std::string_view folderB, const AgreementSettings& settings,
-                          std::string_view extraSections = {}, std::size_t annotators = 2);
+/// agreementPairView). folders name the folders compared (two or more, A's and B's first) as
+/// the user gave them; agreement is that of A and B. extraSections (from
+/// annotatorPageSection) goes after the page's header.
+std::string agreementPage(const FolderAgreement& agreement,
+                          const std::vector<std::string>& folders,
+                          const AgreementSettings& settings, std::string_view extraSections = {});
 
 /// The page's sections on all annotators together (with more than two folders), the table
 /// for a paper with a button that copies it (when measures are chosen), the settings, and a

@@ -17,8 +17,8 @@
 #include "analysis/tier_reader.h"
 #include "batch/batch_run.h"
 #include "batch/in_order.h"
-#include "batch/number_format.h"
 #include "common/file_access.h"
+#include "common/number_format.h"
 
 namespace fluency {
 
@@ -67,7 +67,7 @@ struct Response {
 /// tier comparison of each pair of folders whose files were both analysed, and of all of them.
 struct ResponseOutcome {
   std::vector<MeasureNumbers> numbers;
-  std::vector<std::string> why;  ///< per folder: "" or the diagnostic line
+  std::vector<std::optional<std::string>> why;  ///< per folder: the diagnostic line, if it failed
   std::vector<TierAgreement> pairTiers;
   std::optional<RaterTiers> raterTiers;
   std::string view;
@@ -90,7 +90,7 @@ Result<AnalysedSide> analyseSide(const std::string& path, const std::string& nam
                                  TierItems& items) {
   TierItems own;
   TierItems& read = forPage ? own : items;
-  for (auto* tier : {&read.SYLL, &read.PAUS, &read.ASUN, &read.DYSF, &read.SENT}) tier->clear();
+  for (const TierInfo& tier : kTierTable) read.of(tier.tier).clear();
   read.names.clear();
   try {
     Result<TierContents> tiers = readTiers(path, &read);
@@ -171,6 +171,7 @@ ResponseOutcome analyseResponse(const AgreementInput& input, const Response& res
       outcome.raterTiers = RaterTiers(2);
       outcome.raterTiers->pauses = tallyOfPairs(outcome.pairTiers[0].pauses);
       outcome.raterTiers->disfluencies = tallyOfPairs(outcome.pairTiers[0].disfluencies);
+      outcome.raterTiers->unitFlags = tallyOfPairs(outcome.pairTiers[0].unitErrors);
     } else {
       outcome.raterTiers = compareRaterTiers(items, settings);
     }
@@ -251,15 +252,15 @@ Result<std::vector<Response>> responsesOf(const AgreementInput& input, unsigned 
 }
 
 /// Why a response is left out of a pair of folders, or of all: the folders without its file,
-/// then the diagnostic of each that failed; empty when none.
-std::string whyLeftOut(const Response& response, const ResponseOutcome& outcome,
-                       const std::vector<std::size_t>& folders) {
+/// then the diagnostic of each that failed; nullopt when it is not left out.
+std::optional<std::string> whyLeftOut(const Response& response, const ResponseOutcome& outcome,
+                                      const std::vector<std::size_t>& folders) {
   std::vector<std::string> present;
   std::vector<std::string> absent;
   for (const std::size_t f : folders) {
     (response.files[f].empty() ? absent : present).push_back(folderLetter(f));
   }
-  if (present.empty()) return {};
+  if (present.empty()) return std::nullopt;
   std::string why;
   const auto join = [](const std::vector<std::string>& letters) {
     std::string text;
@@ -272,10 +273,11 @@ std::string whyLeftOut(const Response& response, const ResponseOutcome& outcome,
     return folders.size() == 2 ? "only in " + join(present) : "not in " + join(absent);
   }
   for (const std::size_t f : folders) {
-    if (outcome.why[f].empty()) continue;
+    if (!outcome.why[f]) continue;
     if (!why.empty()) why += "; ";
-    why += folderLetter(f) + ":" + outcome.why[f];
+    why += folderLetter(f) + ":" + *outcome.why[f];
   }
+  if (why.empty()) return std::nullopt;
   return why;
 }
 
@@ -414,9 +416,8 @@ Result<AnnotatorAgreement> compareAnnotators(const AgreementInput& input,
       for (std::size_t p = 0; p < pairPlaces.size(); ++p) {
         const auto [i, j] = pairPlaces[p];
         FolderAgreement& pair = agreement.pairs[p].agreement;
-        std::string why = whyLeftOut(response, outcome, {i, j});
-        if (!why.empty()) {
-          pair.leftOut.push_back({response.name, std::move(why)});
+        if (std::optional<std::string> why = whyLeftOut(response, outcome, {i, j})) {
+          pair.leftOut.push_back({response.name, std::move(*why)});
           continue;
         }
         if (response.files[i].empty()) continue;  // in neither
@@ -425,9 +426,8 @@ Result<AnnotatorAgreement> compareAnnotators(const AgreementInput& input,
                               p == 0 ? std::move(outcome.view) : std::string()});
         pairValues[p].emplace_back(outcome.numbers[i], outcome.numbers[j]);
       }
-      std::string why = whyLeftOut(response, outcome, everyFolder);
-      if (!why.empty()) {
-        agreement.leftOut.push_back({response.name, std::move(why)});
+      if (std::optional<std::string> why = whyLeftOut(response, outcome, everyFolder)) {
+        agreement.leftOut.push_back({response.name, std::move(*why)});
         return;
       }
       agreement.names.push_back(response.name);

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "agreement/agreement_stats.h"
@@ -57,6 +58,16 @@ class CategoryTally {
   std::size_t total(std::size_t category) const { return totals_[category]; }
   /// The sum over units and categories of the squared counts.
   double squares() const { return squares_; }
+  /// The tally with these sums: what adding up tallies of the same annotators and categories
+  /// gives, for sums made another way.
+  static CategoryTally ofSums(std::size_t raters, std::size_t units, double squares,
+                              std::vector<std::size_t> totals) {
+    CategoryTally tally(raters, 0);
+    tally.units_ = units;
+    tally.squares_ = squares;
+    tally.totals_ = std::move(totals);
+    return tally;
+  }
 
  private:
   std::size_t raters_;

@@ -11,8 +11,8 @@
 #include "analysis/annotation_scheme.h"
 #include "batch/batch_run.h"
 #include "batch/in_order.h"
-#include "batch/number_format.h"
 #include "common/file_access.h"
+#include "common/number_format.h"
 
 namespace fluency {
 
@@ -80,9 +80,11 @@ std::string measureHeadingFor(std::size_t raters) {
 
 std::string tierHeadingFor(std::size_t raters) {
   if (raters == 2) {
-    return std::string(tierAgreementHeading()) + raterTierHeadings() + headingsOf(eventColumns());
+    return std::string(tierAgreementHeading()) + raterTierHeadings() + headingsOf(eventColumns()) +
+           headingsOf(spanColumns()) + headingsOf(raterUnitColumns()) +
+           headingsOf(confusionColumns());
   }
-  return "file" + raterTierHeadings();
+  return "file" + raterTierHeadings() + headingsOf(raterUnitColumns());
 }
 
 std::string pairMeasureHeading() {
@@ -91,7 +93,8 @@ std::string pairMeasureHeading() {
 }
 
 std::string pairTierHeading() {
-  return "folders," + std::string(tierAgreementHeading()) + headingsOf(eventColumns());
+  return "folders," + std::string(tierAgreementHeading()) + headingsOf(eventColumns()) +
+         headingsOf(spanColumns()) + headingsOf(confusionColumns());
 }
 
 std::string pairName(const AnnotatorAgreement& agreement, const FolderPairAgreement& pair) {
@@ -189,6 +192,16 @@ std::vector<std::vector<std::string>> summaryRows(const AnnotatorAgreement& agre
 
 std::string annotatorMeasureHeading(std::size_t folders) { return measureHeadingFor(folders); }
 
+std::string folderPairMeasureHeading() { return pairMeasureHeading(); }
+
+std::string folderPairTierHeading() { return pairTierHeading(); }
+
+std::string_view confusionHeading() { return kConfusionHeading; }
+
+std::string_view categoryHeading() { return kCategoryHeading; }
+
+std::string_view agreementSettingsHeading() { return kSettingsHeading; }
+
 std::string annotatorTierHeading(std::size_t folders) { return tierHeadingFor(folders); }
 
 std::optional<IccForm> iccFormNamed(std::string_view name) {
@@ -261,6 +274,9 @@ std::string annotatorTierTable(const AnnotatorAgreement& agreement) {
     if (pair != nullptr) appendCells(line, pairTierColumns(), *pair);
     appendRaterTierCells(line, agreement.tiers[r]);
     if (pair != nullptr) appendCells(line, eventColumns(), *pair);
+    if (pair != nullptr) appendCells(line, spanColumns(), *pair);
+    appendCells(line, raterUnitColumns(), agreement.tiers[r].unitFlags);
+    if (pair != nullptr) appendCells(line, confusionColumns(), *pair);
     table += line;
     endLine(table);
   }
@@ -269,6 +285,9 @@ std::string annotatorTierTable(const AnnotatorAgreement& agreement) {
   if (k == 2) appendCells(pooled, pairTierColumns(), pairPool);
   appendRaterTierCells(pooled, agreement.pooled);
   if (k == 2) appendCells(pooled, eventColumns(), pairPool);
+  if (k == 2) appendCells(pooled, spanColumns(), pairPool);
+  appendCells(pooled, raterUnitColumns(), agreement.pooled.unitFlags);
+  if (k == 2) appendCells(pooled, confusionColumns(), pairPool);
   table += pooled;
   endLine(table);
   return table;
@@ -300,6 +319,8 @@ std::string folderPairTierTable(const AnnotatorAgreement& agreement, unsigned th
       rows += first;
       appendCells(rows, pairTierColumns(), tiers);
       appendCells(rows, eventColumns(), tiers);
+      appendCells(rows, spanColumns(), tiers);
+      appendCells(rows, confusionColumns(), tiers);
       endLine(rows);
     };
     const std::string name = pairName(agreement, pair);
@@ -404,6 +425,14 @@ bool isAgreementTableHeading(std::string_view firstLine) {
       firstLine == kCategoryHeading || firstLine == bootstrapHeading() ||
       firstLine == pairMeasureHeading() ||
       firstLine == pairTierHeading()) {
+    return true;
+  }
+  // The tier tables as versions before the event-level columns wrote them.
+  const std::string pairColumns = std::string(tierAgreementHeading());
+  const std::string events = headingsOf(eventColumns());
+  if (firstLine == "folders," + pairColumns + events ||
+      firstLine == pairColumns + raterTierHeadings() + events ||
+      firstLine == "file" + raterTierHeadings()) {
     return true;
   }
   for (std::size_t k = 2; k <= 26; ++k) {

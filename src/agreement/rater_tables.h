@@ -50,6 +50,13 @@ std::string annotatorTierTable(const AnnotatorAgreement& agreement);
 std::string annotatorMeasureHeading(std::size_t folders);
 std::string annotatorTierHeading(std::size_t folders);
 
+/// The heading lines of the tables below, without a line end.
+std::string folderPairMeasureHeading();
+std::string folderPairTierHeading();
+std::string_view confusionHeading();
+std::string_view categoryHeading();
+std::string_view agreementSettingsHeading();
+
 /// With more than two folders: each pair's measure figures (a row per pair and measure) and
 /// tier figures (a row per pair and file, and each pair's pool; the pairs' rows written on up to
 /// `threads` threads, 0: one per hardware thread).

@@ -135,6 +135,21 @@ void tallyAlong(const std::vector<std::vector<Stretch>>& tiers, double step, Cat
   }
 }
 
+/// The flags of the first annotation's AS-units that every other annotation matches, as each
+/// annotator gave them.
+void tallyUnitFlags(const std::vector<const TierItems*>& annotations, double tolerance,
+                    CategoryTally& tally) {
+  const std::size_t k = annotations.size();
+  if (k == 0) return;
+  const std::vector<std::size_t> rows = flagsOfUnitsAllMatch(annotations, tolerance);
+  std::vector<std::size_t> counts(tally.categories());
+  for (std::size_t at = 0; at + k <= rows.size(); at += k) {
+    std::fill(counts.begin(), counts.end(), 0);
+    for (std::size_t f = 0; f < k; ++f) ++counts[rows[at + f]];
+    tally.add(counts);
+  }
+}
+
 }  // namespace
 
 CategoryTally tallyOfPairs(const Confusion& counts) {
@@ -167,6 +182,7 @@ RaterTiers compareRaterTiers(const std::vector<const TierItems*>& annotations,
     tiers.push_back(stretchesOf(items->DYSF, kDisfluencyCategories - 1));
   }
   tallyAlong(tiers, settings.step, result.disfluencies);
+  tallyUnitFlags(annotations, settings.tolerance, result.unitFlags);
   return result;
 }
 

@@ -9,8 +9,6 @@
 #include <iterator>
 #include <string_view>
 
-#include "analysis/text_decoding.h"
-
 namespace fluency {
 
 namespace {
@@ -202,25 +200,28 @@ std::vector<double> countedEnds(const std::vector<LabelledItem>& items) {
   return ends;
 }
 
+/// No partner: a unit that no unit of the other annotation matches.
+constexpr std::size_t kNoPartner = static_cast<std::size_t>(-1);
+
 /// An AS-unit as the comparison sees it.
 struct Unit {
   double start = 0.0;
   double end = 0.0;
-  std::size_t flag = 2;  ///< 0 error-free, 1 with errors, 2 neither
+  std::size_t flag = 2;  ///< 0 error-free, 1 with errors, 2 neither, 3 both
   int clauses = -1;      ///< the label's last digit, or -1
 };
+
+/// The error flag of an AS-unit from the reader's two flags, which the table counts apart.
+std::size_t errorFlagOf(const LabelledItem& item) {
+  if (item.errorFree) return item.withErrors ? 3 : 0;
+  return item.withErrors ? 1 : 2;
+}
 
 std::vector<Unit> unitsOf(const std::vector<LabelledItem>& items) {
   std::vector<Unit> units;
   for (const LabelledItem& item : items) {
     if (!item.counted) continue;
-    Unit unit{item.start, item.end};
-    const std::string_view label = item.label;
-    const std::size_t flagAt = label.find_first_of("-+");
-    if (flagAt != std::string_view::npos) unit.flag = label[flagAt] == '-' ? 0 : 1;
-    std::size_t last = previousCodePointStart(label, label.size());
-    unit.clauses = decimalDigitValue(nextCodePoint(label, last));
-    units.push_back(unit);
+    units.push_back({item.start, item.end, errorFlagOf(item), item.clauses});
   }
   std::stable_sort(units.begin(), units.end(),
                    [](const Unit& x, const Unit& y) { return x.start < y.start; });
@@ -265,19 +266,13 @@ class LeastValueTree {
 };
 
 /// Matches AS-units whose starts and ends both lie within the tolerance, one to one in time
-/// order, and compares the flags and clause digits of the matched ones. Each unit of A, in
+/// order: for each unit of A, the place of its partner in B, or kNoPartner. Each unit of A, in
 /// order of start, takes the first free unit of B (in order of start) that matches it; B's
 /// units are found by their ends in a tree of their places, so that many units sharing a start
 /// take a time of n log n, not n squared.
-void compareUnits(const std::vector<LabelledItem>& a, const std::vector<LabelledItem>& b,
-                  double tolerance, TierAgreement& result,
-                  std::vector<Disagreement>* disagreements) {
-  static constexpr const char* kFlagNames[] = {"error-free", "with errors", "no flag"};
-  const auto clauseText = [](int clauses) {
-    return clauses < 0 ? std::string("none") : std::to_string(clauses);
-  };
-  const std::vector<Unit> unitsA = unitsOf(a);
-  const std::vector<Unit> unitsB = unitsOf(b);
+std::vector<std::size_t> partnersOf(const std::vector<Unit>& unitsA,
+                                    const std::vector<Unit>& unitsB, double tolerance) {
+  std::vector<std::size_t> partners(unitsA.size(), kNoPartner);
   // B's places in order of end, and where each place stands in that order; a unit whose end
   // is not a number matches nothing and stays out.
   std::vector<std::size_t> byEnd;
@@ -293,7 +288,8 @@ void compareUnits(const std::vector<LabelledItem>& a, const std::vector<Labelled
   LeastValueTree freeUnits(byEnd);
   const double reach = tolerance + kTimeSlack;
   std::size_t first = 0;  // B's units before it start too early for every later unit of A
-  for (const Unit& unit : unitsA) {
+  for (std::size_t i = 0; i < unitsA.size(); ++i) {
+    const Unit& unit = unitsA[i];
     while (first < unitsB.size() && unitsB[first].start < unit.start - tolerance - kTimeSlack) {
       if (rankOf[first] != LeastValueTree::kNone) freeUnits.drop(rankOf[first]);
       ++first;
@@ -312,20 +308,67 @@ void compareUnits(const std::vector<LabelledItem>& a, const std::vector<Labelled
       continue;
     }
     freeUnits.drop(rankOf[j]);
+    partners[i] = j;
+  }
+  return partners;
+}
+
+/// Matches the AS-units of a and b (partnersOf) and compares the flags and clause digits of the
+/// matched ones.
+void compareUnits(const std::vector<LabelledItem>& a, const std::vector<LabelledItem>& b,
+                  double tolerance, TierAgreement& result,
+                  std::vector<Disagreement>* disagreements) {
+  static constexpr const char* kFlagNames[] = {"error-free", "with errors", "no flag",
+                                               "error-free and with errors"};
+  static_assert(std::size(kFlagNames) == kErrorFlags);
+  const auto clauseText = [](int clauses) {
+    return clauses < 0 ? std::string("none") : std::to_string(clauses);
+  };
+  const std::vector<Unit> unitsA = unitsOf(a);
+  const std::vector<Unit> unitsB = unitsOf(b);
+  const std::vector<std::size_t> partners = partnersOf(unitsA, unitsB, tolerance);
+  for (std::size_t i = 0; i < unitsA.size(); ++i) {
+    if (partners[i] == kNoPartner) continue;
+    const Unit& unit = unitsA[i];
+    const Unit& partner = unitsB[partners[i]];
     ++result.unitsMatched;
-    result.unitErrors.add(unit.flag, unitsB[j].flag);
-    if (unit.clauses == unitsB[j].clauses) ++result.clausesSame;
-    if (disagreements != nullptr && unit.flag != unitsB[j].flag) {
+    result.unitErrors.add(unit.flag, partner.flag);
+    if (unit.clauses == partner.clauses) ++result.clausesSame;
+    if (disagreements != nullptr && unit.flag != partner.flag) {
       disagreements->push_back({unit.start, unit.end,
                                 std::string("ASUN flag: A ") + kFlagNames[unit.flag] + ", B " +
-                                    kFlagNames[unitsB[j].flag]});
+                                    kFlagNames[partner.flag]});
     }
-    if (disagreements != nullptr && unit.clauses != unitsB[j].clauses) {
+    if (disagreements != nullptr && unit.clauses != partner.clauses) {
       disagreements->push_back({unit.start, unit.end,
                                 "ASUN clauses: A " + clauseText(unit.clauses) + ", B " +
-                                    clauseText(unitsB[j].clauses)});
+                                    clauseText(partner.clauses)});
     }
   }
+}
+
+/// The spans of the pauses: the PAUS intervals whose category (the first of their words in the
+/// reader's order, as the samples take it) is one the measures place: silent, fp and dm, not
+/// sounding.
+std::vector<Interval> pauseSpans(const std::vector<LabelledItem>& items) {
+  constexpr std::size_t kNoPause = kPauseCategories - 1;
+  std::vector<Interval> spans;
+  for (const LabelledItem& item : items) {
+    const std::size_t category = firstFound(item.found, kNoPause);
+    if (category != kNoPause && kPauseCategoryTable[category].placed) {
+      spans.push_back({item.start, item.end});
+    }
+  }
+  return spans;
+}
+
+/// The spans of the counted AS-units.
+std::vector<Interval> unitSpans(const std::vector<LabelledItem>& items) {
+  std::vector<Interval> spans;
+  for (const LabelledItem& item : items) {
+    if (item.counted) spans.push_back({item.start, item.end});
+  }
+  return spans;
 }
 
 }  // namespace
@@ -358,6 +401,77 @@ void TierAgreement::add(const TierAgreement& other) {
   clausesSame += other.clausesSame;
   disfluencies.add(other.disfluencies);
   sentenceBoundaries.add(other.sentenceBoundaries);
+  pauseEvents.add(other.pauseEvents);
+  unitEvents.add(other.unitEvents);
+}
+
+PointMatch matchSpans(std::vector<Interval> a, std::vector<Interval> b) {
+  PointMatch match;
+  // A span whose times are not numbers overlaps nothing.
+  const auto unreadable = [](const Interval& x) {
+    return std::isnan(x.start) || std::isnan(x.end);
+  };
+  const auto dropUnreadable = [&](std::vector<Interval>& spans) {
+    const auto kept = std::remove_if(spans.begin(), spans.end(), unreadable);
+    const auto dropped = static_cast<std::size_t>(spans.end() - kept);
+    spans.erase(kept, spans.end());
+    return dropped;
+  };
+  match.onlyA = dropUnreadable(a);
+  const std::size_t unreadableB = dropUnreadable(b);
+  const auto earlier = [](const Interval& x, const Interval& y) {
+    return x.start < y.start || (x.start == y.start && x.end < y.end);
+  };
+  if (!std::is_sorted(a.begin(), a.end(), earlier)) std::sort(a.begin(), a.end(), earlier);
+  if (!std::is_sorted(b.begin(), b.end(), earlier)) std::sort(b.begin(), b.end(), earlier);
+  const auto overlap = [](const Interval& x, const Interval& y) {
+    return std::min(x.end, y.end) > std::max(x.start, y.start);
+  };
+  // A span of B that ends before a span of A starts ends before every later one of A starts
+  // too (spans of one side do not overlap), so it can be passed for good. Of B's spans from
+  // there on, the earliest free one that overlaps this span of A is its partner; a span of A
+  // overlaps at most the first free span and those after it that start before its end.
+  std::vector<bool> taken(b.size(), false);
+  std::size_t from = 0;
+  for (const Interval& span : a) {
+    while (from < b.size() && (taken[from] || !(b[from].end > span.start))) ++from;
+    bool found = false;
+    for (std::size_t j = from; j < b.size() && b[j].start < span.end; ++j) {
+      if (!taken[j] && overlap(span, b[j])) {
+        taken[j] = true;
+        found = true;
+        break;
+      }
+    }
+    if (found) {
+      ++match.matched;
+    } else {
+      ++match.onlyA;
+    }
+  }
+  match.onlyB = b.size() - match.matched + unreadableB;
+  return match;
+}
+
+std::vector<std::size_t> flagsOfUnitsAllMatch(const std::vector<const TierItems*>& annotations,
+                                              double tolerance) {
+  std::vector<std::size_t> rows;
+  if (annotations.empty()) return rows;
+  const std::vector<Unit> first = unitsOf(annotations.front()->ASUN);
+  std::vector<std::vector<Unit>> others;
+  std::vector<std::vector<std::size_t>> partners;
+  for (std::size_t f = 1; f < annotations.size(); ++f) {
+    others.push_back(unitsOf(annotations[f]->ASUN));
+    partners.push_back(partnersOf(first, others.back(), tolerance));
+  }
+  for (std::size_t u = 0; u < first.size(); ++u) {
+    const bool everyone = std::all_of(partners.begin(), partners.end(),
+                                      [u](const auto& found) { return found[u] != kNoPartner; });
+    if (!everyone) continue;
+    rows.push_back(first[u].flag);
+    for (std::size_t f = 0; f < others.size(); ++f) rows.push_back(others[f][partners[f][u]].flag);
+  }
+  return rows;
 }
 
 namespace {
@@ -571,6 +685,8 @@ TierAgreement compareTiers(const TierItems& a, const TierItems& b,
   result.unitBoundaries = matchPoints(countedEnds(a.ASUN), countedEnds(b.ASUN), tolerance, keep);
   tellUnmatched("ASUN: a boundary");
   compareUnits(a.ASUN, b.ASUN, tolerance, result, disagreements);
+  result.pauseEvents = matchSpans(pauseSpans(a.PAUS), pauseSpans(b.PAUS));
+  result.unitEvents = matchSpans(unitSpans(a.ASUN), unitSpans(b.ASUN));
   constexpr std::size_t kNoCode = kDisfluencyCategories - 1;
   result.disfluencies = compareAlong(stretchesOf(a.DYSF, kNoCode), stretchesOf(b.DYSF, kNoCode),
                                      kDisfluencyCategories, settings.step, keepDifferences);

@@ -35,8 +35,9 @@ struct PointMatch {
 inline constexpr std::size_t kPauseCategories = kPauseCategoryTable.size() + 1;
 /// The codes along the DYSF tier, in the reader's order, then none.
 inline constexpr std::size_t kDisfluencyCategories = kDisfluencyCodeTable.size() + 1;
-/// The error flag of an AS-unit: error-free ("-"), with errors ("+"), neither.
-inline constexpr std::size_t kErrorFlags = 3;
+/// The error flag of an AS-unit, from the reader's two flags: error-free only, with errors
+/// only, neither, both (a label such as "e+-", which the table counts under each).
+inline constexpr std::size_t kErrorFlags = 4;
 
 /// What the comparison of two annotations of one response counts; pairs add up to a pool.
 struct TierAgreement {
@@ -49,6 +50,8 @@ struct TierAgreement {
   std::size_t clausesSame = 0;                    ///< matched AS-units with the same clause digit
   Confusion disfluencies{kDisfluencyCategories};  ///< DYSF code at each sample
   PointMatch sentenceBoundaries;                  ///< the starts and ends of counted sentences
+  PointMatch pauseEvents;  ///< pauses (silent, fp, dm), matched by overlap
+  PointMatch unitEvents;   ///< AS-units matched by overlap
 
   void add(const TierAgreement& other);
 };
@@ -69,11 +72,26 @@ struct Disagreement {
 PointMatch matchPoints(std::vector<double> a, std::vector<double> b, double tolerance,
                        std::pair<std::vector<double>, std::vector<double>>* unmatched = nullptr);
 
+/// Matches spans of time of A and B one to one by overlap: a span of A and one of B match when
+/// they share more than a point. Each span of A, in time order, takes the earliest free span of
+/// B that it overlaps; where a side's spans do not overlap each other (as the intervals of one
+/// tier do not), that gives as many matches as any pairing can, and which span goes with which
+/// does not change the counts. Spans of one side that overlap each other (a fault of the file)
+/// are still paired, but the count may then fall short of the most. offsetSum stays 0.
+PointMatch matchSpans(std::vector<Interval> a, std::vector<Interval> b);
+
+/// The error flags (0 error-free, 1 with errors, 2 neither) that the annotators gave each
+/// counted AS-unit of the first annotation (in order of start) that every other annotation's
+/// units match, start and end within the tolerance, one to one as compareTiers matches two
+/// annotations' units: a row of one flag per annotation for each such unit, one after another.
+std::vector<std::size_t> flagsOfUnitsAllMatch(const std::vector<const TierItems*>& annotations,
+                                              double tolerance);
+
 /// Compares the annotations a and b of one response, tier by tier, as the reader saw them.
 /// A PAUS label with several category words counts as the first in the reader's order
 /// (sounding, silent, fp, dm), a DYSF label with several codes as the first of SC, RP, RF,
-/// ST; an AS-unit's flag is the first "-" or "+" of its label, its clause digit the label's
-/// last character when it is a digit.
+/// ST; an AS-unit's error flags and clause digit are those the reader recorded, as the table
+/// counts them.
 /// With disagreements given, it also receives every place where they differ, in time order.
 TierAgreement compareTiers(const TierItems& a, const TierItems& b,
                            const AgreementSettings& settings,

@@ -137,6 +137,68 @@ constexpr bool beginsAsUnit(std::string_view label) {
   return !label.empty() && (label[0] == 'e' || label[0] == 'E');
 }
 
+/// What an ASUN label holds to count as error-free, and as with errors. A label may hold both,
+/// and then counts as both.
+inline constexpr char kErrorFreeMark = '-';
+inline constexpr char kWithErrorsMark = '+';
+
+// ---- the SENT tier
+
+/// The labels that make a SENT interval a sentence. The reader counts an interval whose text
+/// line holds one of them between double quotes.
+inline constexpr std::array<std::string_view, 2> kSentenceLabels = {"S", "s"};
+
+/// True when label is one of kSentenceLabels exactly.
+constexpr bool isSentenceLabel(std::string_view label) {
+  for (const std::string_view sentence : kSentenceLabels) {
+    if (label == sentence) return true;
+  }
+  return false;
+}
+
+// ---- the scheme's words in sentences
+
+/// A text of at most Capacity bytes built at compile time from the tables, for the sentences
+/// that name the scheme's words ("write the code exactly: SC, RP, RF or ST").
+template <std::size_t Capacity>
+struct SchemeText {
+  std::array<char, Capacity> chars{};
+  std::size_t size = 0;
+
+  constexpr SchemeText& append(std::string_view text) {
+    for (const char c : text) chars.at(size++) = c;
+    return *this;
+  }
+  /// The words one after another, with ", " between them and " or " before the last.
+  template <std::size_t N>
+  constexpr SchemeText& appendEither(const std::array<std::string_view, N>& words) {
+    for (std::size_t i = 0; i < N; ++i) {
+      append(i == 0 ? "" : (i + 1 == N ? " or " : ", ")).append(words[i]);
+    }
+    return *this;
+  }
+  constexpr std::string_view view() const { return {chars.data(), size}; }
+};
+
+/// The names of the five tiers, in table order.
+inline constexpr auto kTierNames = [] {
+  std::array<std::string_view, kTierTable.size()> names{};
+  for (std::size_t i = 0; i < names.size(); ++i) names[i] = kTierTable[i].name;
+  return names;
+}();
+
+/// "sounding, silent, fp or dm", "SC, RP, RF or ST", "S or s", "SYLL, PAUS, ASUN, DYSF or SENT"
+template <std::size_t N>
+constexpr SchemeText<96> eitherOf(const std::array<std::string_view, N>& words) {
+  SchemeText<96> text;
+  text.appendEither(words);
+  return text;
+}
+inline constexpr SchemeText<96> kPauseWordsText = eitherOf(kPauseWords);
+inline constexpr SchemeText<96> kDisfluencyCodesText = eitherOf(kDisfluencyCodes);
+inline constexpr SchemeText<96> kSentenceLabelsText = eitherOf(kSentenceLabels);
+inline constexpr SchemeText<96> kTierNamesText = eitherOf(kTierNames);
+
 // ---- where a pause lies relative to the AS-units
 
 /// The first AS-unit of the file that holds the whole pause (its ends included) places it:

@@ -3,14 +3,15 @@
 
 #include <algorithm>
 #include <bit>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <utility>
 
 #include "analysis/text_decoding.h"
+#include "common/number_format.h"
 
 namespace fluency {
 
@@ -24,40 +25,13 @@ constexpr std::string_view kSent = tierName(AnnotationTier::SENT);
 
 // ---- what the reader makes of a label
 
-bool contains(std::string_view text, std::string_view word) {
-  return text.find(word) != std::string_view::npos;
-}
+/// How the reader reads the labels of a tier whose labels it tests for words (PAUS) or codes
+/// (DYSF): the bits of the words a text holds.
+using ReadWords = std::uint8_t (*)(std::string_view);
 
-template <std::size_t N>
-std::uint8_t wordsIn(std::string_view text, const std::array<std::string_view, N>& words) {
-  std::uint8_t found = 0;
-  for (std::size_t c = 0; c < N; ++c) {
-    if (contains(text, words[c])) found = static_cast<std::uint8_t>(found | (1U << c));
-  }
-  return found;
-}
-
-/// An ASUN label as the reader counts it.
-struct UnitCount {
-  bool asUnit = false;
-  bool isClauseUnit = false;  // longer than one character: flag Y
-  bool errorFree = false;   // holds "-"
-  bool withErrors = false;  // holds "+"
-  int clauses = -1;         // the value of its last character, when that is a decimal digit
-};
-
-UnitCount unitCount(std::string_view label) {
-  UnitCount count;
-  if (label.empty()) return count;
-  count.asUnit = beginsAsUnit(label);
-  std::size_t afterFirst = 0;
-  nextCodePoint(label, afterFirst);
-  count.isClauseUnit = afterFirst < label.size();
-  count.errorFree = contains(label, "-");
-  count.withErrors = contains(label, "+");
-  std::size_t last = previousCodePointStart(label, label.size());
-  count.clauses = decimalDigitValue(nextCodePoint(label, last));
-  return count;
+/// The reader's decisions on an ASUN item, as it recorded them.
+UnitLabelReading unitReadingOf(const LabelledItem& item) {
+  return {item.counted, item.isClauseUnit, item.errorFree, item.withErrors, item.clauses};
 }
 
 /// "none of sounding, silent, fp, dm"
@@ -98,7 +72,7 @@ std::string codeCount(std::uint8_t found) {
   return (parts.size() == 1 ? "the code " : "the codes ") + joined(parts);
 }
 
-std::string unitCountText(const UnitCount& count) {
+std::string unitCountText(const UnitLabelReading& count) {
   std::string out = count.asUnit ? "an AS-unit" : "no AS-unit";
   std::vector<std::string> parts;
   if (count.errorFree) parts.emplace_back("error-free");
@@ -116,9 +90,8 @@ std::string sentenceCount(bool counted) { return counted ? "a sentence" : "no se
 
 /// The shortest text that reads back as value; with pointed, a whole number gets ".0".
 std::string number(double value, bool pointed = true) {
-  char buffer[32];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  std::string text(buffer, result.ptr);
+  std::string text;
+  appendShortest(text, value);
   if (pointed && text.find_first_of(".en") == std::string::npos) text += ".0";
   return text;
 }
@@ -284,8 +257,8 @@ bool oneEditApart(std::string_view a, std::string_view b) {
 /// for a label in which nothing was found, the word it misses by one letter. why says which.
 template <std::size_t N>
 std::optional<std::string> nearMiss(std::string_view label, std::uint8_t found,
-                                    const std::array<std::string_view, N>& words, bool upper,
-                                    std::string& why) {
+                                    const std::array<std::string_view, N>& words, ReadWords read,
+                                    bool upper, std::string& why) {
   std::string meant(label);
   bool recased = false;
   for (std::size_t start = 0; start < label.size();) {
@@ -293,7 +266,7 @@ std::optional<std::string> nearMiss(std::string_view label, std::uint8_t found,
     if (end == std::string_view::npos) end = label.size();
     const std::string_view piece = label.substr(start, end - start);
     const std::string changed = upper ? asciiUpper(piece) : asciiLower(piece);
-    const std::uint8_t word = wordsIn(changed, words);
+    const std::uint8_t word = read(changed);
     if (changed != piece && std::has_single_bit(word) && (word & found) == 0 &&
         changed == words[static_cast<std::size_t>(std::countr_zero(word))]) {
       meant.replace(start, piece.size(), changed);
@@ -319,7 +292,7 @@ std::optional<std::string> nearMiss(std::string_view label, std::uint8_t found,
 bool usualUnitLabel(std::string_view label) {
   if (!beginsAsUnit(label)) return false;
   if (label.size() == 1) return true;
-  if (label[1] != '-' && label[1] != '+') return false;
+  if (label[1] != kErrorFreeMark && label[1] != kWithErrorsMark) return false;
   return label.size() == 2 || (label.size() == 3 && label[2] >= '0' && label[2] <= '9');
 }
 
@@ -327,7 +300,7 @@ bool usualUnitLabel(std::string_view label) {
 
 class SlipFinder {
  public:
-  explicit SlipFinder(std::vector<Slip>& slips) : slips_(slips) {}
+  SlipFinder(std::vector<Slip>& slips, const TierItems& all) : slips_(slips), all_(all) {}
 
   void tierNames(const std::vector<NamedTier>& names) {
     for (const TierInfo& info : kTierTable) {
@@ -409,6 +382,7 @@ class SlipFinder {
         slip.end = last.start;
         if (held.first < pauses.size()) {
           slip.tier = kPaus;
+          slip.item = held.first;
           slip.line = pauses[held.first].line;
           slip.label = pauses[held.first].label;
         }
@@ -418,8 +392,8 @@ class SlipFinder {
   }
 
   void pauses(const std::vector<LabelledItem>& items) {
-    wordLabels(items, kPaus, kPauseWords, false, SlipKind::pauseWord, SlipKind::pauseLabel,
-               pauseCount);
+    wordLabels(items, kPaus, kPauseWords, pauseWordsIn, false, SlipKind::pauseWord,
+               SlipKind::pauseLabel, pauseCount);
   }
 
   /// A PAUS tier in which no interval holds a PAUS word: one slip for the tier (true), instead of
@@ -437,7 +411,7 @@ class SlipFinder {
     }
     std::string text = "tier \"PAUS\": none of its " + std::to_string(items.size()) +
                        (items.size() == 1 ? " interval holds " : " intervals holds ") +
-                       joinedOr(kPauseWords);
+                       std::string(kPauseWordsText.view());
     if (labels.empty()) {
       text += " (all are empty)";
     } else {
@@ -496,7 +470,7 @@ class SlipFinder {
   /// items outside the tier's or the file's time range.
   void timeStructure(const TierItems& all, std::size_t t) {
     const TierInfo& info = kTierTable[t];
-    const std::vector<LabelledItem>& items = itemsOf(all, info.tier);
+    const std::vector<LabelledItem>& items = all.of(info.tier);
     const bool point = info.kind == TierKind::point;
     const std::string_view tier = info.name;
     const TimeBounds bounds = boundsOf(all, t);
@@ -532,7 +506,7 @@ class SlipFinder {
   }
 
   void disfluencies(const std::vector<LabelledItem>& items) {
-    wordLabels(items, kDysf, kDisfluencyCodes, true, SlipKind::disfluencyCode,
+    wordLabels(items, kDysf, kDisfluencyCodes, disfluencyCodesIn, true, SlipKind::disfluencyCode,
                SlipKind::disfluencyLabel, codeCount);
   }
 
@@ -542,11 +516,7 @@ class SlipFinder {
       const std::string_view trimmed = trimWhiteSpace(item.label);
       if (trimmed.empty()) continue;
       const std::string text = itemText(kAsun, item, false);
-      UnitCount actual = unitCount(item.label);
-      // What the reader decided stands, whatever the label seems to say.
-      actual.asUnit = item.counted;
-      actual.isClauseUnit = item.isClauseUnit;
-      const std::string counted = unitCountText(actual);
+      const std::string counted = unitCountText(unitReadingOf(item));
       if (controlCharacter(kAsun, item, false, counted)) continue;
       const bool beginsWithE = beginsAsUnit(trimmed);
       if (beginsWithE && !usualUnitLabel(trimmed)) {
@@ -562,9 +532,9 @@ class SlipFinder {
         }
         add(SlipKind::unitWithoutE, kAsun, item,
             labelSlipText(text, slipFault(SlipKind::unitWithoutE), counted, meant,
-                          meant ? unitCountText(unitCount(*meant)) : std::string()));
+                          meant ? unitCountText(readUnitLabel(*meant)) : std::string()));
       } else if (trimmed.size() != item.label.size()) {
-        whiteSpace(kAsun, item, text, counted, unitCountText(unitCount(trimmed)));
+        whiteSpace(kAsun, item, text, counted, unitCountText(readUnitLabel(trimmed)));
       }
     }
   }
@@ -572,17 +542,21 @@ class SlipFinder {
   void sentences(const std::vector<LabelledItem>& items) {
     for (const LabelledItem& item : items) {
       const std::string_view trimmed = trimWhiteSpace(item.label);
-      if (trimmed.empty() || item.label == "S" || item.label == "s") continue;
+      if (trimmed.empty() || isSentenceLabel(item.label)) continue;
       const std::string text = itemText(kSent, item, false);
       const std::string counted = sentenceCount(item.counted);
       if (controlCharacter(kSent, item, false, counted)) continue;
-      if (trimmed == "S" || trimmed == "s") {
+      if (isSentenceLabel(trimmed)) {
         whiteSpace(kSent, item, text, counted, sentenceCount(true));
       } else {
+        // A label that begins with a sentence label was most likely meant as that one.
         std::optional<std::string> meant;
-        if (trimmed[0] == 'S' || trimmed[0] == 's') meant = std::string(trimmed.substr(0, 1));
+        for (const std::string_view sentence : kSentenceLabels) {
+          if (!meant && trimmed.starts_with(sentence)) meant = std::string(sentence);
+        }
         add(SlipKind::sentenceLabel, kSent, item,
-            labelSlipText(text, "not exactly S or s", counted, meant, sentenceCount(true)));
+            labelSlipText(text, "not exactly " + std::string(kSentenceLabelsText.view()), counted,
+                          meant, sentenceCount(true)));
       }
     }
   }
@@ -591,33 +565,6 @@ class SlipFinder {
                         const MeasureDetails& details);
 
  private:
-  static const std::vector<LabelledItem>& itemsOf(const TierItems& all, AnnotationTier tier) {
-    switch (tier) {
-      case AnnotationTier::SYLL:
-        return all.SYLL;
-      case AnnotationTier::PAUS:
-        return all.PAUS;
-      case AnnotationTier::ASUN:
-        return all.ASUN;
-      case AnnotationTier::DYSF:
-        return all.DYSF;
-      case AnnotationTier::SENT:
-        break;
-    }
-    return all.SENT;
-  }
-
-  /// "sounding, silent, fp or dm"
-  template <std::size_t N>
-  static std::string joinedOr(const std::array<std::string_view, N>& words) {
-    std::string out;
-    for (std::size_t i = 0; i < N; ++i) {
-      out += i == 0 ? "" : (i + 1 == N ? " or " : ", ");
-      out += words[i];
-    }
-    return out;
-  }
-
   /// SYLL points at one time: one slip per time, on the second point in the file.
   void sameTimes(const std::vector<LabelledItem>& points) {
     // Mostly in order already, and with no two at one time: nothing to sort then.
@@ -822,8 +769,8 @@ class SlipFinder {
   /// near miss of a word (upper: the words are in capitals), a label with none, white space.
   template <std::size_t N>
   void wordLabels(const std::vector<LabelledItem>& items, std::string_view tier,
-                  const std::array<std::string_view, N>& words, bool upper, SlipKind nearKind,
-                  SlipKind unknownKind, std::string (*count)(std::uint8_t)) {
+                  const std::array<std::string_view, N>& words, ReadWords read, bool upper,
+                  SlipKind nearKind, SlipKind unknownKind, std::string (*count)(std::uint8_t)) {
     const std::string noneOf = slipFault(unknownKind);
     for (const LabelledItem& item : items) {
       // Most labels are a word exactly: nothing to look into.
@@ -835,17 +782,16 @@ class SlipFinder {
       if (controlCharacter(tier, item, false, counted)) continue;
       std::string why;
       std::string inside;
-      if (auto meant = nearMiss(trimmed, item.found, words, upper, why)) {
-        add(nearKind, tier, item,
-            labelSlipText(text, why, counted, meant, count(wordsIn(*meant, words))));
+      if (auto meant = nearMiss(trimmed, item.found, words, read, upper, why)) {
+        add(nearKind, tier, item, labelSlipText(text, why, counted, meant, count(read(*meant))));
       } else if (item.found == 0) {
         add(unknownKind, tier, item, labelSlipText(text, noneOf, counted, {}, {}));
-      } else if (!(inside = wordsInsideLongerWords(trimmed, words, upper)).empty()) {
+      } else if (!(inside = wordsInsideLongerWords(trimmed, words, read, upper)).empty()) {
         add(SlipKind::wordInsideLabel, tier, item,
             text + ": holds " + inside + " inside a longer word; the table counts " + counted +
                 ".");
       } else if (trimmed.size() != item.label.size()) {
-        whiteSpace(tier, item, text, counted, count(wordsIn(trimmed, words)));
+        whiteSpace(tier, item, text, counted, count(read(trimmed)));
       }
     }
   }
@@ -856,7 +802,7 @@ class SlipFinder {
   template <std::size_t N>
   static std::string wordsInsideLongerWords(std::string_view label,
                                             const std::array<std::string_view, N>& words,
-                                            bool upper) {
+                                            ReadWords read, bool upper) {
     std::uint8_t inside = 0;
     for (std::size_t start = 0; start <= label.size();) {
       std::size_t end = label.find(' ', start);
@@ -872,7 +818,7 @@ class SlipFinder {
       } else if (!whole) {
         whole = std::find(words.begin(), words.end(), piece) != words.end();
       }
-      if (!whole) inside = static_cast<std::uint8_t>(inside | wordsIn(piece, words));
+      if (!whole) inside = static_cast<std::uint8_t>(inside | read(piece));
       start = end + 1;
     }
     std::vector<std::string> quotedWords;
@@ -911,6 +857,7 @@ class SlipFinder {
     Slip& slip = slips_.emplace_back();
     slip.kind = kind;
     slip.tier = tier;
+    slip.item = indexOf(tier, item);
     slip.line = item.line;
     slip.start = start;
     slip.end = end;
@@ -919,7 +866,22 @@ class SlipFinder {
     return slip;
   }
 
+  /// The index of item in the list of the tier named tier.
+  std::size_t indexOf(std::string_view tier, const LabelledItem& item) const {
+    for (const TierInfo& info : kTierTable) {
+      if (info.name != tier) continue;
+      const std::vector<LabelledItem>& list = all_.of(info.tier);
+      const std::less<const LabelledItem*> before;
+      if (!list.empty() && !before(&item, list.data()) &&
+          before(&item, list.data() + list.size())) {
+        return static_cast<std::size_t>(&item - list.data());
+      }
+    }
+    return kNoItem;
+  }
+
   std::vector<Slip>& slips_;
+  const TierItems& all_;
   std::vector<std::size_t> order_;  // the items of a tier in time order, kept between tiers
 
   /// A gap between PAUS intervals, told by the slip at index slip.
@@ -1050,7 +1012,7 @@ const SlipKindInfo& slipKindInfo(SlipKind kind) {
 std::vector<Slip> findSlips(const TierItems& items, const TierContents* tiers,
                             const MeasureDetails* details) {
   std::vector<Slip> slips;
-  SlipFinder finder(slips);
+  SlipFinder finder(slips, items);
   finder.tierNames(items.names);
   finder.duplicateTiers(items.names);
   const bool pausesWithoutWords = finder.pauseTierWithoutWords(
@@ -1072,6 +1034,40 @@ std::vector<Slip> findSlips(const TierItems& items, const TierContents* tiers,
   std::stable_sort(slips.begin() + static_cast<std::ptrdiff_t>(named), slips.end(),
                    [](const Slip& a, const Slip& b) { return a.start < b.start; });
   return slips;
+}
+
+std::vector<SlipMark> timelineMarks(const TierItems& items, const MeasureDetails& details,
+                                    const std::vector<Slip>& slips) {
+  std::vector<SlipMark> marks;
+  for (std::size_t i = 0; i < items.SYLL.size(); ++i) {
+    if (i < details.spoken.size() && i < details.inPause.size() && !details.spoken[i] &&
+        !details.inPause[i]) {
+      marks.push_back({AnnotationTier::SYLL, i, SlipKind::syllableOutsideSpeech});
+    }
+  }
+  std::vector<bool> straddles(items.PAUS.size(), false);
+  for (const Slip& slip : slips) {
+    if (slip.kind == SlipKind::pauseStraddlesUnit && slip.item < straddles.size()) {
+      straddles[slip.item] = true;
+    }
+  }
+  for (std::size_t i = 0; i < items.PAUS.size(); ++i) {
+    if (!items.PAUS[i].label.empty() && items.PAUS[i].found == 0) {
+      marks.push_back({AnnotationTier::PAUS, i, SlipKind::pauseLabel});
+    }
+    if (straddles[i]) marks.push_back({AnnotationTier::PAUS, i, SlipKind::pauseStraddlesUnit});
+  }
+  for (std::size_t i = 0; i < items.ASUN.size(); ++i) {
+    if (!items.ASUN[i].label.empty() && !items.ASUN[i].counted) {
+      marks.push_back({AnnotationTier::ASUN, i, SlipKind::unitWithoutE});
+    }
+  }
+  for (std::size_t i = 0; i < items.DYSF.size(); ++i) {
+    if (!items.DYSF[i].label.empty() && items.DYSF[i].found == 0) {
+      marks.push_back({AnnotationTier::DYSF, i, SlipKind::disfluencyLabel});
+    }
+  }
+  return marks;
 }
 
 }  // namespace fluency

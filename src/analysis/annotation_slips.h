@@ -23,7 +23,7 @@ enum class SlipKind {
   disfluencyLabel,        ///< a DYSF label with none of the codes
   unitLabel,              ///< an ASUN label beginning with e or E, with an unusual rest
   unitWithoutE,           ///< an ASUN label that does not begin with e or E
-  sentenceLabel,          ///< a SENT label that is not exactly S or s
+  sentenceLabel,          ///< a SENT label that is not exactly one of kSentenceLabels
   syllableOutsideSpeech,  ///< a syllable outside every sounding, filled-pause and DM stretch
   pauseStraddlesUnit,     ///< a pause that sticks out of an AS-unit by less than 50 ms
   duplicateTier,          ///< a second tier with one of the five names
@@ -47,48 +47,74 @@ struct SlipKindInfo {
   std::string_view advice;   ///< what to do about it
 };
 
+/// The advice texts that name the scheme's words, built from its tables.
+namespace slipAdvice {
+using Text = SchemeText<128>;
+inline constexpr Text kTierName =
+    Text().append("rename the tier to exactly ").append(kTierNamesText.view());
+inline constexpr Text kPauseWord =
+    Text().append("write the word exactly: ").append(kPauseWordsText.view());
+/// "label the interval with SC, RP, RF or ST, or leave it empty"
+constexpr Text labelTheInterval(std::string_view words) {
+  return Text().append("label the interval with ").append(words).append(", or leave it empty");
+}
+inline constexpr Text kPauseLabel = labelTheInterval(kPauseWordsText.view());
+inline constexpr Text kDisfluencyCode =
+    Text().append("write the code exactly: ").append(kDisfluencyCodesText.view());
+inline constexpr Text kDisfluencyLabel = labelTheInterval(kDisfluencyCodesText.view());
+inline constexpr Text kUnitLabel =
+    Text()
+        .append("write e, then ")
+        .append({&kErrorFreeMark, 1})
+        .append(" (error-free) or ")
+        .append({&kWithErrorsMark, 1})
+        .append(" (with errors), then at most one digit: the clauses");
+inline constexpr Text kSentenceLabel =
+    Text().append("label a sentence exactly ").append(kSentenceLabelsText.view());
+inline constexpr Text kUnlabelledTier =
+    Text().append("label the PAUS intervals with ").append(kPauseWordsText.view());
+}  // namespace slipAdvice
+
 inline constexpr std::array<SlipKindInfo, 22> kSlipKinds = {{
     {SlipKind::tierName, "tier name", "a tier named \"Paus\" or \"ASUN \"",
-     "rename the tier to exactly SYLL, PAUS, ASUN, DYSF or SENT"},
+     slipAdvice::kTierName.view()},
     {SlipKind::whiteSpace, "white space", "\"e+2 \", \"S \", \" silent\"",
      "remove the blanks around the label"},
-    {SlipKind::pauseWord, "PAUS word", "\"Silent\", \"souding\"",
-     "write the word exactly: sounding, silent, fp or dm"},
-    {SlipKind::pauseLabel, "PAUS label", "\"noise\"",
-     "label the interval with sounding, silent, fp or dm, or leave it empty"},
-    {SlipKind::disfluencyCode, "DYSF code", "\"rp\", \"SX\"",
-     "write the code exactly: SC, RP, RF or ST"},
+    {SlipKind::pauseWord, "PAUS word", "\"Silent\", \"souding\"", slipAdvice::kPauseWord.view()},
+    {SlipKind::pauseLabel, "PAUS label", "\"noise\"", slipAdvice::kPauseLabel.view()},
+    {SlipKind::disfluencyCode, "DYSF code", "\"rp\", \"SX\"", slipAdvice::kDisfluencyCode.view()},
     {SlipKind::disfluencyLabel, "DYSF label", "\"hesitation\"",
-     "label the interval with SC, RP, RF or ST, or leave it empty"},
-    {SlipKind::unitLabel, "ASUN label", "\"e2\", \"e-12\", \"e+-\"",
-     "write e, then - (error-free) or + (with errors), then at most one digit: the clauses"},
+     slipAdvice::kDisfluencyLabel.view()},
+    {SlipKind::unitLabel, "ASUN label", "\"e2\", \"e-12\", \"e+-\"", slipAdvice::kUnitLabel.view()},
     {SlipKind::unitWithoutE, "not an AS-unit", "\"-2\", \"a+1\"",
      "begin the label with " TALVEX_AS_UNIT_INITIALS ", or leave it empty"},
-    {SlipKind::sentenceLabel, "SENT label", "\"S.\", \"SS\"", "label a sentence exactly S or s"},
-    {SlipKind::syllableOutsideSpeech, "syllable outside speech",
-     "a SYLL point in a silent pause", "move the point into its sounding stretch, or the "
+    {SlipKind::sentenceLabel, "SENT label", "\"S.\", \"SS\"", slipAdvice::kSentenceLabel.view()},
+    {SlipKind::syllableOutsideSpeech, "syllable outside speech", "a SYLL point in a silent pause",
+     "move the point into its sounding stretch, or the "
      "stretch's boundary past it"},
     {SlipKind::pauseStraddlesUnit, "pause across an AS-unit's end",
-     "a silent pause ending 20 ms after its AS-unit", "align the pause with the AS-unit's boundary"},
+     "a silent pause ending 20 ms after its AS-unit",
+     "align the pause with the AS-unit's boundary"},
     {SlipKind::duplicateTier, "tier named twice", "two tiers named PAUS",
      "rename or remove the tier that a run should not read: a run reads the first"},
     {SlipKind::unlabelledTier, "PAUS tier without words",
-     "a PAUS tier whose intervals are all empty", "label the PAUS intervals with sounding, "
-     "silent, fp or dm"},
+     "a PAUS tier whose intervals are all empty", slipAdvice::kUnlabelledTier.view()},
     {SlipKind::wordInsideLabel, "word inside a label", "\"admin\" (holds dm), \"sounding?\"",
      "write the word or code alone; give other labels no word or code inside them"},
     {SlipKind::controlCharacter, "control character", "a tab inside \"sil\\tent\"",
      "remove the tab or other control character from the label"},
     {SlipKind::endNotAfterStart, "end not after start", "xmin = 5, xmax = 2.5",
      "correct the interval's times (swapped?); Praat cannot open such a file"},
-    {SlipKind::zeroLength, "labelled interval of length 0",
-     "\"silent\" from 2.5 s to 2.5 s", "remove the interval, or give it its real length"},
+    {SlipKind::zeroLength, "labelled interval of length 0", "\"silent\" from 2.5 s to 2.5 s",
+     "remove the interval, or give it its real length"},
     {SlipKind::overlap, "overlapping intervals", "one ends at 2.3 s, the next starts at 2.0 s",
      "make each interval start where the one before it ends"},
     {SlipKind::gap, "gap between intervals", "one ends at 2.3 s, the next starts at 2.5 s",
      "make each interval start where the one before it ends"},
     {SlipKind::outOfOrder, "out of order",
-     "an interval at 2\xE2\x80\x93" "3 s written after one at 3\xE2\x80\x93" "4 s",
+     "an interval at 2\xE2\x80\x93"
+     "3 s written after one at 3\xE2\x80\x93"
+     "4 s",
      "put the items in time order, as Praat saves them"},
     {SlipKind::sameTime, "syllables at the same time", "two SYLL points at 1.5 s",
      "remove the doubled point, or move it to its syllable"},
@@ -117,10 +143,14 @@ inline constexpr double kTimeTolerance = 1e-6;
 /// A pause that sticks out of an AS-unit by less than this (seconds) is taken for a slip.
 inline constexpr double kStraddleLimit = 0.05;
 
+/// The item index of a slip about a whole tier.
+inline constexpr std::size_t kNoItem = static_cast<std::size_t>(-1);
+
 /// One likely slip in a file.
 struct Slip {
   SlipKind kind = SlipKind::syllableOutsideSpeech;
   std::string_view tier;  ///< the tier's name (kTierTable)
+  std::size_t item = kNoItem;  ///< the item's index in its tier's list of TierItems
   std::size_t line = 0;   ///< the item's header line, or the tier's name line (from 1)
   double start = 0.0;     ///< the item's times (a syllable: its time twice; a tier: 0)
   double end = 0.0;
@@ -139,5 +169,23 @@ struct Slip {
 /// or null where the file failed before them (the slips that need them are then not sought).
 std::vector<Slip> findSlips(const TierItems& items, const TierContents* tiers,
                             const MeasureDetails* details);
+
+/// An item that the report's timeline marks as a likely slip, with the mark of its kind
+/// (slipMark).
+struct SlipMark {
+  AnnotationTier tier = AnnotationTier::SYLL;
+  std::size_t item = 0;  ///< the item's index in its tier's list of TierItems
+  SlipKind kind = SlipKind::syllableOutsideSpeech;
+
+  friend bool operator==(const SlipMark&, const SlipMark&) = default;
+};
+
+/// The items of a file that the timeline marks, tier by tier in table order, each tier's in
+/// file order: a syllable outside speech, a PAUS label without a PAUS word, a PAUS interval
+/// that sticks out of an AS-unit (as slips tells), an ASUN label that makes no AS-unit, a DYSF
+/// label without a code. items and details are what the reader and the measures gave; slips is
+/// findSlips's list for them.
+std::vector<SlipMark> timelineMarks(const TierItems& items, const MeasureDetails& details,
+                                    const std::vector<Slip>& slips);
 
 }  // namespace fluency

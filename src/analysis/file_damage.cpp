@@ -63,11 +63,11 @@ std::string cutShort(const Lines& lines) {
   std::size_t names = 0;
   std::size_t last = lines.size();
   std::optional<std::size_t> declaredTiers;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    const std::string_view line = trimWhiteSpace(lines[i]);
+  for (auto at = lines.begin(); at != lines.end(); ++at) {
+    const std::string_view line = trimWhiteSpace(*at);
     if (line.starts_with(kNameLead)) {
       ++names;
-      last = i;
+      last = at.index();
     } else if (names == 0 && !declaredTiers && line.starts_with("size =")) {
       declaredTiers = declaredNumber(line);
     }
@@ -90,7 +90,8 @@ std::string cutShort(const Lines& lines) {
   if (!word.empty() && declared) {
     const std::size_t stride = word == "points" ? 3 : 4;
     std::size_t complete = 0;
-    for (std::size_t h = last + 4; h < lines.size() && holds(lines[h], word); h += stride) {
+    LineCursor line(lines);
+    for (std::size_t h = last + 4; h < lines.size() && holds(line.at(h), word); h += stride) {
       if (h + stride - 1 < lines.size()) ++complete;
     }
     if (complete < *declared) {

@@ -23,12 +23,11 @@ inline constexpr std::array<bool, 256> kMayEndLine = [] {
   return table;
 }();
 
-/// Puts the lines of text into lines, with nextCandidate(text, i) giving the first byte at or
-/// after i that may begin a line end.
-template <typename NextCandidate>
-void split(std::string_view text, Lines& lines, NextCandidate nextCandidate) {
-  lines.clear();
-  lines.reserve(text.size() / 24 + 1);
+/// Calls onLine(start, length) for each line of text in order (its start in the text and its
+/// length without the line end), with nextCandidate(text, i) giving the first byte at or after
+/// i that may begin a line end.
+template <typename NextCandidate, typename OnLine>
+void forEachLine(std::string_view text, NextCandidate nextCandidate, OnLine onLine) {
   const char* const data = text.data();
   const std::size_t n = text.size();
   std::size_t lineStart = 0;
@@ -58,11 +57,63 @@ void split(std::string_view text, Lines& lines, NextCandidate nextCandidate) {
       ++i;
       continue;
     }
-    lines.emplace_back(data + lineStart, i - lineStart);
+    onLine(lineStart, i - lineStart);
     i += endLength;
     lineStart = i;
   }
-  if (lineStart < n) lines.emplace_back(data + lineStart, n - lineStart);
+  if (lineStart < n) onLine(lineStart, n - lineStart);
 }
+
+/// Builds a Lines: index(text, lines, nextCandidate) puts the lines of text into lines, split
+/// as forEachLine(text, nextCandidate) splits them.
+class Indexer {
+ public:
+  template <typename NextCandidate>
+  static void index(std::string_view text, Lines& lines, NextCandidate nextCandidate) {
+    Indexer indexer(text, lines);
+    // The step taken for every line works on these alone; the rare cases are kept apart.
+    std::uint8_t* lengths = lines.lengths_.get();
+    std::size_t room = lines.room_;
+    std::size_t count = 0;
+    forEachLine(text, nextCandidate, [&](std::size_t start, std::size_t length) {
+      if ((count & (Lines::kStride - 1)) == 0) indexer.keepStart(start);
+      if (count == room) {
+        lengths = indexer.makeRoom(count, start);
+        room = lines.room_;
+      }
+      if (length < Lines::kLong) {
+        lengths[count] = static_cast<std::uint8_t>(length);
+      } else {
+        lengths[count] = Lines::kLong;
+        indexer.keepLong(length);
+      }
+      ++count;
+    });
+    lines.count_ = count;
+  }
+
+ private:
+  static_assert((Lines::kStride & (Lines::kStride - 1)) == 0);
+
+  Indexer(std::string_view text, Lines& lines);
+
+#ifdef __GNUC__
+  [[gnu::noinline]]
+#endif
+  void keepStart(std::size_t start);
+  /// Room for the lengths of count lines and of those from start to the text's end; the new
+  /// place of the lengths.
+#ifdef __GNUC__
+  [[gnu::noinline]]
+#endif
+  std::uint8_t* makeRoom(std::size_t count, std::size_t start);
+#ifdef __GNUC__
+  [[gnu::noinline]]
+#endif
+  void keepLong(std::size_t length);
+
+  Lines& lines_;
+  std::size_t size_;  // the text's
+};
 
 }  // namespace fluency::lines_detail

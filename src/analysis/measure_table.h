@@ -115,6 +115,8 @@ inline constexpr std::array<std::string_view, 5> kMeasureGroupNames = {
 
 /// A measure, by its name; its value is its number.
 enum class Measure : std::size_t {
+// An enumerator's name cannot stand in parentheses.
+// NOLINTNEXTLINE(bugprone-macro-parentheses)
 #define TALVEX_MEASURE_ENUMERATOR(number, name, title, kind, group) name = number,
   TALVEX_MEASURES(TALVEX_MEASURE_ENUMERATOR)
 #undef TALVEX_MEASURE_ENUMERATOR

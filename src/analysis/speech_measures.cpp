@@ -174,30 +174,46 @@ class CoverIndex {
   std::vector<Interval> spans_;  // start sorted; end is the running maximum of the ends
 };
 
-}  // namespace
+/// What the measures are computed from, gathered from the tiers once: the syllables as
+/// judged, the PAUS entries by category with the pauses placed, the AS-units' times and the
+/// total response time.
+struct MeasureInputs {
+  std::int64_t moras = 0;     ///< syllables in a sounding stretch
+  std::int64_t badmoras = 0;  ///< syllables in a disfluency
+  /// The sum behind speech_time (measure 2): the integer 0 while there is no sounding stretch.
+  SumFromZero soundingTimes;
+  std::int64_t soundingCount = 0;
+  PlacedPauses unfilledp;
+  PlacedPauses filledp;
+  PlacedPauses dm;
+  SumFromZero unfilledTime;
+  SumFromZero filledTime;
+  SumFromZero dmTime;
+  double ASUNIT_time = 0.0;
+  double cASUNIT_time = 0.0;
+  /// Without any PAUS entry there is no total response time: it and every measure that
+  /// divides by it are "N/A". A zero time is written as it is; only the quotients go.
+  bool haveTrt = false;
+  double trt = 0.0;
 
-const std::array<std::string_view, kMeasureCount>& measureTitles() {
-  static constexpr std::array<std::string_view, kMeasureCount> kTitles = [] {
-    std::array<std::string_view, kMeasureCount> titles{};
-    for (std::size_t i = 0; i < kMeasureCount; ++i) titles[i] = kMeasureTable[i].title;
-    return titles;
-  }();
-  return kTitles;
-}
+  /// numerator / total response time × scale.
+  MeasureValue perTrt(double numerator, double scale) const {
+    if (!haveTrt) return NotAvailable{};
+    return scaledQuotient(numerator, trt, scale);
+  }
+};
 
-Result<Measures> computeMeasures(const TierContents& tiers, MeasureDetails* details) {
-  // Counted as spoken: syllables in a sounding stretch; not effective: syllables in a
-  // disfluency, counted once however many disfluencies hold them.
+/// Counted as spoken: syllables in a sounding stretch; not effective: syllables in a
+/// disfluency, counted once however many disfluencies hold them.
+void judgeSyllables(const TierContents& tiers, MeasureInputs& in, MeasureDetails* details) {
   const CoverIndex soundingCover(
       tiers.PAUS, [](const PauseEntry& e) { return e.category == PauseCategory::sounding; });
   const CoverIndex disfluencyCover(tiers.DYSF, [](const Interval&) { return true; });
-  std::int64_t moras = 0;
-  std::int64_t badmoras = 0;
   for (const double p : tiers.SYLL) {
     const bool spoken = soundingCover.covers(p);
     const bool disfluent = disfluencyCover.covers(p);
-    moras += spoken;
-    badmoras += disfluent;
+    in.moras += spoken;
+    in.badmoras += disfluent;
     if (details != nullptr) {
       details->spoken.push_back(spoken);
       details->disfluent.push_back(disfluent);
@@ -211,119 +227,124 @@ Result<Measures> computeMeasures(const TierContents& tiers, MeasureDetails* deta
     });
     for (const double p : tiers.SYLL) details->inPause.push_back(pauseCover.covers(p));
   }
+}
 
-  // The sum behind speech_time (measure 2): the integer 0 while there is no sounding stretch.
-  SumFromZero soundingTimes;
-  std::int64_t soundingCount = 0;
-  PlacedPauses unfilledp;
-  PlacedPauses filledp;
-  PlacedPauses dm;
+/// The PAUS entries by category, with the sums of their times; the AS-units' times.
+void sortPauses(const TierContents& tiers, MeasureInputs& in) {
   for (const PauseEntry& e : tiers.PAUS) {
     switch (e.category) {
       case PauseCategory::sounding:
-        soundingTimes.add(e.end - e.start);
-        ++soundingCount;
+        in.soundingTimes.add(e.end - e.start);
+        ++in.soundingCount;
         break;
       case PauseCategory::silent:
-        unfilledp.stretches.push_back({e.start, e.end});
+        in.unfilledp.stretches.push_back({e.start, e.end});
         break;
       case PauseCategory::fp:
-        filledp.stretches.push_back({e.start, e.end});
+        in.filledp.stretches.push_back({e.start, e.end});
         break;
       case PauseCategory::dm:
-        dm.stretches.push_back({e.start, e.end});
+        in.dm.stretches.push_back({e.start, e.end});
         break;
     }
   }
-
-  using enum DisfluencyCode;
-  const double SC_time = durationSum(tiers.codedAs(SC));
-  const double RP_time = durationSum(tiers.codedAs(RP));
-  const double RF_time = durationSum(tiers.codedAs(RF));
-  const double ST_time = durationSum(tiers.codedAs(ST));
-  const double DYSF_time = SC_time + RP_time + RF_time + ST_time;
-
-  double ASUNIT_time = 0.0;
-  double cASUNIT_time = 0.0;
+  in.unfilledTime = in.unfilledp.total();
+  in.filledTime = in.filledp.total();
+  in.dmTime = in.dm.total();
   for (const AsUnit& unit : tiers.ASUN) {
-    ASUNIT_time += unit.end - unit.start;
-    if (unit.isClauseUnit) cASUNIT_time += unit.end - unit.start;
+    in.ASUNIT_time += unit.end - unit.start;
+    if (unit.isClauseUnit) in.cASUNIT_time += unit.end - unit.start;
   }
-  const std::int64_t effective_mora_count = moras - badmoras;
-  if (ASUNIT_time == 0.0) {
-    return Diagnostic{{}, 0, "No AS-UNIT found."};
-  }
+  in.haveTrt = !tiers.PAUS.empty();
+  in.trt = in.haveTrt ? tiers.PAUS.back().end : 0.0;
+}
 
+/// Places the silent pauses, filled pauses and DM stretches relative to the AS-units.
+void placePauses(const TierContents& tiers, MeasureInputs& in, MeasureDetails* details) {
   PlacementIndex placementIndex(tiers.ASUN);
-  for (PlacedPauses* pauses : {&unfilledp, &filledp, &dm}) {
+  for (PlacedPauses* pauses : {&in.unfilledp, &in.filledp, &in.dm}) {
     pauses->placements =
         placementIndex.place(pauses->stretches, details != nullptr ? &pauses->units : nullptr);
   }
-  if (details != nullptr) {
-    // Back to PAUS order: each category's placements are in the order of its entries.
-    std::array<std::size_t, kPauseCategoryTable.size()> next{};
-    std::array<const PlacedPauses*, kPauseCategoryTable.size()> byCategory{};
-    byCategory[schemeIndex(PauseCategory::silent)] = &unfilledp;
-    byCategory[schemeIndex(PauseCategory::fp)] = &filledp;
-    byCategory[schemeIndex(PauseCategory::dm)] = &dm;
-    for (const PauseEntry& e : tiers.PAUS) {
-      const std::size_t c = schemeIndex(e.category);
-      if (!pauseCategoryInfo(e.category).placed || byCategory[c] == nullptr) {
-        details->placement.push_back(Placement::betweenUnits);
-        details->unit.push_back(kNoUnit);
-        continue;
-      }
-      details->placement.push_back(byCategory[c]->placements[next[c]]);
-      details->unit.push_back(byCategory[c]->units[next[c]]);
-      ++next[c];
+  if (details == nullptr) return;
+  // Back to PAUS order: each category's placements are in the order of its entries.
+  std::array<std::size_t, kPauseCategoryTable.size()> next{};
+  std::array<const PlacedPauses*, kPauseCategoryTable.size()> byCategory{};
+  byCategory[schemeIndex(PauseCategory::silent)] = &in.unfilledp;
+  byCategory[schemeIndex(PauseCategory::fp)] = &in.filledp;
+  byCategory[schemeIndex(PauseCategory::dm)] = &in.dm;
+  for (const PauseEntry& e : tiers.PAUS) {
+    const std::size_t c = schemeIndex(e.category);
+    if (!pauseCategoryInfo(e.category).placed || byCategory[c] == nullptr) {
+      details->placement.push_back(Placement::betweenUnits);
+      details->unit.push_back(kNoUnit);
+      continue;
     }
+    details->placement.push_back(byCategory[c]->placements[next[c]]);
+    details->unit.push_back(byCategory[c]->units[next[c]]);
+    ++next[c];
   }
+}
 
-  // Without any PAUS entry there is no total response time: it and every measure that
-  // divides by it are "N/A". A zero time is written as it is; only the quotients go.
-  const bool haveTrt = !tiers.PAUS.empty();
-  const double trt = haveTrt ? tiers.PAUS.back().end : 0.0;
-  const auto perTrt = [&](double numerator, double scale) -> MeasureValue {
-    if (!haveTrt) return NotAvailable{};
-    return scaledQuotient(numerator, trt, scale);
-  };
+// Each group's measures, by their names in the measure table (measure_table.h).
+using M = Measure;
 
-  using enum Span;
-  const auto ASunit_count = static_cast<std::int64_t>(tiers.ASUN.size());
-  const SumFromZero unfilledTime = unfilledp.total();
-  const SumFromZero filledTime = filledp.total();
-  const SumFromZero dmTime = dm.total();
-  const double speech_time = asDouble(soundingTimes.value());
-  const double total_unfilled_pause_time = asDouble(unfilledTime.value());
-  const double total_filled_pause_time = asDouble(filledTime.value());
-  const double total_unfilled_pause_time_within_AS = unfilledp.time(withinAS);
-  const double total_unfilled_pause_time_between_AS = unfilledp.time(betweenAS);
-  const double total_filled_pause_time_within_AS = filledp.time(withinAS);
-  const double total_filled_pause_time_between_AS = filledp.time(betweenAS);
-  const auto morasAsReal = static_cast<double>(moras);
+void fluencyMeasures(const MeasureInputs& in, Measures& m) {
+  const double speech_time = asDouble(in.soundingTimes.value());
+  const double total_filled_pause_time = asDouble(in.filledTime.value());
+  const auto morasAsReal = static_cast<double>(in.moras);
+  const std::int64_t effective_mora_count = in.moras - in.badmoras;
+  m[M::total_response_time] = in.haveTrt ? MeasureValue(in.trt) : MeasureValue(NotAvailable{});
+  m[M::speech_time] = in.soundingTimes.value();
+  m[M::moras] = in.moras;
+  m[M::speech_rate] = in.perTrt(morasAsReal, 60);
+  m[M::articulation_rate] = scaledQuotient(morasAsReal, speech_time + total_filled_pause_time, 60);
+  m[M::mean_run_length] = in.soundingCount == 0
+                              ? MeasureValue(NotAvailable{})
+                              : MeasureValue(morasAsReal / static_cast<double>(in.soundingCount));
+  m[M::phonation_time_ratio] = in.perTrt(speech_time, 100);
+  m[M::effective_mora_count] = effective_mora_count;
+  m[M::ASUNIT_time] = in.ASUNIT_time;
+  m[M::ASUNIT_speech_rate] = static_cast<double>(effective_mora_count) / in.ASUNIT_time * 60;
+  m[M::sounding_count] = in.soundingCount;
+}
 
-  // Each measure by its name in the measure table (measure_table.h).
-  using M = Measure;
-  Measures m;
-  m[M::total_response_time] = haveTrt ? MeasureValue(trt) : MeasureValue(NotAvailable{});
-  m[M::speech_time] = soundingTimes.value();
-  m[M::moras] = moras;
-  m[M::ASunit_count] = ASunit_count;
+void accuracyMeasures(const TierContents& tiers, Measures& m) {
   m[M::correct_ASunit_count] = tiers.correct_ASunit_count;
   m[M::incorrect_ASunit_count] = tiers.incorrect_ASunit_count;
   m[M::correct_ASunit_rate] = scaledQuotient(
       static_cast<double>(tiers.correct_ASunit_count),
       static_cast<double>(tiers.correct_ASunit_count + tiers.incorrect_ASunit_count), 100);
+}
+
+void complexityMeasures(const TierContents& tiers, const MeasureInputs& in, Measures& m) {
+  const auto ASunit_count = static_cast<std::int64_t>(tiers.ASUN.size());
+  m[M::ASunit_count] = ASunit_count;
   m[M::SENT_count] = tiers.SENT_count;
   m[M::clause_count] = tiers.clause_count;
   m[M::syntactic_complexity] =
       tiers.calculate_complexity
           ? MeasureValue(static_cast<double>(tiers.clause_count) / static_cast<double>(ASunit_count))
           : MeasureValue(std::int64_t{0});
+  m[M::clause_ASunit_count] = tiers.clause_ASunit_count;
+  m[M::cASUNIT_time] = in.cASUNIT_time;
+}
+
+void pauseMeasures(const MeasureInputs& in, Measures& m) {
+  using enum Span;
+  const PlacedPauses& unfilledp = in.unfilledp;
+  const PlacedPauses& filledp = in.filledp;
+  const PlacedPauses& dm = in.dm;
+  const double total_unfilled_pause_time = asDouble(in.unfilledTime.value());
+  const double total_filled_pause_time = asDouble(in.filledTime.value());
+  const double total_unfilled_pause_time_within_AS = unfilledp.time(withinAS);
+  const double total_unfilled_pause_time_between_AS = unfilledp.time(betweenAS);
+  const double total_filled_pause_time_within_AS = filledp.time(withinAS);
+  const double total_filled_pause_time_between_AS = filledp.time(betweenAS);
   m[M::unfilled_pause_count] = static_cast<std::int64_t>(unfilledp.stretches.size());
-  m[M::total_unfilled_pause_time] = unfilledTime.value();
+  m[M::total_unfilled_pause_time] = in.unfilledTime.value();
   m[M::filled_pause_count] = static_cast<std::int64_t>(filledp.stretches.size());
-  m[M::total_filled_pause_time] = filledTime.value();
+  m[M::total_filled_pause_time] = in.filledTime.value();
   m[M::unfilled_pause_count_within_AS] = unfilledp.count(withinAS);
   m[M::total_unfilled_pause_time_within_AS] = total_unfilled_pause_time_within_AS;
   m[M::unfilled_pause_count_between_AS] = unfilledp.count(betweenAS);
@@ -332,22 +353,37 @@ Result<Measures> computeMeasures(const TierContents& tiers, MeasureDetails* deta
   m[M::total_filled_pause_time_within_AS] = total_filled_pause_time_within_AS;
   m[M::filled_pause_count_between_AS] = filledp.count(betweenAS);
   m[M::total_filled_pause_time_between_AS] = total_filled_pause_time_between_AS;
-  m[M::speech_rate] = perTrt(morasAsReal, 60);
-  m[M::articulation_rate] = scaledQuotient(morasAsReal, speech_time + total_filled_pause_time, 60);
-  m[M::mean_run_length] = soundingCount == 0
-                           ? MeasureValue(NotAvailable{})
-                           : MeasureValue(morasAsReal / static_cast<double>(soundingCount));
-  m[M::silent_pause_ratio] = perTrt(total_unfilled_pause_time, 100);
-  m[M::phonation_time_ratio] = perTrt(speech_time, 100);
+  m[M::silent_pause_ratio] = in.perTrt(total_unfilled_pause_time, 100);
   m[M::silent_and_filled_pause_ratio] =
-      perTrt(total_unfilled_pause_time + total_filled_pause_time, 100);
-  m[M::silent_pause_ratio_within_AS] = perTrt(total_unfilled_pause_time_within_AS, 100);
+      in.perTrt(total_unfilled_pause_time + total_filled_pause_time, 100);
+  m[M::silent_pause_ratio_within_AS] = in.perTrt(total_unfilled_pause_time_within_AS, 100);
   m[M::silent_and_filled_pause_ratio_within_AS] =
-      perTrt(total_unfilled_pause_time_within_AS + total_filled_pause_time_within_AS, 100);
+      in.perTrt(total_unfilled_pause_time_within_AS + total_filled_pause_time_within_AS, 100);
   m[M::ratio_of_silent_pause_time_between_AS_to_total_response_time] =
-      perTrt(total_unfilled_pause_time_between_AS, 100);
+      in.perTrt(total_unfilled_pause_time_between_AS, 100);
   m[M::ratio_of_silent_and_filled_pause_time_between_AS_to_total_response_time] =
-      perTrt(total_unfilled_pause_time_between_AS + total_filled_pause_time_between_AS, 100);
+      in.perTrt(total_unfilled_pause_time_between_AS + total_filled_pause_time_between_AS, 100);
+  m[M::filled_pause_count_within_cAS] = filledp.count(withinCAS);
+  m[M::total_filled_pause_time_within_cAS] = filledp.time(withinCAS);
+  m[M::unfilled_pause_count_within_cAS] = unfilledp.count(withinCAS);
+  m[M::total_unfilled_pause_time_within_cAS] = unfilledp.time(withinCAS);
+  m[M::dm_count_between_AS] = dm.count(betweenAS);
+  m[M::total_dm_time_between_AS] = dm.time(betweenAS);
+  m[M::dm_count_within_AS] = dm.count(withinAS);
+  m[M::total_dm_time_within_AS] = dm.time(withinAS);
+  m[M::dm_count_within_cAS] = dm.count(withinCAS);
+  m[M::total_dm_time_within_cAS] = dm.time(withinCAS);
+  m[M::dm_count] = static_cast<std::int64_t>(dm.stretches.size());
+  m[M::total_dm_time] = in.dmTime.value();
+}
+
+void disfluencyMeasures(const TierContents& tiers, const MeasureInputs& in, Measures& m) {
+  using enum DisfluencyCode;
+  const double SC_time = durationSum(tiers.codedAs(SC));
+  const double RP_time = durationSum(tiers.codedAs(RP));
+  const double RF_time = durationSum(tiers.codedAs(RF));
+  const double ST_time = durationSum(tiers.codedAs(ST));
+  const double DYSF_time = SC_time + RP_time + RF_time + ST_time;
   const auto codeCount = [&](DisfluencyCode code) {
     return static_cast<std::int64_t>(tiers.codedAs(code).size());
   };
@@ -360,29 +396,38 @@ Result<Measures> computeMeasures(const TierContents& tiers, MeasureDetails* deta
   m[M::ST_time] = ST_time;
   m[M::SC_time] = SC_time;
   m[M::DYSF_time] = DYSF_time;
-  m[M::RP_ratio] = perTrt(RP_time, 100);
-  m[M::RF_ratio] = perTrt(RF_time, 100);
-  m[M::ST_ratio] = perTrt(ST_time, 100);
-  m[M::SC_ratio] = perTrt(SC_time, 100);
-  m[M::DYSF_ratio] = perTrt(DYSF_time, 100);
-  m[M::effective_mora_count] = effective_mora_count;
-  m[M::ASUNIT_time] = ASUNIT_time;
-  m[M::ASUNIT_speech_rate] = static_cast<double>(effective_mora_count) / ASUNIT_time * 60;
-  m[M::sounding_count] = soundingCount;
-  m[M::clause_ASunit_count] = tiers.clause_ASunit_count;
-  m[M::cASUNIT_time] = cASUNIT_time;
-  m[M::filled_pause_count_within_cAS] = filledp.count(withinCAS);
-  m[M::total_filled_pause_time_within_cAS] = filledp.time(withinCAS);
-  m[M::unfilled_pause_count_within_cAS] = unfilledp.count(withinCAS);
-  m[M::total_unfilled_pause_time_within_cAS] = unfilledp.time(withinCAS);
-  m[M::dm_count_between_AS] = dm.count(betweenAS);
-  m[M::total_dm_time_between_AS] = dm.time(betweenAS);
-  m[M::dm_count_within_AS] = dm.count(withinAS);
-  m[M::total_dm_time_within_AS] = dm.time(withinAS);
-  m[M::dm_count_within_cAS] = dm.count(withinCAS);
-  m[M::total_dm_time_within_cAS] = dm.time(withinCAS);
-  m[M::dm_count] = static_cast<std::int64_t>(dm.stretches.size());
-  m[M::total_dm_time] = dmTime.value();
+  m[M::RP_ratio] = in.perTrt(RP_time, 100);
+  m[M::RF_ratio] = in.perTrt(RF_time, 100);
+  m[M::ST_ratio] = in.perTrt(ST_time, 100);
+  m[M::SC_ratio] = in.perTrt(SC_time, 100);
+  m[M::DYSF_ratio] = in.perTrt(DYSF_time, 100);
+}
+
+}  // namespace
+
+const std::array<std::string_view, kMeasureCount>& measureTitles() {
+  static constexpr std::array<std::string_view, kMeasureCount> kTitles = [] {
+    std::array<std::string_view, kMeasureCount> titles{};
+    for (std::size_t i = 0; i < kMeasureCount; ++i) titles[i] = kMeasureTable[i].title;
+    return titles;
+  }();
+  return kTitles;
+}
+
+Result<Measures> computeMeasures(const TierContents& tiers, MeasureDetails* details) {
+  MeasureInputs in;
+  judgeSyllables(tiers, in, details);
+  sortPauses(tiers, in);
+  if (in.ASUNIT_time == 0.0) {
+    return Diagnostic{{}, 0, "No AS-UNIT found."};
+  }
+  placePauses(tiers, in, details);
+  Measures m;
+  fluencyMeasures(in, m);
+  accuracyMeasures(tiers, m);
+  complexityMeasures(tiers, in, m);
+  pauseMeasures(in, m);
+  disfluencyMeasures(tiers, in, m);
   return m;
 }
 

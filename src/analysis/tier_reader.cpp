@@ -77,53 +77,58 @@ bool contains(std::string_view line, std::string_view word) {
   return false;
 }
 
-/// The index of the line that holds the character at p.
-std::size_t lineOf(const Lines& lines, const char* p) {
-  const auto after =
-      std::upper_bound(lines.begin(), lines.end(), p,
-                       [](const char* q, std::string_view line) { return q < line.data(); });
-  return static_cast<std::size_t>(after - lines.begin()) - 1;
-}
-
 /// A line that reads exactly so ends the search for the tiers: a tier whose name comes after it
 /// is not found.
 constexpr std::string_view kTierSearchEnd = "***";
 
+/// Whether name is one of the five tier names but for the case of its letters and white space
+/// around it.
+bool nearTierName(std::string_view name) {
+  const std::string_view trimmed = trimWhiteSpace(name);
+  const auto upper = [](char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  };
+  return std::any_of(kTiers.begin(), kTiers.end(), [&](const TierRule& tier) {
+    return std::equal(trimmed.begin(), trimmed.end(), tier.name.begin(), tier.name.end(),
+                      [&](char a, char b) { return upper(a) == b; });
+  });
+}
+
 /// The first line of each tier's name marker (name = "SYLL" and so on). A tier counts as
 /// found only when its marker comes before the first line that reads exactly kTierSearchEnd. The
 /// markers are sought over the whole text at once rather than line by line: a marker never spans a
-/// line end.
-std::array<std::optional<std::size_t>, kTierCount> locateTiers(const Lines& lines,
-                                                               std::vector<NamedTier>* names) {
+/// line end. Each found tier's kind line (the third after its name) goes into kindLines, read
+/// while line holds the lines around the name. With items, the name lines that the slip finder
+/// reads go into items->names, and the first name line of all into items->firstNameLine.
+std::array<std::optional<std::size_t>, kTierCount> locateTiers(
+    const Lines& lines, LineCursor& line, std::array<std::string_view, kTierCount>& kindLines,
+    TierItems* items) {
   static constexpr std::string_view kNameLead = "name = \"";
   std::array<std::optional<std::size_t>, kTierCount> found{};
-  if (lines.empty()) return found;
-  std::size_t limit = lines.size();
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (lines[i].size() == kTierSearchEnd.size() && lines[i] == kTierSearchEnd) {
-      limit = i;
-      break;
-    }
-  }
-  const char* const begin = lines.front().data();
-  const std::string_view text(begin, static_cast<std::size_t>(lines.back().data() - begin) +
-                                         lines.back().size());
+  const std::size_t limit = lines.find(kTierSearchEnd);
+  const std::string_view text = lines.text();
   std::size_t missing = kTierCount;
   for (std::size_t at = scan::findMarker(text, 0, kNameLead);
-       at != std::string_view::npos && (missing > 0 || names != nullptr);
+       at != std::string_view::npos && (missing > 0 || items != nullptr);
        at = scan::findMarker(text, at + 1, kNameLead)) {
-    const char* const p = begin + at;
-    const std::size_t i = lineOf(lines, p);
+    const std::size_t i = line.lineOf(at);
     if (i >= limit) break;
-    const std::string_view line = lines[i];
-    const std::string_view rest =
-        line.substr(static_cast<std::size_t>(p - line.data()) + kNameLead.size());
-    if (names != nullptr) names->push_back({std::string(rest.substr(0, rest.find('"'))), i + 1});
+    const std::string_view nameLine = line.at(i);
+    const std::string_view rest = nameLine.substr(
+        at - static_cast<std::size_t>(nameLine.data() - text.data()) + kNameLead.size());
+    if (items != nullptr) {
+      const std::string_view name = rest.substr(0, rest.find('"'));
+      if (items->firstNameLine == 0) items->firstNameLine = i + 1;
+      // Only a name that is one of the five but for case and white space can be a slip: a file
+      // of countless other tier names keeps none of them.
+      if (nearTierName(name)) items->names.push_back({std::string(name), i + 1});
+    }
     for (std::size_t t = 0; t < kTierCount; ++t) {
       const std::string_view name = kTiers[t].name;
       if (!found[t] && rest.size() > name.size() && rest.substr(0, name.size()) == name &&
           rest[name.size()] == '"') {
         found[t] = i;
+        kindLines[t] = line.at(i + 3);
         --missing;
       }
     }
@@ -246,16 +251,18 @@ std::string_view quotedLabel(std::string_view textLine) {
 class TierTextReader {
  public:
   TierTextReader(const Lines& lines, std::string_view fileName, TierItems* items)
-      : lines_(lines), fileName_(fileName), items_(items) {}
+      : lines_(lines), line_(lines), fileName_(fileName), items_(items) {}
 
   Result<TierContents> read() {
-    const auto found = locateTiers(lines_, items_ != nullptr ? &items_->names : nullptr);
+    const auto found =
+        locateTiers(lines_, line_, kindLines_, items_);
     if (items_ != nullptr) keepTimeRanges(found);
     std::array<std::size_t, kTierCount> runStart{};
     for (std::size_t t = 0; t < kTierCount; ++t) {
       if (!found[t]) return failWith(notFoundText(kTiers[t]));
+      nameLines_[t] = *found[t];
       // A kind line past the end holds no word and so passes the test.
-      if (contains(lineAt(lines_, *found[t] + 3), kTiers[t].wrongKindWord)) {
+      if (contains(kindLines_[t], kTiers[t].wrongKindWord)) {
         return failWith(wrongKindText(kTiers[t]));
       }
       runStart[t] = *found[t] + 4;
@@ -281,14 +288,12 @@ class TierTextReader {
     return false;
   }
 
-  bool isItem(std::size_t h, const TierRule& tier) const {
-    return contains(lineAt(lines_, h), tier.itemWord);
-  }
+  bool isItem(std::size_t h, const TierRule& tier) { return contains(line_.at(h), tier.itemWord); }
 
   /// Line k of the item whose header is at h; false after a diagnostic when the file ends first.
   bool itemLine(std::size_t h, std::size_t k, const TierRule& tier, std::string_view& line) {
     if (k >= lines_.size()) return failCutShort(h, tier);
-    line = lines_[k];
+    line = line_.at(k);
     return true;
   }
 
@@ -339,7 +344,11 @@ class TierTextReader {
   /// declares one: a label that spans lines shifts later items off their places and would
   /// otherwise end the tier early without a word.
   bool checkCount(std::size_t nameLine, const TierRule& tier, std::size_t itemsRead) {
-    const std::string_view kindLine = lineAt(lines_, nameLine + 3);
+    // The kind line as locateTiers read it: reading it again would take the cursor back.
+    std::string_view kindLine;
+    for (std::size_t t = 0; t < kTierCount; ++t) {
+      if (nameLines_[t] == nameLine) kindLine = kindLines_[t];
+    }
     const std::size_t eq = kindLine.rfind('=');
     if (eq == std::string_view::npos) return true;
     std::string_view declared = trimWhiteSpace(kindLine.substr(eq + 1));
@@ -396,7 +405,7 @@ class TierTextReader {
       std::string_view mark;
       if (!readTime(h, h + 1, tier, time) || !itemLine(h, h + 2, tier, mark)) return false;
       tiers.SYLL.push_back(time);
-      if (items_ != nullptr) keep(&TierItems::SYLL, h, time, time, mark);
+      if (items_ != nullptr) keep(AnnotationTier::SYLL, h, time, time, mark);
       return true;
     });
   }
@@ -406,15 +415,14 @@ class TierTextReader {
     return readIntervals(runStart, nameLine, tier,
                          [&](std::size_t h, const Interval& interval, std::string_view text) {
       const std::size_t firstEntry = tiers.PAUS.size();
-      std::uint8_t found = 0;
+      const std::uint8_t found = pauseWordsIn(text);
       for (const PauseCategoryInfo& category : kPauseCategoryTable) {
-        if (contains(text, category.word)) {
+        if ((found & foundBit(category.category)) != 0) {
           tiers.PAUS.push_back({interval.start, interval.end, category.category});
-          found = static_cast<std::uint8_t>(found | foundBit(category.category));
         }
       }
       if (items_ != nullptr) {
-        LabelledItem& item = keep(&TierItems::PAUS, h, interval.start, interval.end, text);
+        LabelledItem& item = keep(AnnotationTier::PAUS, h, interval.start, interval.end, text);
         item.found = found;
         item.firstEntry = firstEntry;
       }
@@ -439,34 +447,29 @@ class TierTextReader {
       std::string_view label = body.substr(open + 1);
       label = label.substr(0, label.find('"'));
       LabelledItem* item =
-          items_ != nullptr ? &keepLabel(&TierItems::ASUN, h, interval.start, interval.end, label)
-                            : nullptr;
+          items_ != nullptr
+              ? &keepLabel(AnnotationTier::ASUN, h, interval.start, interval.end, label)
+              : nullptr;
       if (label.empty()) return true;
 
-      std::size_t lastStart = previousCodePointStart(label, label.size());
-      const int digit = decimalDigitValue(nextCodePoint(label, lastStart));
-      if (digit >= 0) {
-        // only the label's last digit counts: "e-12" adds 2
+      const UnitLabelReading reading = readUnitLabel(label);
+      if (reading.clauses >= 0) {
         tiers.calculate_complexity = true;
-        tiers.clause_count += digit;
+        tiers.clause_count += reading.clauses;
       }
-      std::size_t afterFirst = 0;
-      nextCodePoint(label, afterFirst);
-      const bool longerThanOne = afterFirst < label.size();
-      const bool asUnit = beginsAsUnit(label);
-      if (asUnit) tiers.ASUN.push_back({interval.start, interval.end, longerThanOne});
-      const bool errorFree = contains(label, "-");
-      const bool withErrors = contains(label, "+");
+      if (reading.asUnit) {
+        tiers.ASUN.push_back({interval.start, interval.end, reading.isClauseUnit});
+      }
       if (item != nullptr) {
-        item->counted = asUnit;
-        item->isClauseUnit = longerThanOne;
-        item->errorFree = errorFree;
-        item->withErrors = withErrors;
-        item->clauses = digit;
+        item->counted = reading.asUnit;
+        item->isClauseUnit = reading.isClauseUnit;
+        item->errorFree = reading.errorFree;
+        item->withErrors = reading.withErrors;
+        item->clauses = reading.clauses;
       }
-      if (errorFree) ++tiers.correct_ASunit_count;
-      if (withErrors) ++tiers.incorrect_ASunit_count;
-      if (longerThanOne) ++tiers.clause_ASunit_count;
+      if (reading.errorFree) ++tiers.correct_ASunit_count;
+      if (reading.withErrors) ++tiers.incorrect_ASunit_count;
+      if (reading.isClauseUnit) ++tiers.clause_ASunit_count;
       return true;
     });
   }
@@ -475,16 +478,15 @@ class TierTextReader {
     const TierRule& tier = kTiers[kDysf];
     return readIntervals(runStart, nameLine, tier,
                          [&](std::size_t h, const Interval& interval, std::string_view text) {
-      std::uint8_t found = 0;
+      const std::uint8_t found = disfluencyCodesIn(text);
       for (const DisfluencyCodeInfo& code : kDisfluencyCodeTable) {
-        if (contains(text, code.text)) {
+        if ((found & foundBit(code.code)) != 0) {
           tiers.coded[schemeIndex(code.code)].push_back(interval);
           tiers.DYSF.push_back(interval);
-          found = static_cast<std::uint8_t>(found | foundBit(code.code));
         }
       }
       if (items_ != nullptr) {
-        keep(&TierItems::DYSF, h, interval.start, interval.end, text).found = found;
+        keep(AnnotationTier::DYSF, h, interval.start, interval.end, text).found = found;
       }
       return true;
     });
@@ -496,7 +498,7 @@ class TierTextReader {
       // The times of this tier are never used, so they are not read.
       std::string_view text;
       if (!itemLine(h, h + 3, tier, text)) return false;
-      const bool counted = contains(text, "\"S\"") || contains(text, "\"s\"");
+      const bool counted = countsAsSentence(text);
       if (counted) ++tiers.SENT_count;
       if (items_ != nullptr) keepSentence(h, text).counted = counted;
       return true;
@@ -504,8 +506,8 @@ class TierTextReader {
   }
 
   /// The time of a line "xmin = 0" or "xmax = 5", where it reads as a number.
-  std::optional<double> timeOnLine(std::size_t i) const {
-    const std::string_view line = lineAt(lines_, i);
+  std::optional<double> timeOnLine(std::size_t i) {
+    const std::string_view line = line_.at(i);
     const std::size_t eq = line.find('=');
     if (eq == std::string_view::npos) return std::nullopt;
     double value = 0.0;
@@ -527,11 +529,11 @@ class TierTextReader {
       const std::optional<double> end = timeOnLine(*found[t] + 2);
       if (start && end) items_->tierRanges[t] = Interval{*start, *end};
     }
-    for (const NamedTier& named : items_->names) firstTier = std::min(firstTier, named.line - 1);
+    if (items_->firstNameLine > 0) firstTier = std::min(firstTier, items_->firstNameLine - 1);
     std::optional<double> start;
     std::optional<double> end;
     for (std::size_t i = 0; i < firstTier && !(start && end); ++i) {
-      const std::string_view line = trimWhiteSpace(lines_[i]);
+      const std::string_view line = trimWhiteSpace(line_.at(i));
       if (!start && line.starts_with("xmin =")) start = timeOnLine(i);
       if (!end && line.starts_with("xmax =")) end = timeOnLine(i);
       if (line.starts_with("item [")) break;
@@ -545,7 +547,7 @@ class TierTextReader {
     double times[2] = {0.0, 0.0};
     bool read = true;
     for (std::size_t k = 0; k < 2; ++k) {
-      const std::string_view line = lines_[h + 1 + k];
+      const std::string_view line = line_.at(h + 1 + k);
       const std::size_t eq = line.find('=');
       const std::string_view piece =
           eq == std::string_view::npos
@@ -553,19 +555,19 @@ class TierTextReader {
               : trimWhiteSpace(line.substr(eq + 1, line.find('=', eq + 1) - eq - 1));
       read = read && parseTime(piece, times[k]) == TimeError::none;
     }
-    return keepLabel(&TierItems::SENT, h, times[0], times[1], quotedLabel(text), read);
+    return keepLabel(AnnotationTier::SENT, h, times[0], times[1], quotedLabel(text), read);
   }
 
   /// Keeps an item with the label of its text line, for the caller that asked for them.
-  LabelledItem& keep(std::vector<LabelledItem> TierItems::*tier, std::size_t h, double start,
-                     double end, std::string_view textLine) {
+  LabelledItem& keep(AnnotationTier tier, std::size_t h, double start, double end,
+                     std::string_view textLine) {
     return keepLabel(tier, h, start, end, quotedLabel(textLine));
   }
 
   /// Keeps the item whose header is at h for the caller that asked for them (items_ is set).
-  LabelledItem& keepLabel(std::vector<LabelledItem> TierItems::*tier, std::size_t h, double start,
-                          double end, std::string_view label, bool timesRead = true) {
-    LabelledItem& item = (items_->*tier).emplace_back();
+  LabelledItem& keepLabel(AnnotationTier tier, std::size_t h, double start, double end,
+                          std::string_view label, bool timesRead = true) {
+    LabelledItem& item = items_->of(tier).emplace_back();
     item.line = h + 1;
     item.start = start;
     item.end = end;
@@ -575,6 +577,9 @@ class TierTextReader {
   }
 
   const Lines& lines_;
+  LineCursor line_;  // the reader goes through the lines nearly in order
+  std::array<std::size_t, kTierCount> nameLines_{};       // each tier's name line
+  std::array<std::string_view, kTierCount> kindLines_{};  // and the kind line after it
   std::string_view fileName_;
   TierItems* items_;
   Diagnostic failure_;  // why the last step that returned false failed
@@ -582,9 +587,56 @@ class TierTextReader {
 
 }  // namespace
 
+UnitLabelReading readUnitLabel(std::string_view label) {
+  UnitLabelReading reading;
+  if (label.empty()) return reading;
+  // Only the label's last character counts as the clause digit: "e-12" has 2 clauses.
+  std::size_t lastStart = previousCodePointStart(label, label.size());
+  reading.clauses = decimalDigitValue(nextCodePoint(label, lastStart));
+  std::size_t afterFirst = 0;
+  nextCodePoint(label, afterFirst);
+  reading.isClauseUnit = afterFirst < label.size();
+  reading.asUnit = beginsAsUnit(label);
+  reading.errorFree = contains(label, std::string_view(&kErrorFreeMark, 1));
+  reading.withErrors = contains(label, std::string_view(&kWithErrorsMark, 1));
+  return reading;
+}
+
+std::uint8_t pauseWordsIn(std::string_view text) {
+  std::uint8_t found = 0;
+  for (const PauseCategoryInfo& category : kPauseCategoryTable) {
+    if (contains(text, category.word)) {
+      found = static_cast<std::uint8_t>(found | foundBit(category.category));
+    }
+  }
+  return found;
+}
+
+std::uint8_t disfluencyCodesIn(std::string_view text) {
+  std::uint8_t found = 0;
+  for (const DisfluencyCodeInfo& code : kDisfluencyCodeTable) {
+    if (contains(text, code.text)) found = static_cast<std::uint8_t>(found | foundBit(code.code));
+  }
+  return found;
+}
+
+bool countsAsSentence(std::string_view textLine) {
+  for (std::size_t at = textLine.find('"'); at != std::string_view::npos;
+       at = textLine.find('"', at + 1)) {
+    const std::string_view rest = textLine.substr(at + 1);
+    for (const std::string_view label : kSentenceLabels) {
+      if (rest.size() > label.size() && rest.substr(0, label.size()) == label &&
+          rest[label.size()] == '"') {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
 namespace {
 
-/// readTierText over bytes, with lines to hold the views of its lines; both are left holding
+/// readTierText over bytes, with lines to hold the index of its lines; both are left holding
 /// whatever they held last (the result keeps nothing of them).
 Result<TierContents> readTierBytes(std::string& bytes, Lines& lines, std::string_view fileName,
                                    TierItems* items) {
@@ -595,7 +647,7 @@ Result<TierContents> readTierBytes(std::string& bytes, Lines& lines, std::string
   return TierTextReader(lines, fileName, items).read();
 }
 
-/// A thread's memory for reading files: the bytes of the file and the views of its lines. It is
+/// A thread's memory for reading files: the bytes of the file and the index of its lines. It is
 /// kept from one file to the next, so that a run over many files does not allocate, clear and
 /// fault in fresh memory for each; what a file larger than kKeptBytes needed is let go after it.
 struct ReadMemory {
@@ -620,7 +672,7 @@ Result<TierContents> readTiers(const std::string& path, TierItems* items) {
       read ? readTierBytes(memory.bytes, memory.lines, name, items)
            : Result<TierContents>(Diagnostic{std::move(name), 0, read.failure().text});
   if (memory.bytes.capacity() > ReadMemory::kKeptBytes ||
-      memory.lines.capacity() * sizeof(std::string_view) > ReadMemory::kKeptBytes) {
+      memory.lines.memoryBytes() > ReadMemory::kKeptBytes) {
     memory = ReadMemory{};
   }
   return tiers;

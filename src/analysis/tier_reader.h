@@ -66,12 +66,35 @@ struct LabelledItem {
   std::uint8_t found = 0;
   /// PAUS: the index in TierContents::PAUS of the item's first entry; the others follow it.
   std::size_t firstEntry = 0;
-  bool counted = false;  ///< ASUN: an AS-unit (in the ASUN list); SENT: counted as a sentence
+  bool counted = false;       ///< ASUN: an AS-unit (in the ASUN list); SENT: counted as a sentence
   bool isClauseUnit = false;  ///< ASUN: a non-empty label longer than one character (flag Y)
   bool errorFree = false;     ///< ASUN: the label holds "-" (counted as error-free)
   bool withErrors = false;    ///< ASUN: the label holds "+" (counted as with errors)
   int clauses = -1;           ///< ASUN: the value of the label's final digit; -1 for none
 };
+
+/// What the reader makes of an ASUN label (the text between the quotes of its text line): the
+/// decisions that LabelledItem records for an ASUN item, and that the table counts.
+struct UnitLabelReading {
+  bool asUnit = false;        ///< an AS-unit: the label begins with e or E (beginsAsUnit)
+  bool isClauseUnit = false;  ///< a non-empty label longer than one character (flag Y)
+  bool errorFree = false;     ///< the label holds kErrorFreeMark
+  bool withErrors = false;    ///< the label holds kWithErrorsMark
+  int clauses = -1;           ///< the value of the label's final digit; -1 for none
+};
+
+/// The reader's decisions on an ASUN label; all false (and no digit) for an empty one.
+UnitLabelReading readUnitLabel(std::string_view label);
+
+/// The PAUS category words that text holds: foundBit(PauseCategory) for each.
+std::uint8_t pauseWordsIn(std::string_view text);
+
+/// The DYSF codes that text holds: foundBit(DisfluencyCode) for each.
+std::uint8_t disfluencyCodesIn(std::string_view text);
+
+/// True when a SENT item's text line counts it as a sentence: it holds one of kSentenceLabels
+/// between double quotes.
+bool countsAsSentence(std::string_view textLine);
 
 /// A tier name line of the file: the name between the double quotes of `name = "..."`.
 struct NamedTier {
@@ -82,9 +105,12 @@ struct NamedTier {
 /// Every item of the five tiers, in file order, with its label and the reader's decisions:
 /// what the analysis saw.
 struct TierItems {
-  /// Every tier name line of the file, in file order, up to a line that reads exactly "***"
-  /// (where the search for the tiers ends). Filled even when the file fails.
+  /// Every tier name line of the file that names one of the five tiers but for case and white
+  /// space around it, in file order, up to a line that reads exactly "***" (where the search
+  /// for the tiers ends). Filled even when the file fails.
   std::vector<NamedTier> names;
+  /// The first tier name line of the file, whatever its name (from 1); 0 for none.
+  std::size_t firstNameLine = 0;
   /// The name line (from 1) of each of the five tiers as the reader uses it, in the order of
   /// the tier table; 0 where the tier was not found.
   std::array<std::size_t, kTierTable.size()> tierLines{};
@@ -99,6 +125,28 @@ struct TierItems {
   std::vector<LabelledItem> ASUN;
   std::vector<LabelledItem> DYSF;
   std::vector<LabelledItem> SENT;
+
+  /// The items of one tier, for code that goes over the tiers by the tier table.
+  std::vector<LabelledItem>& of(AnnotationTier tier) { return listOf(*this, tier); }
+  const std::vector<LabelledItem>& of(AnnotationTier tier) const { return listOf(*this, tier); }
+
+ private:
+  template <typename Items>
+  static auto listOf(Items& items, AnnotationTier tier) -> decltype((items.SYLL)) {
+    switch (tier) {
+      case AnnotationTier::SYLL:
+        return items.SYLL;
+      case AnnotationTier::PAUS:
+        return items.PAUS;
+      case AnnotationTier::ASUN:
+        return items.ASUN;
+      case AnnotationTier::DYSF:
+        return items.DYSF;
+      case AnnotationTier::SENT:
+        break;
+    }
+    return items.SENT;
+  }
 };
 
 /// Reads the five tiers from the bytes of one data file named fileName (the name shown in

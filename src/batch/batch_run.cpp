@@ -13,8 +13,8 @@
 #include "analysis/tier_reader.h"
 #include "batch/folder_check.h"
 #include "batch/in_order.h"
-#include "batch/number_format.h"
 #include "common/file_access.h"
+#include "common/number_format.h"
 
 namespace fluency {
 
@@ -125,7 +125,7 @@ namespace {
 /// program; an empty file holds nothing to lose.
 Result<Entry> judgeTablePath(const std::string& path) {
   const std::string heading = measuresHeading();
-  const Result<Entry> judged = mayReplaceFile(
+  Result<Entry> judged = mayReplaceFile(
       path,
       [&heading](std::string_view start) {
         std::string_view firstLine = start.substr(0, start.find('\n'));
@@ -136,6 +136,52 @@ Result<Entry> judgeTablePath(const std::string& path) {
       "table's heading); move or rename it, then run again");
   if (!judged) return folderProblem("Not replacing", path, judged.failure().text);
   return judged;
+}
+
+/// The lists of the last analysis that a thread let go, emptied: they keep their memory for the
+/// next file, so that a run that keeps its analyses does not take, fault in and give back fresh
+/// memory for every file.
+struct SpareLists {
+  TierItems items;
+  MeasureDetails details;
+};
+thread_local SpareLists spareLists;
+
+/// Gives into the memory of from's lists, emptied; what into held goes, and from is left empty.
+template <typename T>
+void takeList(std::vector<T>& into, std::vector<T>& from) {
+  from.clear();
+  into = std::move(from);
+}
+
+void takeLists(TierItems& items, MeasureDetails& details, TierItems& fromItems,
+               MeasureDetails& fromDetails) {
+  takeList(items.SYLL, fromItems.SYLL);
+  takeList(items.PAUS, fromItems.PAUS);
+  takeList(items.ASUN, fromItems.ASUN);
+  takeList(items.DYSF, fromItems.DYSF);
+  takeList(items.SENT, fromItems.SENT);
+  takeList(details.spoken, fromDetails.spoken);
+  takeList(details.disfluent, fromDetails.disfluent);
+  takeList(details.inPause, fromDetails.inPause);
+  takeList(details.placement, fromDetails.placement);
+  takeList(details.unit, fromDetails.unit);
+}
+
+/// An analysis's lists, with the memory of the thread's spare ones.
+void takeSpareLists(TierItems& items, MeasureDetails& details) {
+  takeLists(items, details, spareLists.items, spareLists.details);
+}
+
+/// Keeps the lists of an analysis let go as the thread's spare ones, but for a long recording's.
+void keepSpareLists(FileAnalysis& analysis) {
+  constexpr std::size_t kMostSpareItems = 50'000;
+  const TierItems& items = analysis.items;
+  if (items.SYLL.capacity() + items.PAUS.capacity() + items.ASUN.capacity() +
+          items.DYSF.capacity() + items.SENT.capacity() > kMostSpareItems) {
+    return;
+  }
+  takeLists(spareLists.items, spareLists.details, analysis.items, analysis.details);
 }
 
 /// A file's result with what the observer prepared of it, made on any thread; the run's thread
@@ -153,6 +199,11 @@ PreparedResult prepareFile(const std::string& path, std::string_view name,
   if (keep && result && result->analysis) {
     try {
       prepared.note = observer->prepare(*result->analysis);
+      // Freed here, on the thread that made it, rather than on the run's thread in its turn.
+      if (!observer->needsAnalysisInTurn(prepared.note.get())) {
+        keepSpareLists(*result->analysis);
+        result->analysis.reset();
+      }
     } catch (const std::exception& e) {
       result = notAnalysed(name, e);
     }
@@ -176,7 +227,7 @@ Result<std::string> commitFile(std::string_view name, PreparedResult& prepared, 
       } else {
         FileAnalysis named;
         named.name = std::string(name);
-        run.fileAnalysed(named, nullptr);
+        run.fileAnalysed(named, std::move(prepared.note));
       }
     } catch (const std::exception& e) {
       const Diagnostic why = notAnalysed(name, e);
@@ -270,6 +321,7 @@ FileResult analyseDataFile(const std::string& path, std::string_view name, bool 
     // The items and the judgements are gathered only when asked for.
     TierItems items;
     MeasureDetails details;
+    if (keepAnalysis) takeSpareLists(items, details);
     Result<TierContents> tiers = readTiers(path, keepAnalysis ? &items : nullptr);
     if (!tiers) return tiers.failure();
     Result<Measures> measures = computeMeasures(*tiers, keepAnalysis ? &details : nullptr);

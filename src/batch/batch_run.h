@@ -58,6 +58,13 @@ class RunObserver {
   /// the run stops at its table): it must only read what the observer held before the run.
   /// What it returns comes back with the file's analysed call. By default nothing.
   virtual std::unique_ptr<Note> prepare(const FileAnalysis& analysis) const;
+  /// False when note, what prepare made of a file, is all that the observer needs of it: the
+  /// run then lets the file's analysis go on the thread that made it, and analysed gets a
+  /// FileAnalysis that holds the file's name alone. Called on that thread, right after prepare.
+  virtual bool needsAnalysisInTurn(const Note* note) const {
+    (void)note;
+    return true;
+  }
   /// False for an observer that only counts the files: the run then keeps no analysis for it,
   /// calls no prepare, and hands analysed a FileAnalysis that holds the file's name alone.
   virtual bool keepsAnalyses() const { return true; }

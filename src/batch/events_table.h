@@ -51,26 +51,33 @@ Result<void> mayWriteEventsTable(const std::string& path, const std::string& fol
 /// Follows a run and writes each analysed file's rows to an open file as the file's turn
 /// comes, so that the table never has to be held whole. Another observer (the report) can
 /// follow the same run through it.
+///
+/// The rows are written on a thread of the table's own, half a megabyte or more at a time, so
+/// that the run's thread only hands them over.
 class EventsTable final : public RunObserver {
  public:
   /// Writes the heading to file at once; also, when not null, is told of the run as well.
   EventsTable(std::FILE* file, RunObserver* also);
+  EventsTable(const EventsTable&) = delete;
+  EventsTable& operator=(const EventsTable&) = delete;
+  /// Writes what is left, as finish does.
+  ~EventsTable() override;
 
   void listed(const std::vector<std::string>& names) override;
   std::unique_ptr<Note> prepare(const FileAnalysis& analysis) const override;
+  bool needsAnalysisInTurn(const Note* note) const override;
   void analysed(const FileAnalysis& analysis, std::unique_ptr<Note> note) override;
   void failed(std::string_view name, const Diagnostic& why) override;
   void stopped(const Diagnostic& why) override;
 
-  /// The system's text for the first write that failed, if one did.
-  const std::optional<std::string>& writeFailure() const { return writeFailure_; }
+  /// Writes the rows handed over and not yet written, after which no more come; gives the
+  /// system's text for the first write that failed, if one did.
+  std::optional<std::string> finish();
 
  private:
-  void write(std::string_view text);
-
-  std::FILE* file_;
+  class Writer;
+  std::unique_ptr<Writer> writer_;
   RunObserver* also_;
-  std::optional<std::string> writeFailure_;
 };
 
 /// Runs the batch over folder as runFolder does (same log, same table, same outcome) and

@@ -118,7 +118,8 @@ void sortFindings(std::vector<Finding>& findings) {
 }
 
 Result<FolderFindings> checkFolderFindings(const std::string& folder, unsigned workers,
-                                           const std::function<void()>& fileChecked) {
+                                           const std::function<void()>& fileChecked,
+                                           const StopRequest* stop) {
   FolderFindings found;
   const Result<std::size_t> files =
       checkFolder(folder, workers, [&](const std::string& name, const FileCheck& check) {
@@ -132,7 +133,8 @@ Result<FolderFindings> checkFolderFindings(const std::string& folder, unsigned w
         found.findings.insert(found.findings.end(), std::make_move_iterator(file.begin()),
                               std::make_move_iterator(file.end()));
         if (fileChecked) fileChecked();
-      });
+      },
+      stop);
   if (!files) return files.failure();
   found.dataFiles = *files;
   for (SkippedName& skipped : skippedNames(folder)) {
@@ -225,7 +227,8 @@ Result<void> usableFolder(const std::string& folder) {
 
 Result<std::size_t> checkFolder(
     const std::string& folder, unsigned workers,
-    const std::function<void(const std::string& name, const FileCheck& check)>& found) {
+    const std::function<void(const std::string& name, const FileCheck& check)>& found,
+    const StopRequest* stop) {
   if (const Result<void> usable = usableFolder(folder); !usable) return usable.failure();
   const auto listed = listDataFiles(folder);
   if (!listed) return listed.failure();
@@ -234,9 +237,9 @@ Result<std::size_t> checkFolder(
   runInOrder<FileCheck>(
       names.size(), threads, 16 * std::size_t{threads}, [] { return true; },
       [&](std::size_t i) { return checkDataFile(entryPath(folder, names[i]), names[i]); },
-      [&](std::size_t i, FileCheck check) {
+      [&](std::size_t i, const FileCheck& check) {
         found(names[i], check);
-        return true;
+        return stop == nullptr || !stop->requested();
       });
   return names.size();
 }

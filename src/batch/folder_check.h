@@ -13,6 +13,8 @@
 
 namespace fluency {
 
+class StopRequest;  // batch_run.h
+
 /// A name in a data folder that a run skips although it looks like data.
 struct SkippedName {
   std::string name;  ///< the entry's name in the folder
@@ -80,9 +82,12 @@ struct FolderFindings {
 void sortFindings(std::vector<Finding>& findings);
 
 /// Checks the folder as checkFolder does and gathers every finding, with the names a run skips.
-/// fileChecked, when given, is called on the caller's thread after each data file.
+/// fileChecked, when given, is called on the caller's thread after each data file. A stop
+/// request ends the check after the file in hand: the findings are then those of the files
+/// before it.
 Result<FolderFindings> checkFolderFindings(const std::string& folder, unsigned workers,
-                                           const std::function<void()>& fileChecked = {});
+                                           const std::function<void()>& fileChecked = {},
+                                           const StopRequest* stop = nullptr);
 
 /// Checks the data file at path, named name, with the run's own reader and rules: the
 /// diagnostic that would stop a run and every likely slip. Writes nothing.
@@ -93,9 +98,11 @@ Result<void> usableFolder(const std::string& folder);
 
 /// Checks every data file of the folder in the order a run takes them, on `workers` threads (0: one
 /// per hardware thread), handing each to found on the caller's thread in that order. Returns the
-/// number of data files, or why the folder cannot be used.
+/// number of data files, or why the folder cannot be used. A stop request, seen after each file
+/// handed over, ends the check there.
 Result<std::size_t> checkFolder(
     const std::string& folder, unsigned workers,
-    const std::function<void(const std::string& name, const FileCheck& check)>& found);
+    const std::function<void(const std::string& name, const FileCheck& check)>& found,
+    const StopRequest* stop = nullptr);
 
 }  // namespace fluency

@@ -2,16 +2,17 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace fluency::cli {
 
 /// The paths of the codebook's schemas for the codebook named path: path itself (measures.csv)
-/// and, beside it, path with -events, -agreement and -agreement-tiers before its extension.
+/// and, beside it, path with -events and with the mark of each agreement table
+/// (-agreement, -agreement-tiers, -agreement-settings, ...) before its extension.
 struct CodebookPaths {
   std::string measures;
   std::string events;
-  std::string agreement;
-  std::string agreementTiers;
+  std::vector<std::string> agreement;  ///< in the order of agreementSchemas()
 };
 CodebookPaths codebookPaths(const std::string& path);
 

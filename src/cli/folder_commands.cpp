@@ -53,22 +53,20 @@ int exitStatus(RunOutcome outcome) {
 
 }  // namespace
 
-int runFolderCommand(const std::string& folder, const std::optional<std::string>& reportPath,
-                     unsigned jobs, const std::optional<std::string>& eventsPath,
-                     IdentifierForm form) {
+int runFolderCommand(const RunOptions& options) {
   StdoutLog log;
-  const RunSummary run =
-      runOperation({folder, reportPath, jobs, eventsPath, form}, log, {}, nullptr, [&log] {
-        log.finish();
-        flushText(stdout);
-      });
+  const RunSummary run = runOperation(options, log, {}, nullptr, [&log] {
+    log.finish();
+    flushText(stdout);
+  });
   if (run.failure) {
     writeLine(stderr, "talvex-cli: " + *run.failure);
     return 2;
   }
   for (const SkippedName& skipped : run.skipped) {
-    writeLine(stderr, "talvex-cli: skipped " + entryPath(folder, displayName(skipped.name)) +
-                          ": " + skipped.why);
+    writeLine(stderr, "talvex-cli: skipped " +
+                          entryPath(options.folder, displayName(skipped.name)) + ": " +
+                          skipped.why);
   }
   return exitStatus(run.outcome);
 }

@@ -1,20 +1,16 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include <optional>
 #include <string>
 
-#include "batch/batch_run.h"
+#include "operations/operations.h"
 
 namespace fluency::cli {
 
-/// Runs the batch over the folder, writing the log to standard output and, with reportPath,
-/// the report page, with eventsPath the events table; then names on standard error what the
-/// run skipped that looks like data. form: how the table's rows name their files.
-/// Returns the exit status.
-int runFolderCommand(const std::string& folder, const std::optional<std::string>& reportPath,
-                     unsigned jobs, const std::optional<std::string>& eventsPath = std::nullopt,
-                     IdentifierForm form = IdentifierForm::formula);
+/// Runs the batch as options say, writing the log to standard output (and the report page and
+/// the events table when asked); then names on standard error what the run skipped that looks
+/// like data. Returns the exit status.
+int runFolderCommand(const RunOptions& options);
 
 /// Checks every data file of the folder as a run would read it and writes one finding a
 /// line to standard output, then a summary line; writes nothing into the folder. Returns the

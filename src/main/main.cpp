@@ -12,30 +12,39 @@
 #include <QtGlobal>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 #include <vector>
 
+#include "analysis/measure_table.h"
 #include "common/licence.h"
 #include "ui/main_window.h"
 
 namespace {
 
-constexpr std::string_view kHelp =
-    "usage: talvex\n"
-    "       talvex FOLDER\n"
-    "       talvex -h | --help | -V | --version\n"
-    "\n"
-    "Opens the Talvex Calculator window: choose the folder of your TextGrid files with\n"
-    "Browse and press START PROCESSING; the window writes measures.csv into that folder, one\n"
-    "row of 64 fluency, accuracy and complexity measures per file, and shows the run's log.\n"
-    "A FOLDER given here (or dropped on the program's icon) is chosen at start. The Corpus\n"
-    "menu checks the folder, makes the report page and compares two annotators.\n"
-    "\n"
-    "  -h, --help     show this text and exit\n"
-    "  -V, --version  show the version and the licence, and exit\n"
-    "\n"
-    "Without a display (over ssh, on a server), talvex-cli DIR does the same run in a\n"
-    "terminal. More: man talvex, man talvex-cli, and the user guide.\n";
+/// The help, with the number of measures that the measure table holds.
+std::string helpText() {
+  std::string help(
+      "usage: talvex\n"
+      "       talvex FOLDER\n"
+      "       talvex -h | --help | -V | --version\n"
+      "\n"
+      "Opens the Talvex Calculator window: choose the folder of your TextGrid files with\n"
+      "Browse and press START PROCESSING; the window writes measures.csv into that folder, one\n"
+      "row of {measures} fluency, accuracy and complexity measures per file, and shows the "
+      "run's log.\n"
+      "A FOLDER given here (or dropped on the program's icon) is chosen at start. The Corpus\n"
+      "menu checks the folder, makes the report page and compares two annotators.\n"
+      "\n"
+      "  -h, --help     show this text and exit\n"
+      "  -V, --version  show the version and the licence, and exit\n"
+      "\n"
+      "Without a display (over ssh, on a server), talvex-cli DIR does the same run in a\n"
+      "terminal. More: man talvex, man talvex-cli, and the user guide.\n");
+  const std::string_view marker = "{measures}";
+  help.replace(help.find(marker), marker.size(), std::to_string(fluency::kMeasureCount));
+  return help;
+}
 
 constexpr std::string_view kNoDisplay =
     "talvex: no display was found; talvex-cli DIR does the same run without a window\n";
@@ -66,7 +75,7 @@ int main(int argc, char* argv[]) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg == "--help" || arg == "-h") {
-      writeTo(stdout, kHelp);
+      writeTo(stdout, helpText());
       return 0;
     }
     if (arg == "--version" || arg == "-V") {

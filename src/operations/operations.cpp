@@ -17,11 +17,12 @@
 #include <utility>
 
 #include "agreement/agreement_page.h"
+#include "agreement/rater_bootstrap.h"
 #include "analysis/measure_table.h"
 #include "batch/in_order.h"
-#include "batch/number_format.h"
 #include "batch/output_guard.h"
 #include "common/file_access.h"
+#include "common/number_format.h"
 #include "report/run_report.h"
 
 namespace fluency {
@@ -358,7 +359,7 @@ std::string findingLine(const std::string& folder, const Finding& finding) {
 }
 
 CheckSummary checkOperation(const std::string& folder, unsigned jobs,
-                            const ProgressObserver& progress) {
+                            const ProgressObserver& progress, const StopRequest* stop) {
   CheckSummary summary;
   summary.folder = folder;
   // The table is judged as a run judges it, and a table the run would stop at is said first.
@@ -375,14 +376,19 @@ CheckSummary checkOperation(const std::string& folder, unsigned jobs,
     progress(0, total);
   }
   std::size_t done = 0;
-  Result<FolderFindings> found = checkFolderFindings(folder, jobs, [&] {
-    if (progress) progress(++done, std::max(total, done));
-  });
+  Result<FolderFindings> found = checkFolderFindings(
+      folder, jobs,
+      [&] {
+        ++done;
+        if (progress) progress(done, std::max(total, done));
+      },
+      stop);
   if (!found) {
     summary.failure = found.failure().text;
     return summary;
   }
   summary.files = found->dataFiles;
+  summary.stoppedOnRequest = done < found->dataFiles;
   summary.failed = found->stoppingFiles;
   summary.slips = found->slips;
   summary.filesWithSlips = found->filesWithSlips;
@@ -543,8 +549,10 @@ AgreementSummary agreementOperation(const AgreementOptions& options,
       [&] { return agreementSettingsTable(*agreement, record); },
       [&] { return confusionTable(*agreement); }, [&] { return categoryTable(*agreement); }};
   if (options.bootstrap.rounds > 0) {
-    tables.emplace_back(
-        [&] { return bootstrapTable(*agreement, options.bootstrap, options.jobs); });
+    tables.emplace_back([&] {
+      return bootstrapTable(*agreement, options.bootstrap, options.jobs) +
+             raterBootstrapRows(*agreement, options.bootstrap, options.jobs);
+    });
   }
   if (folders.size() > 2) {
     tables.emplace_back([&] { return folderPairMeasureTable(*agreement); });
@@ -580,8 +588,8 @@ AgreementSummary agreementOperation(const AgreementOptions& options,
         annotatorPageSection(*agreement, summaryMeasures, options.summaryIcc, record);
     const Result<void> written =
         writeOutputText(*reportPath, folders, report::isReportPage,
-                        agreementPage(agreement->pairs.front().agreement, folders[0], folders[1],
-                                      options.settings, section, folders.size()));
+                        agreementPage(agreement->pairs.front().agreement, folders,
+                                      options.settings, section));
     if (!written) {
       summary.failure = "cannot write the report " + *reportPath + ": " + written.failure().text;
       return summary;

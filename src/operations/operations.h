@@ -93,6 +93,7 @@ struct CheckSummary {
   std::size_t slips = 0;
   std::size_t filesWithSlips = 0;
   std::size_t skipped = 0;  ///< names a run skips that look like data
+  bool stoppedOnRequest = false;  ///< a stop request ended it before the last data file
   /// The data file at which a run would stop first; empty when it would analyse every file.
   std::string firstStop;
   /// The table's finding, if any, then errors, warnings and notes in the order for reading.
@@ -100,9 +101,11 @@ struct CheckSummary {
 };
 
 /// Checks every data file of the folder as a run would read it, and its table as a run judges
-/// it; writes nothing. progress follows the data files checked.
+/// it; writes nothing. progress follows the data files checked. A stop request ends the check
+/// after the file in hand.
 CheckSummary checkOperation(const std::string& folder, unsigned jobs,
-                            const ProgressObserver& progress = {});
+                            const ProgressObserver& progress = {},
+                            const StopRequest* stop = nullptr);
 
 /// The lines that close a check: the no-data-file line when there was none, and the summary
 /// "Checked N data files: ...". Each without a line end.

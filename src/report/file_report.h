@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "analysis/annotation_slips.h"
@@ -24,7 +26,6 @@ struct PauseItem {
   double end = 0.0;
   std::string label;
   std::vector<CountedPause> counted;  ///< empty: no category word, the interval adds nothing
-  bool straddles = false;             ///< a likely slip: sticks out of an AS-unit by < 50 ms
 };
 
 /// An ASUN interval: an AS-unit when its label begins with e or E (beginsAsUnit).
@@ -72,7 +73,21 @@ struct FileReport {
   std::vector<DisfluencyItem> disfluencies;
   std::vector<SentenceItem> sentences;
   std::vector<Slip> slips;  ///< in time order
+  std::vector<SlipMark> marks;  ///< the items the timeline marks as likely slips
 };
+
+/// Labels of at most this many bytes go into the page's data whole.
+inline constexpr std::size_t kPageLabelBytes = 200;
+
+/// A longer label is given by its first bytes, at most this many and never part of a
+/// character, so that the cut form stays within the 200 characters that the page shows of a
+/// label.
+inline constexpr std::size_t kPageLabelHeadBytes = 160;
+
+/// A label as the page's data holds it: valid UTF-8 (validUtf8), and a label of more than
+/// kPageLabelBytes cut to its first bytes, then "…" and its whole length:
+/// "e+2xx… (104857600 bytes in all)". A label of 100 MB is not repeated in the page.
+std::string pageLabel(std::string_view label);
 
 /// The report's view of one file, from what the analysis saw and judged.
 FileReport describeFile(const FileAnalysis& analysis);

@@ -8,8 +8,12 @@ namespace fluency::report {
 
 // The report page's files (src/report/assets), embedded into the program at build time.
 
-/// The page's style sheet: assets/page.css.
+/// The page's style sheet: assets/page.css, with the classes of the scheme's categories and
+/// codes (schemeSlot) in its slots.
 std::string_view pageStyle();
+
+/// assets/page.css as it stands, with its slots.
+std::string_view pageStyleSheet();
 
 /// The page's script: assets/page.js.
 std::string_view pageScript();

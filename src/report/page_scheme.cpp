@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "report/page_scheme.h"
 
+#include <array>
 #include <string_view>
 
 #include "analysis/annotation_slips.h"
 #include "analysis/measure_table.h"
 #include "report/json_writer_internal.h"
+#include "report/page_assets.h"
 #include "report/page_text.h"
 
 namespace fluency::report {
@@ -18,7 +20,207 @@ std::string shown(PauseCategory category) {
   return std::string(pauseCategoryInfo(category).shown);
 }
 
+// ---- how the page draws the scheme's categories and codes
+
+/// A PAUS category as the legend names it, and its colour: the fill of an unplaced category,
+/// the hue of a placed one.
+struct PauseLook {
+  PauseCategory category;
+  std::string_view legendName;
+  std::string_view colour;
+};
+
+constexpr std::array<PauseLook, 4> kPauseLooks = {{
+    {PauseCategory::sounding, "sounding", "#cfe8c9"},
+    {PauseCategory::silent, "silent pause", "#0072b2"},
+    {PauseCategory::fp, "filled pause", "#e69f00"},
+    {PauseCategory::dm, "DM", "#882255"},
+}};
+static_assert(kPauseLooks.size() == kPauseCategoryTable.size() &&
+                  inEnumOrder(kPauseLooks, &PauseLook::category),
+              "every PAUS category has a look, in enum order");
+
+/// How a placed category's hue is drawn for a placement: solid, striped or dotted.
+enum class Pattern { solid, striped, dotted };
+
+struct PlacementLook {
+  Placement placement;
+  Pattern pattern;
+};
+
+constexpr std::array<PlacementLook, 3> kPlacementLooks = {{
+    {Placement::withinClauseUnit, Pattern::solid},
+    {Placement::withinUnit, Pattern::striped},
+    {Placement::betweenUnits, Pattern::dotted},
+}};
+static_assert(kPlacementLooks.size() == kPlacementTable.size() &&
+                  inEnumOrder(kPlacementLooks, &PlacementLook::placement),
+              "every placement has a look, in enum order");
+
+struct CodeLook {
+  DisfluencyCode code;
+  std::string_view colour;
+};
+
+constexpr std::array<CodeLook, 4> kCodeLooks = {{
+    {DisfluencyCode::SC, "#e06666"},
+    {DisfluencyCode::RP, "#f0a830"},
+    {DisfluencyCode::RF, "#45a6a6"},
+    {DisfluencyCode::ST, "#a07cd8"},
+}};
+static_assert(kCodeLooks.size() == kDisfluencyCodeTable.size() &&
+                  inEnumOrder(kCodeLooks, &CodeLook::code),
+              "every DYSF code has a look, in enum order");
+
+/// "k-silent-in": the class of a placed category's stretches with a placement.
+std::string placedClass(PauseCategory category, Placement placement) {
+  return "k-" + std::string(pauseCategoryInfo(category).word) + "-" +
+         std::string(placementInfo(placement).key);
+}
+
+/// The legend's patterns, one per patterned placement of each placed category.
+std::string pausePatterns() {
+  std::string out;
+  for (const PauseLook& look : kPauseLooks) {
+    if (!pauseCategoryInfo(look.category).placed) continue;
+    for (const PlacementLook& place : kPlacementLooks) {
+      const std::string id = "pt-" + placedClass(look.category, place.placement).substr(2);
+      const std::string colour(look.colour);
+      if (place.pattern == Pattern::striped) {
+        out += "<pattern id=\"" + id +
+               "\" width=\"6\" height=\"6\" patternUnits=\"userSpaceOnUse\" "
+               "patternTransform=\"rotate(45)\"><rect width=\"6\" height=\"6\" fill=\"#fff\"/>"
+               "<rect width=\"3\" height=\"6\" fill=\"" +
+               colour + "\"/></pattern>\n";
+      } else if (place.pattern == Pattern::dotted) {
+        out += "<pattern id=\"" + id +
+               "\" width=\"5\" height=\"5\" patternUnits=\"userSpaceOnUse\">"
+               "<rect width=\"5\" height=\"5\" fill=\"#fff\"/><circle cx=\"2.5\" cy=\"2.5\" "
+               "r=\"1.4\" fill=\"" +
+               colour + "\"/></pattern>\n";
+      }
+    }
+  }
+  return out;
+}
+
+/// The legend's PAUS swatches: each category, the placed ones with a swatch per placement.
+std::string pauseLegend() {
+  std::string out;
+  for (const PauseLook& look : kPauseLooks) {
+    const PauseCategoryInfo& category = pauseCategoryInfo(look.category);
+    if (!category.placed) {
+      if (!out.empty()) out += "\n";
+      out += "<span class=\"sw k-" + std::string(category.word) + "\"></span>" +
+             std::string(look.legendName);
+      continue;
+    }
+    out += "\n &nbsp; " + std::string(look.legendName) + ":";
+    for (const PlacementInfo& placement : kPlacementTable) {
+      out += " <span class=\"sw " + placedClass(look.category, placement.placement) + "\"></span>" +
+             std::string(placement.key);
+    }
+  }
+  return out;
+}
+
+/// The legend's DYSF swatches: each code and what it stands for.
+std::string codeLegend() {
+  std::string out;
+  for (const DisfluencyCodeInfo& code : kDisfluencyCodeTable) {
+    if (!out.empty()) out += ' ';
+    out += "<span class=\"sw k-" + std::string(code.text) + "\"></span>" + std::string(code.text) +
+           " " + std::string(code.shown);
+  }
+  return out;
+}
+
+/// A class's fill on the timeline and its background as the legend's swatch.
+std::string colourRule(const std::string& name, std::string_view fill, std::string_view swatch) {
+  return "." + name + "{fill:" + std::string(fill) + "}.sw." + name +
+         "{background:" + std::string(swatch) + "}\n";
+}
+
+/// The style of the unplaced categories' classes ("k-sounding").
+std::string unplacedClasses() {
+  std::string out;
+  for (const PauseLook& look : kPauseLooks) {
+    if (pauseCategoryInfo(look.category).placed) continue;
+    out += colourRule("k-" + std::string(pauseCategoryInfo(look.category).word), look.colour,
+                      look.colour);
+  }
+  return out;
+}
+
+/// The style of the placed categories' classes, one per placement, drawn as kPlacementLooks
+/// says; the patterned ones outlined in the category's hue.
+std::string placedClasses() {
+  std::string out;
+  std::string outlines;
+  std::string borders;
+  for (const PauseLook& look : kPauseLooks) {
+    if (!pauseCategoryInfo(look.category).placed) continue;
+    const std::string colour(look.colour);
+    std::string patterned;
+    std::string swatches;
+    for (const PlacementLook& place : kPlacementLooks) {
+      const std::string name = placedClass(look.category, place.placement);
+      switch (place.pattern) {
+        case Pattern::solid:
+          out += colourRule(name, colour, colour);
+          continue;
+        case Pattern::striped:
+          out += colourRule(name, "url(#pt-" + name.substr(2) + ")",
+                            "repeating-linear-gradient(45deg," + colour + " 0 2px,#fff 2px 4px)");
+          break;
+        case Pattern::dotted:
+          out += colourRule(name, "url(#pt-" + name.substr(2) + ")",
+                            "radial-gradient(circle," + colour + " 1.3px,#fff 1.7px) 0 0/5px 5px");
+          break;
+      }
+      patterned += (patterned.empty() ? ".tl-svg rect." : ",.tl-svg rect.") + name;
+      swatches += (swatches.empty() ? ".sw." : ",.sw.") + name;
+    }
+    outlines += patterned + "{stroke:" + colour + ";stroke-width:1}\n";
+    borders += swatches + "{border-color:" + colour + "}";
+  }
+  return out + outlines + borders + "\n";
+}
+
+/// The style of the DYSF codes' classes ("k-SC").
+std::string codeClasses() {
+  std::string out;
+  for (const CodeLook& look : kCodeLooks) {
+    out += colourRule("k-" + std::string(disfluencyCodeInfo(look.code).text), look.colour,
+                      look.colour);
+  }
+  return out;
+}
+
 }  // namespace
+
+std::string schemeSlot(std::string_view slot) {
+  if (slot == "pausePatterns") return pausePatterns();
+  if (slot == "pauseLegend") return pauseLegend();
+  if (slot == "codeLegend") return codeLegend();
+  if (slot == "sentenceLabels") return std::string(kSentenceLabelsText.view());
+  if (slot == "unitInitials") return std::string(kAsUnitInitialsText);
+  if (slot == "unplacedClasses") return unplacedClasses();
+  if (slot == "placedClasses") return placedClasses();
+  if (slot == "codeClasses") return codeClasses();
+  return {};
+}
+
+std::string_view pageStyle() {
+  static const std::string sheet = [] {
+    std::string out;
+    walkFrame(
+        pageStyleSheet(), [&](std::string_view text) { out += text; },
+        [&](std::string_view slot) { out += schemeSlot(slot); });
+    return out;
+  }();
+  return sheet;
+}
 
 std::string schemeJson() {
   std::string out;
@@ -43,12 +245,10 @@ std::string schemeJson() {
   json.field("disfluentText", "inside a disfluency: not an effective syllable");
   json.field("inPauseText",
              "inside a " + shown(PauseCategory::fp) + " or " + shown(PauseCategory::dm));
-  json.field("outsideMark", slipMark(SlipKind::syllableOutsideSpeech));
   json.close('}');
 
   json.key("pause").open('{');
   json.field("key", keyOf(AnnotationTier::PAUS)).field("fieldBits", itemCode::kFieldBits);
-  json.field("straddles", itemCode::kStraddles);
   json.key("categories").open('[');
   for (const PauseCategoryInfo& category : kPauseCategoryTable) {
     json.open('{').field("word", category.word).field("shown", category.shown);
@@ -62,14 +262,11 @@ std::string schemeJson() {
     json.flag("within", placement.withinUnit).close('}');
   }
   json.close(']');
-  json.field("noWordMark", slipMark(SlipKind::pauseLabel));
-  json.field("straddleMark", slipMark(SlipKind::pauseStraddlesUnit));
   json.close('}');
 
   json.key("unit").open('{');
   json.field("key", keyOf(AnnotationTier::ASUN)).field("notUnit", itemCode::kNotUnit);
   json.field("unit", itemCode::kUnit).field("clauseUnit", itemCode::kClauseUnit);
-  json.field("notUnitMark", slipMark(SlipKind::unitWithoutE));
   json.close('}');
 
   json.key("disfluency").open('{');
@@ -80,13 +277,14 @@ std::string schemeJson() {
     json.field("bit", foundBit(code.code)).close('}');
   }
   json.close(']');
-  json.field("noCodeMark", slipMark(SlipKind::disfluencyLabel));
   json.close('}');
 
   json.key("sentence").open('{');
   json.field("key", keyOf(AnnotationTier::SENT)).field("counted", itemCode::kSentence);
+  json.field("labels", kSentenceLabelsText.view());
   json.close('}');
 
+  json.field("slipMarks", kSlipMarksKey);
   json.key("slipKinds").open('[');
   for (const SlipKindInfo& kind : kSlipKinds) {
     json.open('{').field("name", kind.name).field("example", kind.example);

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "analysis/annotation_scheme.h"
 
@@ -19,10 +20,8 @@ inline constexpr int kInPause = 4;    ///< inside a stretch of a placed category
 
 /// PAUS: one field of kFieldBits bits per category, at kFieldBits times its line of the
 /// category table: 0 where the label lacks the word, else the line of its placement plus 1.
-/// Above the fields, kStraddles marks a pause that sticks out of an AS-unit by a little.
 inline constexpr int kFieldBits = 2;
 static_assert(kPlacementTable.size() < (1U << kFieldBits), "a placement fits its field");
-inline constexpr long long kStraddles = 1LL << (kFieldBits * kPauseCategoryTable.size());
 
 /// The field of a category with a placement.
 constexpr long long pauseField(PauseCategory category, Placement placement) {
@@ -43,10 +42,20 @@ inline constexpr int kSentence = 1;
 /// The key of the syllables' marks (index and label of each marked point) in a file's data.
 inline constexpr std::string_view kSyllableMarksKey = "yl";
 
+/// The key of the likely slips that the timeline marks in a file's data: three numbers for
+/// each, its tier's line of the tier table, its item's index among the tier's items in the
+/// data, and its kind's line of the slip table.
+inline constexpr std::string_view kSlipMarksKey = "s";
+
 /// The report's own column after the measures: each file's count of likely slips, in a group
 /// of its own.
 inline constexpr std::string_view kSlipColumnTitle = "Likely slips";
 inline constexpr std::string_view kSlipGroupName = "slips";
+
+/// The pieces of the page's legend and style sheet that the scheme's tables give: the text of
+/// the slot named slot of page.html or page.css ("pauseLegend", "codeClasses", ...), with the
+/// scheme's words, category and code classes and their colours; empty for another name.
+std::string schemeSlot(std::string_view slot);
 
 /// The annotation scheme as the page's script reads it, one JSON object: the tiers, the PAUS
 /// categories and placements, the DYSF codes, the layouts of the item codes, the slip kinds

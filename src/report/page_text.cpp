@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "report/page_text.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 
 #include "analysis/text_decoding.h"
+#include "common/number_format.h"
 
 namespace fluency::report {
 
@@ -115,9 +115,7 @@ void appendNumber(std::string& out, double value) {
     out += '0';
     return;
   }
-  char buffer[32];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  out.append(buffer, static_cast<std::size_t>(result.ptr - buffer));
+  appendShortest(out, value);
 }
 
 std::string number(double value) {

@@ -2,6 +2,7 @@
 #include "report/run_report.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -51,7 +52,9 @@ class LabelTable {
 ///   t: [start, end] of all items shown; L: the labels;
 ///   then under each tier's key (kTierTable): for the points, the time and flags of each; for
 ///   the intervals, the start, end, label and code of each;
-///   kSyllableMarksKey: per syllable with a mark, its index and label.
+///   kSyllableMarksKey: per syllable with a mark, its index and label;
+///   kSlipMarksKey: per item the timeline marks as a likely slip, its tier, its index among
+///   its tier's items here, and its kind.
 /// Intervals with an empty label that count for nothing are left out.
 std::string timelineJson(const FileReport& file) {
   LabelTable labels;
@@ -87,14 +90,22 @@ std::string timelineJson(const FileReport& file) {
   items += kSyllableMarksKey;
   items += "\":" + marks;
 
+  // Each item's index among its tier's items in the data; -1 where it is left out.
+  std::array<std::vector<long long>, kTierTable.size()> shownAs;
+  for (std::size_t i = 0; i < file.syllables.size(); ++i) {
+    shownAs[schemeIndex(AnnotationTier::SYLL)].push_back(static_cast<long long>(i));
+  }
   const auto intervals = [&](AnnotationTier tier, const auto& list, auto code, auto keep) {
     items += ",\"";
     items += tierInfo(tier).key;
     items += "\":";
     JsonWriter array(items);
     array.open('[');
+    std::vector<long long>& shown = shownAs[schemeIndex(tier)];
+    long long kept = 0;
     for (const auto& item : list) {
-      if (!keep(item)) continue;
+      shown.push_back(keep(item) ? kept++ : -1);
+      if (shown.back() < 0) continue;
       array.number(item.start);
       array.number(item.end);
       array.integer(labels.index(item.label));
@@ -110,7 +121,7 @@ std::string timelineJson(const FileReport& file) {
         for (const CountedPause& c : p.counted) {
           code |= itemCode::pauseField(c.category, c.placement);
         }
-        return code | (p.straddles ? itemCode::kStraddles : 0);
+        return code;
       },
       [](const PauseItem& p) { return !p.label.empty() || !p.counted.empty(); });
   intervals(
@@ -127,6 +138,20 @@ std::string timelineJson(const FileReport& file) {
       AnnotationTier::SENT, file.sentences,
       [](const SentenceItem& s) -> long long { return s.counted ? itemCode::kSentence : 0; },
       [](const SentenceItem& s) { return !s.label.empty() && s.timesRead; });
+
+  items += ",\"";
+  items += kSlipMarksKey;
+  items += "\":";
+  JsonWriter slips(items);
+  slips.open('[');
+  for (const SlipMark& mark : file.marks) {
+    const std::vector<long long>& shown = shownAs[schemeIndex(mark.tier)];
+    if (mark.item >= shown.size() || shown[mark.item] < 0) continue;
+    slips.integer(static_cast<long long>(schemeIndex(mark.tier)));
+    slips.integer(shown[mark.item]);
+    slips.integer(static_cast<long long>(schemeIndex(mark.kind)));
+  }
+  slips.close(']');
 
   if (!(start <= end)) {
     start = 0.0;
@@ -330,6 +355,8 @@ void RunReport::writePage(Sink&& sink) const {
       out = notice();
     } else if (slot == "sections") {
       for (const KeptFile& file : files_) sink(file.section);
+    } else {
+      out = schemeSlot(slot);
     }
     if (!out.empty()) sink(out);
   });

@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "ui/corpus_dialogs.h"
-
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -14,8 +15,10 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <charconv>
 
 namespace fluency {
 
@@ -188,37 +191,26 @@ void FindingsWindow::openFinding(QTreeWidgetItem* item) {
 }
 
 AgreementDialog::AgreementDialog(FolderChooser chooseFolder, SaveChooser chooseSaveFile,
-                                 QWidget* parent)
+                                 QWidget* parent, OpenChooser chooseOpenFile)
     : QDialog(parent),
       chooseFolder_(std::move(chooseFolder)),
-      chooseSaveFile_(std::move(chooseSaveFile)) {
+      chooseSaveFile_(std::move(chooseSaveFile)),
+      chooseOpenFile_(std::move(chooseOpenFile)) {
   setObjectName(QStringLiteral("agreementDialog"));
   setWindowTitle(QStringLiteral("Compare annotators"));
   auto* layout = new QVBoxLayout(this);
   auto* intro = new QLabel(
-      QStringLiteral("Two folders with files of the same names, annotated by two people. "
-                     "Nothing is written into them."),
+      QStringLiteral("Two folders or more with files of the same names, each annotated by "
+                     "another person. Nothing is written into them."),
       this);
   intro->setWordWrap(true);
   layout->addWidget(intro);
-  auto* form = new QFormLayout;
-  layout->addLayout(form);
-
-  const auto addPathRow = [&](const char* name, const QString& label, const QString& accessible,
-                              std::function<void(QLineEdit*)> browse) {
-    auto* row = new QHBoxLayout;
-    auto* field = new QLineEdit(this);
-    field->setObjectName(QLatin1String(name));
-    field->setAccessibleName(accessible);
-    auto* button = new QPushButton(QStringLiteral("Browse…"), this);
-    button->setObjectName(QLatin1String(name) + QStringLiteral("Browse"));
-    button->setAccessibleName(QStringLiteral("Browse for ") + accessible.toLower());
-    connect(button, &QPushButton::clicked, this, [field, browse] { browse(field); });
-    row->addWidget(field);
-    row->addWidget(button);
-    form->addRow(label, row);
-    if (auto* buddy = qobject_cast<QLabel*>(form->labelForField(row))) buddy->setBuddy(field);
-    return field;
+  form_ = new QFormLayout;
+  layout->addLayout(form_);
+  QFormLayout* form = form_;
+  const auto addPathRow = [this](const char* name, const QString& label, const QString& accessible,
+                                 std::function<void(QLineEdit*)> browse) {
+    return this->addPathRow(QLatin1String(name), label, accessible, std::move(browse));
   };
   const auto browseFolder = [this](QLineEdit* field) {
     const QString chosen = chooseFolder_();
@@ -228,6 +220,11 @@ AgreementDialog::AgreementDialog(FolderChooser chooseFolder, SaveChooser chooseS
                         QStringLiteral("Folder A, the first annotator's files"), browseFolder);
   folderB_ = addPathRow("folderB", QStringLiteral("Folder &B:"),
                         QStringLiteral("Folder B, the second annotator's files"), browseFolder);
+  addFolder_ = new QPushButton(QStringLiteral("A&dd a folder"), this);
+  addFolder_->setObjectName(QStringLiteral("addFolder"));
+  addFolder_->setAccessibleName(QStringLiteral("Add a folder of another annotator's files"));
+  connect(addFolder_, &QPushButton::clicked, this, [this] { addFolder()->setFocus(); });
+  form->addRow(QString(), addFolder_);
   table_ = addPathRow("agreementTable", QStringLiteral("&Table:"),
                       QStringLiteral("The agreement table to write"),
                       [this](QLineEdit*) { chooseTable(); });
@@ -240,18 +237,25 @@ AgreementDialog::AgreementDialog(FolderChooser chooseFolder, SaveChooser chooseS
                  });
 
   const AgreementSettings defaults;
+  // A control of its own row: named, with its accessible name, and its label its buddy.
+  const auto addControl = [&](QWidget* control, const char* name, const QString& label,
+                              const QString& accessible) {
+    control->setObjectName(QLatin1String(name));
+    control->setAccessibleName(accessible);
+    form->addRow(label, control);
+    if (auto* buddy = qobject_cast<QLabel*>(form->labelForField(control))) {
+      buddy->setBuddy(control);
+    }
+  };
   const auto addSeconds = [&](const char* name, const QString& label, const QString& accessible,
                               SecondsRange range, double value) {
     auto* spin = new QDoubleSpinBox(this);
-    spin->setObjectName(QLatin1String(name));
-    spin->setAccessibleName(accessible);
     spin->setDecimals(4);
     spin->setRange(range.low, range.high);
     spin->setSingleStep(0.01);
     spin->setSuffix(QStringLiteral(" s"));
     spin->setValue(value);
-    form->addRow(label, spin);
-    if (auto* buddy = qobject_cast<QLabel*>(form->labelForField(spin))) buddy->setBuddy(spin);
+    addControl(spin, name, label, accessible);
     return spin;
   };
   tolerance_ = addSeconds("tolerance", QStringLiteral("T&olerance:"),
@@ -263,10 +267,56 @@ AgreementDialog::AgreementDialog(FolderChooser chooseFolder, SaveChooser chooseS
                                     "DYSF"),
                      kStepRange, defaults.step);
 
+  pairingTable_ = addPathRow("pairingTable", QStringLiteral("Pairing tab&le:"),
+                             QStringLiteral("The pairing table, a CSV file with a column of "
+                                            "file names per folder (optional)"),
+                             [this](QLineEdit* field) {
+                               const QString title = QStringLiteral("Choose the pairing table");
+                               const QString chosen =
+                                   chooseOpenFile_ ? chooseOpenFile_(title, field->text())
+                                                   : QFileDialog::getOpenFileName(
+                                                         this, title, field->text(),
+                                                         QStringLiteral("CSV files (*.csv)"));
+                               if (!chosen.isEmpty()) field->setText(chosen);
+                             });
+  const auto addText = [&](const char* name, const QString& label, const QString& accessible,
+                           const QString& placeholder) {
+    auto* field = new QLineEdit(this);
+    field->setPlaceholderText(placeholder);
+    addControl(field, name, label, accessible);
+    return field;
+  };
+  suffix_ = addText("suffix", QStringLiteral("Suffi&x:"),
+                    QStringLiteral("Suffix before .TextGrid that pairs NAMESUFFIX with NAME "
+                                   "(optional)"),
+                    QStringLiteral("for instance _B"));
+  summary_ = addText("summary", QStringLiteral("Su&mmary measures:"),
+                     QStringLiteral("Measures of the summary table for a paper, numbers or "
+                                    "titles separated by commas (optional)"),
+                     QStringLiteral("for instance 2, speech rate"));
+  icc_ = new QComboBox(this);
+  for (const char* formName : {"A,1", "C,1", "A,k", "C,k"}) {
+    const QString text = QLatin1String(formName);
+    const auto iccForm = iccFormNamed(formName);
+    icc_->addItem(utf8(std::string(iccFormTitle(*iccForm))), text);
+  }
+  addControl(icc_, "icc", QStringLiteral("&ICC form:"), QStringLiteral("The summary's ICC form"));
+  const BootstrapSettings bootstrap;
+  rounds_ = new QSpinBox(this);
+  rounds_->setRange(0, 1000000);
+  rounds_->setValue(static_cast<int>(bootstrap.rounds));
+  addControl(rounds_, "bootstrapRounds", QStringLiteral("Bootst&rap rounds:"),
+             QStringLiteral("Rounds of the bootstrap over files; 0 for no bootstrap"));
+  seed_ = addText("bootstrapSeed", QStringLiteral("S&eed:"),
+                  QStringLiteral("The bootstrap's seed, a whole number"), QString());
+  seed_->setText(QString::number(bootstrap.seed));
+
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Cancel, this);
+  buttons->button(QDialogButtonBox::Cancel)
+      ->setAccessibleName(QStringLiteral("Cancel the comparison"));
   auto* compare = buttons->addButton(QStringLiteral("&Compare"), QDialogButtonBox::AcceptRole);
   compare->setObjectName(QStringLiteral("compareButton"));
-  compare->setAccessibleName(QStringLiteral("Compare the two folders"));
+  compare->setAccessibleName(QStringLiteral("Compare the folders"));
   compare->setDefault(true);
   connect(buttons, &QDialogButtonBox::accepted, this, [this] {
     const QString why = missing();
@@ -279,6 +329,44 @@ AgreementDialog::AgreementDialog(FolderChooser chooseFolder, SaveChooser chooseS
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   layout->addWidget(buttons);
   resize(560, sizeHint().height());
+}
+
+QLineEdit* AgreementDialog::addPathRow(const QString& name, const QString& label,
+                                       const QString& accessible,
+                                       std::function<void(QLineEdit*)> browse, int at) {
+  auto* row = new QHBoxLayout;
+  auto* field = new QLineEdit(this);
+  field->setObjectName(name);
+  field->setAccessibleName(accessible);
+  auto* button = new QPushButton(QStringLiteral("Browse…"), this);
+  button->setObjectName(name + QStringLiteral("Browse"));
+  button->setAccessibleName(QStringLiteral("Browse for ") + accessible.toLower());
+  connect(button, &QPushButton::clicked, this, [field, browse] { browse(field); });
+  row->addWidget(field);
+  row->addWidget(button);
+  form_->insertRow(at, label, row);
+  if (auto* buddy = qobject_cast<QLabel*>(form_->labelForField(row))) buddy->setBuddy(field);
+  return field;
+}
+
+QLineEdit* AgreementDialog::addFolder() {
+  const std::size_t place = 2 + moreFolders_.size();
+  const QString letter = utf8(folderLetter(place));
+  int row = 0;
+  QFormLayout::ItemRole role{};
+  form_->getWidgetPosition(addFolder_, &row, &role);
+  QLineEdit* field = addPathRow(
+      QStringLiteral("folder") + letter, QStringLiteral("Folder ") + letter + QLatin1Char(':'),
+      QStringLiteral("Folder ") + letter + QStringLiteral(", another annotator's files"),
+      [this](QLineEdit* chosenField) {
+        const QString chosen = chooseFolder_();
+        if (!chosen.isEmpty()) chosenField->setText(chosen);
+      },
+      row);
+  moreFolders_.push_back(field);
+  // Annotators A to Z.
+  addFolder_->setEnabled(place + 1 < 26);
+  return field;
 }
 
 void AgreementDialog::chooseTable() {
@@ -299,16 +387,50 @@ QString AgreementDialog::missing() const {
   if (folderA_->text().isEmpty()) return QStringLiteral("Choose folder A.");
   if (folderB_->text().isEmpty()) return QStringLiteral("Choose folder B.");
   if (table_->text().isEmpty()) return QStringLiteral("Choose where the table goes.");
+  if (!pairingTable_->text().isEmpty() && !suffix_->text().isEmpty()) {
+    return QStringLiteral("Give a pairing table or a suffix, not both.");
+  }
+  if (suffix_->text().contains(QLatin1Char('/')) || suffix_->text().contains(QLatin1Char('\\'))) {
+    return QStringLiteral("The suffix cannot hold / or \\.");
+  }
+  if (!summary_->text().trimmed().isEmpty()) {
+    const MeasureList named = measuresNamed(utf8(summary_->text()));
+    if (!named.unknown.empty() || named.measures.empty()) {
+      return QStringLiteral("The summary names no measure: ") + utf8(named.unknown) +
+             QLatin1Char('.');
+    }
+  }
+  if (!seedValue()) return QStringLiteral("The seed must be a whole number.");
   return {};
+}
+
+std::optional<std::uint64_t> AgreementDialog::seedValue() const {
+  const std::string text = utf8(seed_->text());
+  std::uint64_t seed = 0;
+  const char* end = text.data() + text.size();
+  if (text.empty() || std::from_chars(text.data(), end, seed).ptr != end) return std::nullopt;
+  return seed;
 }
 
 AgreementOptions AgreementDialog::options() const {
   AgreementOptions options;
   options.folders = {utf8(folderA_->text()), utf8(folderB_->text())};
+  for (const QLineEdit* folder : moreFolders_) {
+    if (!folder->text().isEmpty()) options.folders.push_back(utf8(folder->text()));
+  }
   options.table = utf8(table_->text());
   if (!page_->text().isEmpty()) options.reportPath = utf8(page_->text());
   options.settings.tolerance = tolerance_->value();
   options.settings.step = step_->value();
+  if (!pairingTable_->text().isEmpty()) options.pairingTable = utf8(pairingTable_->text());
+  options.suffix = utf8(suffix_->text());
+  if (!summary_->text().trimmed().isEmpty()) {
+    options.summaryMeasures = measuresNamed(utf8(summary_->text())).measures;
+  }
+  options.summaryIcc =
+      iccFormNamed(utf8(icc_->currentData().toString())).value_or(IccForm::AbsoluteSingle);
+  options.bootstrap.rounds = static_cast<std::size_t>(rounds_->value());
+  options.bootstrap.seed = seedValue().value_or(0);
   return options;
 }
 

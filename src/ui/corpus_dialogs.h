@@ -5,13 +5,20 @@
 #include <QString>
 #include <QUrl>
 #include <functional>
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "operations/operations.h"
 
+class QComboBox;
 class QDoubleSpinBox;
+class QFormLayout;
 class QLabel;
 class QLineEdit;
+class QPushButton;
+class QSpinBox;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -52,7 +59,9 @@ class FindingsWindow final : public QDialog {
   std::string checkedFolder_;  ///< the folder as the check was given it
 };
 
-/// Compare annotators: folder A, folder B, the output table and its page, tolerance and step.
+/// Compare annotators: folder A, folder B and any further folders, the output table and its
+/// page, tolerance and step, the pairing (a table or a suffix), the summary for a paper, and
+/// the bootstrap's rounds and seed: what talvex-cli --agreement takes.
 class AgreementDialog final : public QDialog {
   Q_OBJECT
 
@@ -60,8 +69,11 @@ class AgreementDialog final : public QDialog {
   using FolderChooser = std::function<QString()>;
   using SaveChooser = std::function<QString(const QString& title, const QString& suggested)>;
 
+  /// Chooses an existing file (the pairing table); none asks with the system's file dialog.
+  using OpenChooser = std::function<QString(const QString& title, const QString& current)>;
+
   AgreementDialog(FolderChooser chooseFolder, SaveChooser chooseSaveFile,
-                  QWidget* parent = nullptr);
+                  QWidget* parent = nullptr, OpenChooser chooseOpenFile = {});
 
   /// What the comparison is asked to do.
   AgreementOptions options() const;
@@ -69,17 +81,33 @@ class AgreementDialog final : public QDialog {
   /// Tells why the fields do not yet make a comparison; empty when they do.
   QString missing() const;
 
+  /// Adds a row for one more folder (C, D, ...), up to 26 folders in all; returns its field.
+  QLineEdit* addFolder();
+
  private:
   void chooseTable();
+  std::optional<std::uint64_t> seedValue() const;
+  QLineEdit* addPathRow(const QString& name, const QString& label, const QString& accessible,
+                        std::function<void(QLineEdit*)> browse, int at = -1);
 
   FolderChooser chooseFolder_;
   SaveChooser chooseSaveFile_;
+  OpenChooser chooseOpenFile_;
+  QFormLayout* form_ = nullptr;
+  QPushButton* addFolder_ = nullptr;
   QLineEdit* folderA_ = nullptr;
   QLineEdit* folderB_ = nullptr;
+  std::vector<QLineEdit*> moreFolders_;  ///< C, D, ...; an empty one is no folder
   QLineEdit* table_ = nullptr;
   QLineEdit* page_ = nullptr;
   QDoubleSpinBox* tolerance_ = nullptr;
   QDoubleSpinBox* step_ = nullptr;
+  QLineEdit* pairingTable_ = nullptr;
+  QLineEdit* suffix_ = nullptr;
+  QLineEdit* summary_ = nullptr;
+  QComboBox* icc_ = nullptr;
+  QSpinBox* rounds_ = nullptr;
+  QLineEdit* seed_ = nullptr;
 };
 
 }  // namespace fluency

@@ -803,9 +803,11 @@ void MainWindow::checkFolder() {
   if (isRunning()) return;
   const std::string folder = folder_.toUtf8().toStdString();
   lastCheck_.reset();
-  startWork(Work::Check, [this, folder] {
+  stop_.clear();
+  startWork(Work::Check, [this, folder, &stop = stop_] {
     CheckSummary check = checkOperation(
-        folder, 0, [this](std::size_t done, std::size_t total) { postProgress(done, total); });
+        folder, 0, [this](std::size_t done, std::size_t total) { postProgress(done, total); },
+        &stop);
     lastCheck_ = std::move(check);
   });
 }

@@ -8,6 +8,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <cstdio>
+#include <fstream>
 #include <regex>
 #include <string>
 
@@ -17,6 +19,7 @@
 namespace fluency {
 namespace {
 
+using testing::elementText;
 using testing::TempFolder;
 
 std::string chromium;
@@ -81,6 +84,137 @@ TEST(AgreementInBrowser, ShadesEveryDisagreementOnBothTimelines) {
   browse(url + "#all", "--screenshot=" + quoted(pair), scratch, 4200);
   EXPECT_TRUE(std::filesystem::file_size(plot) > 1000 && std::filesystem::file_size(pair) > 1000);
   std::printf("screenshots: %s %s\n", plot.c_str(), pair.c_str());
+}
+
+// 154 pairs, one of them left out: the tier table draws the rows in view, each linking to its
+// own pair's section (a file left out still takes a number among the sections), and sorts,
+// filters and copies over all rows.
+TEST(AgreementInBrowser, TierTableLinksEachRowToItsPairAndSortsFiltersAndCopiesAllRows) {
+  TempFolder data;
+  TempFolder scratch;
+  const std::filesystem::path examples = std::filesystem::path(TALVEX_EXAMPLES) / "agreement";
+  for (const char* side : {"A", "B"}) {
+    const std::filesystem::path folder = data.path() / side;
+    std::filesystem::create_directories(folder);
+    for (const char* name : {"r01", "r02", "r03"}) {
+      std::filesystem::copy_file(examples / side / (std::string(name) + ".TextGrid"),
+                                 folder / (std::string(name) + ".TextGrid"));
+    }
+    for (int i = 1; i <= 150; ++i) {
+      char name[32];
+      std::snprintf(name, sizeof name, "p%03d.TextGrid", i);
+      std::filesystem::create_hard_link(folder / "r01.TextGrid", folder / name);
+    }
+  }
+  // First by name, and left out: B's copy is no TextGrid.
+  std::filesystem::copy_file(examples / "A" / "r02.TextGrid", data.path() / "A" / "a00.TextGrid");
+  data.write("B/a00.TextGrid", "not a TextGrid\n");
+  const std::string page = (scratch.path() / "agreement.html").string();
+  const testing::CommandResult run = testing::runCommand(
+      quoted(TALVEX_CLI) + " --agreement " + quoted((scratch.path() / "agreement.csv").string()) +
+      " --report " + quoted(page) + " " + quoted((data.path() / "A").string()) + " " +
+      quoted((data.path() / "B").string()));
+  ASSERT_EQ(run.status, 1) << run.output;  // a file left out
+  // A page of the test's own holds the page in a frame and drives it as a reader would.
+  const std::string driver = (scratch.path() / "driver.html").string();
+  {
+    std::ofstream out(driver);
+    out << R"(<!DOCTYPE html><html><body><iframe id="f" src="file://)" << page
+        << R"(" style="width:1400px;height:900px"></iframe><div id="out">waiting</div><script>
+var f = document.getElementById('f'), out = document.getElementById('out'), r = {};
+function later(step) { setTimeout(function () { try { step(); } catch (e) { out.textContent = 'error: ' + e; } }, 300); }
+
+f.addEventListener('load', function () { later(function () {
+  var d = f.contentDocument, w = f.contentWindow;
+  var rows = function () { return d.querySelectorAll('#tier-table tbody tr[data-n]'); };
+  var names = function () { return Array.prototype.map.call(rows(), function (tr) { return tr.cells[0].textContent; }); };
+  // Each drawn row's link leads to the section of the pair of its name.
+  var wrongLinks = function () {
+    return Array.prototype.filter.call(rows(), function (tr) {
+      var a = tr.cells[0].querySelector('a'), section = a && d.getElementById(a.getAttribute('href').slice(1));
+      return !section || section.querySelector('h2').textContent.indexOf(tr.cells[0].textContent + ':') !== 0;
+    }).length;
+  };
+  r.drawn = rows().length;
+  r.first = names()[0];
+  r.wrongAtTop = wrongLinks();
+  r.leftOut = d.getElementById('left-out').textContent.indexOf('a00.TextGrid') === 0;
+  var wrap = d.querySelector('#tier-table').parentNode;
+  // Headless Chromium dumping the page draws no frames, and so sends no scroll: it is sent here.
+  wrap.scrollTop = wrap.scrollHeight;
+  wrap.dispatchEvent(new w.Event('scroll'));
+  later(function () {
+    var shown = names();
+    r.last = shown[shown.length - 1];
+    r.wrongAtEnd = wrongLinks();
+    r.pooledLast = d.querySelector('#tier-table tfoot th').textContent;
+    wrap.scrollTop = 0;
+    var heads = d.querySelectorAll('#tier-table thead th');
+    heads[0].click();
+    heads[0].click();
+    r.firstDescending = names()[0];
+    heads[1].click();
+    var matched = Array.prototype.map.call(rows(), function (tr) { return +tr.cells[1].title; });
+    r.ascending = matched.every(function (v, i) { return i === 0 || matched[i - 1] <= v; });
+    var filter = d.getElementById('tier-filter');
+    filter.value = 'r0';
+    filter.dispatchEvent(new w.Event('input'));
+    r.filtered = names().join(' ');
+    r.filteredCount = d.getElementById('tier-shown').textContent;
+    var cells = rows()[1].cells, sel = w.getSelection(), range = d.createRange();
+    range.setStart(cells[4], 0);
+    range.setEnd(cells[5], cells[5].childNodes.length);
+    sel.removeAllRanges();
+    sel.addRange(range);
+    var data = new w.DataTransfer();
+    d.body.dispatchEvent(new w.ClipboardEvent('copy', {clipboardData: data, bubbles: true, cancelable: true}));
+    r.copied = data.getData('text/plain');
+    r.shownCells = cells[4].textContent + ' ' + cells[5].textContent;
+    r.errors = d.getElementById('status').getAttribute('data-errors');
+    out.textContent = JSON.stringify(r);
+  });
+}); });
+</script></body></html>)";
+  }
+  const std::string dom =
+      browse("file://" + driver, "--allow-file-access-from-files --dump-dom", scratch);
+  const std::string result = elementText(dom, "out");
+  SCOPED_TRACE(result);
+  const auto value = [&](const std::string& key) {
+    const std::regex pattern("\"" + key + "\":(\"(?:[^\"\\\\]|\\\\.)*\"|[^,}]*)");
+    std::smatch match;
+    if (!std::regex_search(result, match, pattern)) return std::string("(none)");
+    return std::string(match[1]);
+  };
+  EXPECT_EQ(value("errors"), "\"\"");
+  EXPECT_EQ(value("leftOut"), "true");
+  // Not all 153 rows are drawn at once, but every one drawn links to its own pair.
+  EXPECT_LT(std::stoi(value("drawn")), 153);
+  EXPECT_EQ(value("first"), "\"p001.TextGrid\"");
+  EXPECT_EQ(value("wrongAtTop"), "0");
+  EXPECT_EQ(value("last"), "\"r03.TextGrid\"");
+  EXPECT_EQ(value("wrongAtEnd"), "0");
+  EXPECT_EQ(value("pooledLast"), "\"all pairs\"");
+  EXPECT_EQ(value("firstDescending"), "\"r03.TextGrid\"");
+  EXPECT_EQ(value("ascending"), "true");
+  // Still sorted by SYLL matched: r03 15, r01 19, r02 27.
+  EXPECT_EQ(value("filtered"), "\"r03.TextGrid r01.TextGrid r02.TextGrid\"");
+  EXPECT_EQ(value("filteredCount"), "\"3 of 153 files\"");
+  // r01's SYLL F1 and mean absolute offset: rounded on the page, exact in a copy (as in the
+  // tier table's CSV).
+  EXPECT_EQ(value("shownCells"), "\"0.9048 0.001579\"");
+  const std::string tiers = TempFolder::readFile(scratch.path() / "agreement-tiers.csv");
+  const std::string copied = value("copied");
+  ASSERT_GT(copied.size(), 4u);
+  const std::string exact = copied.substr(1, copied.size() - 4);  // without the quotes and \n
+  const std::size_t tab = exact.find("\\t");
+  ASSERT_NE(tab, std::string::npos);
+  const std::size_t line = tiers.find("\"=\"\"r01\"\"\",");
+  ASSERT_NE(line, std::string::npos);
+  const std::string row = tiers.substr(line, tiers.find('\n', line) - line);
+  EXPECT_NE(row.find("," + exact.substr(0, tab) + "," + exact.substr(tab + 2) + ","),
+            std::string::npos)
+      << row;
 }
 
 }  // namespace

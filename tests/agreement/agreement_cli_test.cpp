@@ -372,5 +372,27 @@ TEST(AgreementCli, ThePageShowsEachTablesCellsUnderItsHeadings) {
   }
 }
 
+TEST(AgreementCli, ThePageNamesEveryFolderCompared) {
+  TempFolder scratch;
+  const std::filesystem::path examples = std::filesystem::path(TALVEX_EXAMPLES) / "agreement";
+  const std::filesystem::path page = scratch.path() / "page.html";
+  std::string folders;
+  for (const char* side : {"A", "B", "C"}) folders += " " + quoted(examples / side);
+  ASSERT_EQ(agreement("--agreement " + quoted(scratch.path() / "out.csv") + " --report " +
+                      quoted(page) + folders)
+                .status,
+            0);
+  const std::string written = TempFolder::readFile(page);
+  const std::string a = (examples / "A").string();
+  const std::string b = (examples / "B").string();
+  const std::string c = (examples / "C").string();
+  EXPECT_NE(written.find("<title>Talvex Calculator agreement: " + a + ", " + b + " and " + c +
+                         "</title>"),
+            std::string::npos);
+  EXPECT_NE(written.find("<h1>Agreement between 3 annotators</h1><p class=\"run\">A: <code>" + a +
+                         "</code>, B: <code>" + b + "</code>, C: <code>" + c + "</code>: 3 pairs"),
+            std::string::npos);
+}
+
 }  // namespace
 }  // namespace fluency

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "agreement/agreement_run.h"
-#include "batch/number_format.h"
+#include "common/number_format.h"
 #include "test_support.h"
 
 namespace fluency {
@@ -23,19 +23,8 @@ namespace {
 
 using testing::Tier;
 
-TierItems itemsOf(const std::vector<Tier>& tiers) {
-  TierItems items;
-  const Result<TierContents> read = readTierText(testing::textGrid(tiers), "x.TextGrid", &items);
-  EXPECT_TRUE(read) << (read ? "" : read.failure().text);
-  return items;
-}
-
-Tier& tierNamed(std::vector<Tier>& tiers, const std::string& name) {
-  for (Tier& tier : tiers) {
-    if (tier.name == name) return tier;
-  }
-  throw std::logic_error("no tier " + name);
-}
+using testing::itemsOf;
+using testing::tierNamed;
 
 /// The tier table's cells for the comparison, as the pooled row writes them.
 std::string cellsOf(const TierAgreement& tiers) {
@@ -120,6 +109,72 @@ TEST(TierAgreement, ComparesEachTierOfTheWorkedExample) {
     row.changeB(changed);
     EXPECT_EQ(cellsOf(compareTiers(a, itemsOf(changed), AgreementSettings{})), row.cells);
   }
+}
+
+// The agreement takes each AS-unit's flags and clause digit from the reader, so that its figures
+// count what the table counts. A label may hold both flags ("e+-"), and the table then counts
+// it as error-free and as with errors; its clause digit is its last character ("e-12": 2).
+TEST(TierAgreement, ReadsTheUnitFlagsAsTheTableCountsThem) {
+  const auto withUnits = [](std::vector<const char*> labels) {
+    std::vector<Tier> tiers = testing::workedExampleTiers();
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+      tierNamed(tiers, "ASUN").intervals[i + 1].label = labels[i];
+    }
+    return tiers;
+  };
+  struct Side {
+    std::int64_t errorFree;  // as the table counts them
+    std::int64_t withErrors;
+  };
+  const auto tableCounts = [](const std::vector<Tier>& tiers) {
+    const Result<TierContents> read = readTierText(testing::textGrid(tiers), "x.TextGrid");
+    return Side{read->correct_ASunit_count, read->incorrect_ASunit_count};
+  };
+  // The flags of A's units as the agreement's confusion counts them: error-free only, with
+  // errors only, neither, both.
+  const auto agreementCounts = [](const Confusion& flags) {
+    std::int64_t row[kErrorFlags] = {};
+    for (std::size_t i = 0; i < kErrorFlags; ++i) {
+      for (std::size_t j = 0; j < kErrorFlags; ++j) {
+        row[i] += static_cast<std::int64_t>(flags.at(i, j));
+      }
+    }
+    return Side{row[0] + row[3], row[1] + row[3]};
+  };
+  const std::vector<Tier> a = withUnits({"e+-", "E-2", "e-12"});
+  const TierAgreement self = compareTiers(itemsOf(a), itemsOf(a), AgreementSettings{});
+  EXPECT_EQ(tableCounts(a).errorFree, 3);
+  EXPECT_EQ(tableCounts(a).withErrors, 1);
+  EXPECT_EQ(agreementCounts(self.unitErrors).errorFree, 3);
+  EXPECT_EQ(agreementCounts(self.unitErrors).withErrors, 1);
+
+  struct Row {
+    const char* why;
+    std::vector<const char*> labelsB;
+    std::string cells;
+  };
+  const Row rows[] = {
+      {"labels that the table counts alike agree: the flags in the other order, the same last "
+       "digit",
+       {"e-+", "E-2", "e-2"},
+       kPerfect},
+      {"one flag less: the table counts one unit with errors fewer",
+       {"e-", "E-2", "e-12"},
+       "9,0,0,1.0,0.0,500,100.0,1.0,1.0,1.0,3,66.66666666666666,0.0,100.0,500,100.0,1.0,1.0"},
+      {"a clause digit more: \"e-12\" has 2 clauses, \"e-3\" 3",
+       {"e+-", "E-2", "e-3"},
+       "9,0,0,1.0,0.0,500,100.0,1.0,1.0,1.0,3,100.0,1.0,66.66666666666666,500,100.0,1.0,1.0"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.why);
+    EXPECT_EQ(
+        cellsOf(compareTiers(itemsOf(a), itemsOf(withUnits(row.labelsB)), AgreementSettings{})),
+        row.cells);
+  }
+  std::vector<Disagreement> found;
+  compareTiers(itemsOf(a), itemsOf(withUnits({"e-", "E-2", "e-12"})), AgreementSettings{}, &found);
+  ASSERT_EQ(found.size(), 1U);
+  EXPECT_EQ(found[0].text, "ASUN flag: A error-free and with errors, B error-free");
 }
 
 TEST(TierAgreement, ListsEveryDisagreementInTimeOrder) {
@@ -395,6 +450,11 @@ TEST(TierAgreement, MatchesUnitsSharingAStartAsThePlainWayDoes) {
         unit.end = unit.start + 0.03 * std::uniform_int_distribution<int>(1, 30)(random);
         unit.label = std::string(1, "-+"[std::uniform_int_distribution<int>(0, 1)(random)]) +
                      std::string(1, "0123"[std::uniform_int_distribution<int>(0, 3)(random)]);
+        // The reader's decisions on the label, which the comparison takes.
+        const UnitLabelReading reading = readUnitLabel(unit.label);
+        unit.errorFree = reading.errorFree;
+        unit.withErrors = reading.withErrors;
+        unit.clauses = reading.clauses;
         unit.counted = true;
         items->ASUN.push_back(unit);
       }

@@ -90,8 +90,9 @@ TEST(FileReport, WorkedExamplePausesSyllablesAndNoSlips) {
     EXPECT_EQ(file.pauses[i].end, pauses[i].end);
     EXPECT_EQ(file.pauses[i].label, pauses[i].label);
     EXPECT_EQ(countedText(file.pauses[i]), pauses[i].counted);
-    EXPECT_FALSE(file.pauses[i].straddles);
   }
+  // No item of the worked example is marked as a likely slip.
+  EXPECT_TRUE(file.marks.empty());
 
   struct SyllableRow {
     double time;
@@ -292,8 +293,9 @@ TEST(FileReport, StraddlingPauseIsMarkedAndLabelsWithTwoWordsCountTwice) {
       "ASUN",
       {{"0", "0.5", ""}, {"0.5", "3.48", "e-2"}, {"3.48", "4.0", "e"}, {"4.0", "5.0", "e+"}})));
   ASSERT_EQ(straddle.pauses.size(), 7u);
-  EXPECT_TRUE(straddle.pauses[4].straddles);
-  EXPECT_FALSE(straddle.pauses[0].straddles);  // between units, far from any
+  // The pause at 3.0-3.5 s is marked; the one at 0-0.5 s lies between units, far from any.
+  EXPECT_EQ(straddle.marks,
+            std::vector<SlipMark>({{AnnotationTier::PAUS, 4, SlipKind::pauseStraddlesUnit}}));
 
   const FileReport twoWords = describe(workedWith(intervalTier("PAUS", {{"0", "0.5", "Silent"},
                                                                         {"0.5", "2.0", "sounding"},
@@ -333,6 +335,39 @@ TEST(FileReport, FileNamesThatAreNoUtf8AreMadeValid) {
   EXPECT_EQ(file.name,
             "a\xEF\xBF\xBD"
             "b\xEF\xBF\xBD.TextGrid");
+}
+
+TEST(FileReport, LabelsOverTwoHundredBytesAreCutForThePage) {
+  const std::string ellipsis = "\xE2\x80\xA6";
+  const std::string r = "\xEF\xBF\xBD";
+  const std::string e3 = "\xE6\xBC\xA2";  // a character of three bytes
+  std::string replaced157;                // 157 invalid bytes, each replaced
+  for (int i = 0; i < 157; ++i) replaced157 += r;
+  struct Row {
+    const char* why;
+    std::string label;
+    std::string shown;
+  };
+  const std::vector<Row> rows = {
+      {"200 bytes stay whole", std::string(200, 'a'), std::string(200, 'a')},
+      {"invalid bytes are replaced, within the limit", "a\xFF", "a" + r},
+      {"201 bytes: the first 160 and the length", std::string(201, 'b'),
+       std::string(160, 'b') + ellipsis + " (201 bytes in all)"},
+      {"a character across byte 160 is left out whole",
+       std::string(159, 'c') + e3 + std::string(60, 'c'),
+       std::string(159, 'c') + ellipsis + " (222 bytes in all)"},
+      {"a character that ends at byte 160 is kept",
+       std::string(157, 'd') + e3 + std::string(60, 'd'),
+       std::string(157, 'd') + e3 + ellipsis + " (220 bytes in all)"},
+      {"invalid bytes at the cut", std::string(300, '\x80'),
+       replaced157 + ellipsis + " (300 bytes in all)"},
+      {"100,000 bytes", "e+2" + std::string(99997, 'x'),
+       "e+2" + std::string(157, 'x') + ellipsis + " (100000 bytes in all)"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.why);
+    EXPECT_EQ(pageLabel(row.label), row.shown);
+  }
 }
 
 }  // namespace

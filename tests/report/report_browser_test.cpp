@@ -22,6 +22,7 @@
 namespace fluency {
 namespace {
 
+using testing::elementText;
 using testing::intervalTier;
 using testing::pointTier;
 using testing::TempFolder;
@@ -183,14 +184,6 @@ std::string reportOf(const std::string& folder, const TempFolder& scratch, int e
   const int status = std::system(command.c_str());
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == expectedStatus) << command;
   return "file://" + page;
-}
-
-/// The text of the element with the given id in a dumped page.
-std::string elementText(const std::string& dom, const std::string& id) {
-  const std::regex pattern("id=\"" + id + "\"[^>]*>([^<]*)<");
-  std::smatch match;
-  if (!std::regex_search(dom, match, pattern)) return "(none)";
-  return match[1];
 }
 
 TEST(ReportInBrowser, ShowsValuesRoundedWithTheExactValueInTheTitle) {

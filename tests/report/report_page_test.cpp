@@ -265,6 +265,36 @@ TEST(RunReport, LabelsAndNamesCannotBreakOutOfThePage) {
 }
 #endif
 
+TEST(RunReport, TheTimelineDataCutsLongLabels) {
+  // Labels over 200 bytes: in the page's data by their first 160 bytes and their length, so
+  // that a label of 100 MB does not make a page of 100 MB; the others whole.
+  const std::string rp = "RP" + std::string(299, 'y');
+  const std::string sent(1000, 'x');
+  std::vector<testing::Tier> tiers = testing::workedExampleTiers();
+  testing::replaceTier(tiers, testing::intervalTier("DYSF", {{"0", "1.0", ""},
+                                                             {"1.0", "1.5", rp},
+                                                             {"1.5", "4.25", ""},
+                                                             {"4.25", "4.5", "SC"},
+                                                             {"4.5", "5.0", ""}}));
+  testing::replaceTier(tiers,
+                       testing::intervalTier("SENT", {{"0", "3.25", "S"}, {"3.25", "5.0", sent}}));
+  TempFolder folder;
+  folder.write("s01.TextGrid", testing::textGrid(tiers));
+  RecordingLog log;
+  RunReport report(folder.dir());
+  report.finish(runFolder(folder.dir(), log, &report));
+  const std::string page = report.page();
+  const std::string cut = "\xE2\x80\xA6";
+  const std::string labels =
+      "\"L\":[\"silent\",\"sounding\",\"fp\",\"dm\",\"e-2\",\"e\",\"e+\",\"RP" +
+      std::string(158, 'y') + cut + " (301 bytes in all)\",\"SC\",\"S\",\"" +
+      std::string(160, 'x') + cut + " (1000 bytes in all)\"]";
+  EXPECT_NE(page.find(labels), std::string::npos);
+  // The slip list quotes 200 bytes of a label, as the check does.
+  EXPECT_EQ(page.find(std::string(201, 'x')), std::string::npos);
+  EXPECT_EQ(page.find(std::string(199, 'y')), std::string::npos);
+}
+
 TEST(PageScheme, PutsEveryColumnInOneGroupAndEveryPauseEntryInAFieldOfItsOwn) {
   const std::string scheme = schemeJson();
   // Safe inside a script element.
@@ -288,19 +318,18 @@ TEST(PageScheme, PutsEveryColumnInOneGroupAndEveryPauseEntryInAFieldOfItsOwn) {
     EXPECT_EQ(groupsOf[column], 1) << "column " << column;
   }
   EXPECT_EQ(groupsOf[0], 0);
-  // A pause item's code: every category and placement can be read back from its own field,
-  // and the straddle mark lies above all of them.
+  // A pause item's code: every category and placement can be read back from its own field.
   for (const PauseCategoryInfo& category : kPauseCategoryTable) {
     for (const PlacementInfo& placement : kPlacementTable) {
       SCOPED_TRACE(std::string(category.word) + " " + std::string(placement.key));
       const long long field = itemCode::pauseField(category.category, placement.placement);
-      EXPECT_EQ(field & itemCode::kStraddles, 0);
       EXPECT_EQ(field >> (itemCode::kFieldBits * schemeIndex(category.category)),
                 static_cast<long long>(schemeIndex(placement.placement)) + 1);
     }
   }
-  EXPECT_NE(scheme.find("\"straddles\":" + std::to_string(itemCode::kStraddles)),
-            std::string::npos);
+  // The likely slips come as data of their own, under a key that no tier's items take.
+  EXPECT_NE(scheme.find("\"slipMarks\":\"" + std::string(kSlipMarksKey) + "\""), std::string::npos);
+  for (const TierInfo& tier : kTierTable) EXPECT_NE(tier.key, kSlipMarksKey);
 }
 
 TEST(PageAssets, FrameWalkPassesTextSlotsAndNotes) {
@@ -337,9 +366,27 @@ TEST(PageAssets, TheFrameHoldsTheRunsSlotsAndTheFilesStayInTheirElements) {
       pageFrame(), [&](std::string_view piece) { text += piece; },
       [&](std::string_view name) { slots.emplace_back(name); });
   const std::vector<std::string> expected = {
-      "folder", "style",  "files", "folder", "summary",  "notice",
-      "slips",  "skipped", "titles", "rows", "sections", "scheme", "script"};
+      "folder",       "style",      "files",          "folder",   "summary",       "notice",
+      "slips",        "skipped",    "titles",         "rows",     "pausePatterns", "pauseLegend",
+      "unitInitials", "codeLegend", "sentenceLabels", "sections", "scheme",        "script"};
   EXPECT_EQ(slots, expected);
+  // The legend's pieces and the style sheet's classes come from the scheme's tables: each
+  // slot of theirs is filled, and the style sheet keeps no slot.
+  for (const char* slot :
+       {"pausePatterns", "pauseLegend", "unitInitials", "codeLegend", "sentenceLabels"}) {
+    EXPECT_FALSE(schemeSlot(slot).empty()) << slot;
+  }
+  std::vector<std::string> styleSlots;
+  walkFrame(
+      pageStyleSheet(), [](std::string_view) {},
+      [&](std::string_view name) { styleSlots.emplace_back(name); });
+  EXPECT_EQ(styleSlots,
+            std::vector<std::string>({"unplacedClasses", "placedClasses", "codeClasses"}));
+  for (const std::string& slot : styleSlots) EXPECT_FALSE(schemeSlot(slot).empty()) << slot;
+  EXPECT_EQ(pageStyle().find("{{"), std::string_view::npos);
+  for (const DisfluencyCodeInfo& code : kDisfluencyCodeTable) {
+    EXPECT_NE(pageStyle().find(".k-" + std::string(code.text) + "{fill:"), std::string_view::npos);
+  }
   EXPECT_TRUE(text.starts_with("<!DOCTYPE html>\n")) << text.substr(0, 40);
   // The style and the script go inside their elements as they stand.
   EXPECT_EQ(pageStyle().find("</"), std::string_view::npos);

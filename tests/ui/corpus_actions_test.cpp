@@ -3,9 +3,12 @@
 // what the window writes is compared byte for byte with what talvex-cli writes.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDialog>
 #include <QDir>
 #include <QDoubleSpinBox>
@@ -21,6 +24,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -397,6 +401,134 @@ TEST(WindowAgreement, WritesTheTablesAndPageAsTalvexCli) {
     EXPECT_EQ(readFile(out.path() + '/' + QString::fromLatin1(name).arg("window")),
               readFile(out.path() + '/' + QString::fromLatin1(name).arg("cli")));
   }
+}
+
+TEST(WindowAgreement, ThreeFoldersAPairingTableASummaryAndTheBootstrapAsTalvexCli) {
+  Folder a;
+  Folder b;
+  Folder c;
+  a.write("s01.TextGrid", grid(true));
+  a.write("s02.TextGrid", grid(true, "1.3"));
+  b.write("s01_B.TextGrid", grid(true, "0.9"));
+  b.write("s02_B.TextGrid", grid(true, "1.31"));
+  c.write("c01.TextGrid", grid(true, "0.85"));
+  c.write("c02.TextGrid", grid(true, "1.2"));
+  QTemporaryDir out;
+  const QString pairs = out.path() + QStringLiteral("/pairs.csv");
+  {
+    QFile file(pairs);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(
+        "A,B,C\ns01.TextGrid,s01_B.TextGrid,c01.TextGrid\n"
+        "s02.TextGrid,s02_B.TextGrid,c02.TextGrid\n");
+  }
+  Window w;
+  w.action("agreementAction").trigger();
+  AgreementDialog* dialog = w->agreementDialog();
+  ASSERT_NE(dialog, nullptr);
+  const auto field = [&](const char* name) -> QLineEdit& {
+    auto* found = dialog->findChild<QLineEdit*>(QLatin1String(name));
+    if (found == nullptr) throw std::runtime_error(name);
+    return *found;
+  };
+  // The command line's defaults.
+  EXPECT_EQ(dialog->findChild<QSpinBox*>(QStringLiteral("bootstrapRounds"))->value(), 1000);
+  EXPECT_EQ(field("bootstrapSeed").text(), QStringLiteral("1"));
+  EXPECT_EQ(dialog->findChild<QComboBox*>(QStringLiteral("icc"))->currentText(),
+            QStringLiteral("ICC(A,1)"));
+  field("folderA").setText(a.path());
+  field("folderB").setText(b.path());
+  dialog->findChild<QPushButton*>(QStringLiteral("addFolder"))->click();
+  field("folderC").setText(c.path());
+
+  // What the fields must not hold, as talvex-cli refuses it.
+  struct Refusal {
+    const char* why;
+    const char* fieldName;
+    QString text;
+    QString said;
+  };
+  field("agreementTable").setText(out.path() + QStringLiteral("/window.csv"));
+  const Refusal refusals[] = {
+      {"a pairing table and a suffix", "suffix", QStringLiteral("_B"),
+       QStringLiteral("Give a pairing table or a suffix, not both.")},
+      {"a summary that names no measure", "summary", QStringLiteral("2, speed of light"),
+       QStringLiteral("The summary names no measure: speed of light.")},
+      {"a seed that is no whole number", "bootstrapSeed", QStringLiteral("-3"),
+       QStringLiteral("The seed must be a whole number.")},
+  };
+  field("pairingTable").setText(pairs);
+  for (const Refusal& refusal : refusals) {
+    SCOPED_TRACE(refusal.why);
+    QLineEdit& changed = field(refusal.fieldName);
+    const QString before = changed.text();
+    changed.setText(refusal.text);
+    EXPECT_EQ(dialog->missing(), refusal.said);
+    changed.setText(before);
+  }
+  EXPECT_EQ(dialog->missing(), QString());
+
+  field("summary").setText(QStringLiteral("2, speech rate"));
+  dialog->findChild<QComboBox*>(QStringLiteral("icc"))->setCurrentIndex(1);
+  dialog->findChild<QSpinBox*>(QStringLiteral("bootstrapRounds"))->setValue(40);
+  field("bootstrapSeed").setText(QStringLiteral("18446744073709551615"));
+  // Every control has a name for a screen reader.
+  for (QWidget* control : dialog->findChildren<QWidget*>()) {
+    const bool acts = qobject_cast<QAbstractButton*>(control) != nullptr ||
+                      qobject_cast<QAbstractSpinBox*>(control) != nullptr ||
+                      qobject_cast<QComboBox*>(control) != nullptr ||
+                      (qobject_cast<QLineEdit*>(control) != nullptr &&
+                       qobject_cast<QAbstractSpinBox*>(control->parentWidget()) == nullptr);
+    if (acts) {
+      EXPECT_FALSE(control->accessibleName().isEmpty()) << control->objectName().toStdString();
+    }
+  }
+  QSignalSpy compared(&*w, &MainWindow::comparisonFinished);
+  dialog->findChild<QPushButton*>(QStringLiteral("compareButton"))->click();
+  ASSERT_TRUE(compared.wait(kTimeoutMs));
+
+  const Cli cli =
+      runCli({QStringLiteral("--agreement"), out.path() + QStringLiteral("/cli.csv"),
+              QStringLiteral("--pair"), pairs, QStringLiteral("--summary"),
+              QStringLiteral("2, speech rate"), QStringLiteral("--icc"), QStringLiteral("C,1"),
+              QStringLiteral("--bootstrap"), QStringLiteral("40"), QStringLiteral("--seed"),
+              QStringLiteral("18446744073709551615"), a.path(), b.path(), c.path()});
+  EXPECT_EQ(cli.status, 0) << cli.err.toStdString();
+  for (const char* name : {"%1.csv", "%1-tiers.csv", "%1-settings.csv", "%1-confusion.csv",
+                           "%1-categories.csv", "%1-bootstrap.csv", "%1-pairs.csv",
+                           "%1-pairs-tiers.csv", "%1-summary.csv", "%1-summary.md"}) {
+    SCOPED_TRACE(name);
+    const QByteArray window = readFile(out.path() + '/' + QString::fromLatin1(name).arg("window"));
+    EXPECT_NE(window, QByteArray("(missing)"));
+    EXPECT_EQ(window, readFile(out.path() + '/' + QString::fromLatin1(name).arg("cli")));
+  }
+  EXPECT_NE(readFile(out.path() + QStringLiteral("/window-settings.csv"))
+                .indexOf("setting,bootstrap seed,18446744073709551615"),
+            -1);
+
+  // Two folders paired by a suffix, without the bootstrap: no bootstrap table.
+  field("folderC").clear();
+  field("pairingTable").clear();
+  field("summary").clear();
+  field("suffix").setText(QStringLiteral("_B"));
+  dialog->findChild<QSpinBox*>(QStringLiteral("bootstrapRounds"))->setValue(0);
+  field("agreementTable").setText(out.path() + QStringLiteral("/window2.csv"));
+  dialog->findChild<QPushButton*>(QStringLiteral("compareButton"))->click();
+  ASSERT_TRUE(compared.wait(kTimeoutMs));
+  const Cli cli2 =
+      runCli({QStringLiteral("--agreement"), out.path() + QStringLiteral("/cli2.csv"),
+              QStringLiteral("--suffix"), QStringLiteral("_B"), QStringLiteral("--bootstrap"),
+              QStringLiteral("0"), QStringLiteral("--seed"), QStringLiteral("18446744073709551615"),
+              a.path(), b.path()});
+  EXPECT_EQ(cli2.status, 0) << cli2.err.toStdString();
+  for (const char* name : {"%1.csv", "%1-tiers.csv", "%1-settings.csv", "%1-confusion.csv",
+                           "%1-categories.csv", "%1-bootstrap.csv"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(readFile(out.path() + '/' + QString::fromLatin1(name).arg("window2")),
+              readFile(out.path() + '/' + QString::fromLatin1(name).arg("cli2")));
+  }
+  EXPECT_EQ(readFile(out.path() + QStringLiteral("/window2-bootstrap.csv")),
+            QByteArray("(missing)"));
 }
 
 TEST(WindowFolder, AGivenOrDroppedFolderIsChosenAsWithBrowse) {

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: MIT
-"""Takes the guide's screenshots of the window program on a virtual display: the Corpus menu
-opened, a check's findings, a stopped run's status line and the Compare annotators dialog.
+"""Takes the guide's screenshots of the window program on a virtual display: a run over the
+responses, the Corpus menu opened, a check's findings, a stopped run's status line and the
+Compare annotators dialog.
 Drives the program through the accessibility bus as window_accessibility_test.py does; needs
 ImageMagick's import and xdotool. Not a test: the pictures are for a look by eye.
 
@@ -48,7 +49,7 @@ def main():
     program, out, data = sys.argv[1], sys.argv[2], sys.argv[3:]
     work = tempfile.mkdtemp(prefix="talvex-shots-")
     try:
-        good = os.path.join(work, "good")
+        good = os.path.join(work, "responses")
         broken = os.path.join(work, "broken")
         for folder in (good, broken):
             os.makedirs(folder)
@@ -60,6 +61,17 @@ def main():
         with open(os.path.join(broken, "s06.TextGrid"), "wb") as damaged:
             damaged.write(text[:len(text) // 2])
         shutil.copy(data[0], os.path.join(broken, "s07.textgrid"))
+
+        window, app = start(program, good)
+        try:
+            bus.click(bus.wait_for("the start button", lambda: bus.find(
+                app, "push button", "Start processing")))
+            status = bus.find(app, "filler", "Status line")
+            bus.wait_for("the run's end", lambda: bus.find(status, "label", prefix="Done"))
+            shoot("^Talvex Calculator$", os.path.join(out, "talvex-window.png"))
+        finally:
+            window.terminate()
+            window.wait(10)
 
         window, app = start(program, broken)
         try:

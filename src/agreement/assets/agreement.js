@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 // The agreement page's script, run after the run report's page.js (which draws the timelines):
-// rounds the tables' values for reading, draws the Bland-Altman plot of the measure chosen,
-// shades every disagreement on both timelines of a pair, and shows one on both when it is
-// clicked. The fragment may hold switches, comma-separated: "all" (page.js: draw every
-// timeline), "ba=K" (plot measure K, from 1).
+// rounds the tables' values for reading, draws the tier table's rows in view (sorted and
+// filtered as the reader asks), draws the Bland-Altman plot of the measure chosen, shades
+// every disagreement on both timelines of a pair (through page.js's addOverlay), and shows one
+// on both when it is clicked. The fragment may hold switches, comma-separated: "all" (page.js:
+// draw every timeline), "ba=K" (plot measure K, from 1).
 (function () {
 'use strict';
 var report = window.talvexReport;
@@ -15,25 +16,117 @@ function fragmentNumber(name) {
   }
   return 0;
 }
-function esc(s) {
-  return String(s).replace(/[&<>"']/g, function (c) {
-    return c === '&' ? '&amp;' : c === '<' ? '&lt;' : c === '>' ? '&gt;' : c === '"' ? '&quot;' : '&#39;';
-  });
-}
-// Four significant digits for reading; integers, N/A, inf and nan as they stand.
-function rounded(t) {
-  if (!/[.e]/.test(t) || t === 'nan') return t;
-  var v = Number(t), a = Math.abs(v);
-  if (!isFinite(v) || v === 0) return t;
-  if (a < 1e-4 || a >= 1e15) return v.toExponential(3).replace(/\.?0+e/, 'e');
-  var s = v.toFixed(Math.max(1, 3 - Math.floor(Math.log10(a))));
-  return s.replace(/(\.\d*?)0+$/, '$1').replace(/\.$/, '.0');
-}
+// Escaping, rounding (four significant digits for reading; integers, N/A, inf and nan as they
+// stand; the exponent as JavaScript writes it), sorting and copying: the report's helpers.js.
+var H = window.talvexHelpers, esc = H.esc;
+function rounded(t) { return H.rounded(t, false); }
 var cells = document.querySelectorAll('td.v');
 for (var c = 0; c < cells.length; ++c) {
   var exact = cells[c].textContent;
   cells[c].title = exact;
   cells[c].textContent = rounded(exact);
+}
+
+// ---- the tier table: a row per pair, drawn from the data beside it, the rows in view only
+// (a table of thousands of rows laid out whole takes seconds); sorted by a click on a column
+// title (numbers as numbers, N/A last), filtered by file name. A cell shows its value rounded,
+// its title and a copy of cells the exact text of the tier table. The row of all pairs stays
+// last, in the table's foot.
+var tierTable = document.getElementById('tier-table');
+var tierData = document.getElementById('tier-rows');
+if (tierTable && tierData) {
+  var tierRows = JSON.parse(tierData.textContent);
+  var tierLinks = JSON.parse(document.getElementById('tier-links').textContent);
+  var tierWrap = tierTable.parentNode, tierBody = tierTable.tBodies[0];
+  var tierHeads = tierTable.tHead.rows[0].cells, tierColumns = tierHeads.length;
+  var tierShownEl = document.getElementById('tier-shown');
+  var tierText = tierRows.map(function (row) {
+    return row.map(function (t, c) { return c === 0 ? t : rounded(t); });
+  });
+  var tierOrder = tierRows.map(function (r, i) { return i; }), tierShown = tierOrder;
+  var tierFilter = '';
+  // The columns are as wide as with every row laid out: a few rows that the reader never sees
+  // (visibility: collapse, which keeps a row's part in the columns' widths) hold the widest
+  // texts of each column, measured with the cells' fonts.
+  var pooled = tierTable.tFoot && tierTable.tFoot.rows[0];
+  var ruler = document.createElement('canvas').getContext('2d');
+  var SIZERS = 3, sizerText = [];
+  for (var sc = 0; sc < tierColumns; ++sc) {
+    ruler.font = pooled ? getComputedStyle(pooled.cells[sc === 0 ? 0 : 1]).font : '';
+    var longest = 0, candidates = [];
+    for (var sr = 0; sr < tierText.length; ++sr) longest = Math.max(longest, tierText[sr][sc].length);
+    for (sr = 0; sr < tierText.length; ++sr) {
+      // Every name is measured; figures only near the longest (a digit is as wide as another).
+      var st = tierText[sr][sc];
+      if (sc === 0 || st.length + 2 >= longest) candidates.push([ruler.measureText(st).width, st]);
+    }
+    candidates.sort(function (x, y) { return y[0] - x[0]; });
+    sizerText.push(candidates.slice(0, SIZERS).map(function (x) { return x[1]; }));
+  }
+  var sizers = '';
+  for (var sn = 0; sn < SIZERS; ++sn) {
+    sizers += '<tr class="sizer" aria-hidden="true">';
+    for (sc = 0; sc < tierColumns; ++sc) {
+      var cell = sc === 0 ? 'th' : 'td';
+      sizers += '<' + cell + '>' + esc(sizerText[sc][sn] || '') + '</' + cell + '>';
+    }
+    sizers += '</tr>';
+  }
+  var spacing = parseFloat(getComputedStyle(tierTable).borderSpacing.split(' ').pop()) || 0;
+  var pitch = 20, tierDrawn = '';
+  var padRow = function (rowCount) {
+    return '<tr class="pad" style="height:' + (rowCount * pitch - spacing) + 'px"><td colspan="' +
+      tierColumns + '"></td></tr>';
+  };
+  var drawTierRows = function () {
+    var first = Math.max(0, Math.floor(tierWrap.scrollTop / pitch) - 15);
+    var last = Math.min(tierShown.length,
+      first + Math.ceil(Math.max(tierWrap.clientHeight, window.innerHeight) / pitch) + 30);
+    var key = first + ':' + last + ':' + pitch;
+    if (key === tierDrawn) return;
+    tierDrawn = key;
+    var html = [sizers];
+    if (first > 0) html.push(padRow(first));
+    for (var i = first; i < last; ++i) {
+      var k = tierShown[i], row = tierRows[k], text = tierText[k], link = tierLinks[k];
+      html.push('<tr data-n="', k + 1, '"><th scope="row">',
+        link ? '<a href="#pair' + link + '">' + esc(row[0]) + '</a>' : esc(row[0]), '</th>');
+      for (var c = 1; c < row.length; ++c) {
+        html.push('<td class="v" title="', esc(row[c]), '">', esc(text[c]), '</td>');
+      }
+      html.push('</tr>');
+    }
+    if (last < tierShown.length) html.push(padRow(tierShown.length - last));
+    tierBody.innerHTML = html.join('');
+  };
+  var refreshTier = function () {
+    tierShown = tierFilter ? tierOrder.filter(function (i) { return tierRows[i][0].indexOf(tierFilter) >= 0; })
+      : tierOrder;
+    tierShownEl.textContent = tierFilter ? tierShown.length + ' of ' + tierOrder.length + ' files' : '';
+    tierDrawn = '';
+    drawTierRows();
+  };
+  refreshTier();
+  // Each row as high as the others: the distance between two rows, measured once drawn.
+  var drawnRows = tierBody.querySelectorAll('tr[data-n]');
+  if (drawnRows.length > 1) {
+    var measured = drawnRows[1].getBoundingClientRect().top - drawnRows[0].getBoundingClientRect().top;
+    if (measured > 0 && measured !== pitch) { pitch = measured; drawTierRows(); }
+  }
+  // The browser sends a scroll at most once a frame, before drawing it.
+  tierWrap.addEventListener('scroll', drawTierRows);
+  document.getElementById('tier-filter').addEventListener('input', function (ev) {
+    tierFilter = ev.target.value;
+    refreshTier();
+  });
+  H.sortOnClick(tierTable.tHead, tierOrder, tierRows, refreshTier);
+  document.addEventListener('copy', function (ev) {
+    H.copyCells(ev, tierTable, Array.prototype.slice.call(tierHeads), function (tr, j) {
+      if (tr === pooled) return j === 0 ? tr.cells[0].textContent : tr.cells[j].title;
+      var n = +tr.getAttribute('data-n');
+      return n ? tierRows[n - 1][j] : null;
+    });
+  });
 }
 
 // ---- the Bland-Altman plot
@@ -124,12 +217,10 @@ function marksOfHost(host) {
   return host.agreementMarks;
 }
 if (report) {
-  var draw = report.Timeline.prototype.draw;
-  report.Timeline.prototype.draw = function (left) {
-    draw.call(this, left);
-    var marks = marksOfHost(this.host);
+  report.addOverlay(function (timeline, out, view) {
+    var marks = marksOfHost(timeline.host);
     if (!marks) return;
-    var a = this.a, pps = this.pps, W = this.width, h = +this.svg.getAttribute('height'), out = [];
+    var a = view.a, pps = view.pps, W = view.width, h = view.height;
     for (var i = 0; i + 1 < marks.length; i += 2) {
       var x0 = (marks[i] - a) * pps, x1 = (marks[i + 1] - a) * pps;
       if (x1 < -4 || x0 > W + 4) continue;
@@ -138,8 +229,7 @@ if (report) {
       out.push('<rect class="disagree" x="', x.toFixed(1), '" y="20" width="', width.toFixed(1),
         '" height="', h - 20, '" pointer-events="none"/>');
     }
-    this.g.insertAdjacentHTML('beforeend', out.join(''));
-  };
+  });
   // The timelines page.js drew before this script ran: drawn again with their shading.
   var drawn = document.querySelectorAll('section.pair .tl[data-drawn]');
   for (var d = 0; d < drawn.length; ++d) if (drawn[d].timeline) drawn[d].timeline.safeDraw();

@@ -4,6 +4,10 @@
 // how many timelines it drew and any error it met.
 (function () {
 'use strict';
+// The files' sections, hidden while the browser read the page (laid out once, now, and not
+// again with every piece it read).
+var filesEl = document.getElementById('files');
+if (filesEl) filesEl.removeAttribute('hidden');
 var body = document.body;
 var statusEl = document.getElementById('status');
 var errors = [];
@@ -23,11 +27,8 @@ function noteError(e) {
 }
 window.addEventListener('error', function (ev) { noteError(ev.message + ' (line ' + ev.lineno + ')'); });
 
-function esc(s) {
-  return String(s).replace(/[&<>"']/g, function (c) {
-    return c === '&' ? '&amp;' : c === '<' ? '&lt;' : c === '>' ? '&gt;' : c === '"' ? '&quot;' : '&#39;';
-  });
-}
+// Escaping, rounding, sorting and copying: helpers.js, embedded before this script.
+var H = talvexHelpers, esc = H.esc;
 function sec(t) { return String(+t.toFixed(6)); }
 // The annotation scheme, written by the report beside the files' data: the tiers, the pause
 // categories and placements, the disfluency codes, how each item's code is laid out, what the
@@ -39,24 +40,8 @@ var SCHEME = JSON.parse(document.getElementById('scheme').textContent);
 // (numbers as numbers, N/A last), filtered by file name, its measure groups shown or hidden.
 // The cells show each value rounded for reading; the exact text of measures.csv is the cell's
 // title and is what a copy or the CSV download gives.
-function numKey(t) {
-  if (t === 'inf') return Infinity;
-  if (t === '-inf') return -Infinity;
-  if (t === 'N/A' || t === 'nan' || t === '') return NaN;
-  return Number(t);
-}
-// A real with four significant digits (never fewer than its whole digits), trailing zeros
-// dropped but one kept after the point; counts, N/A, inf and nan as they stand.
-function rounded(t) {
-  if (!/[.e]/.test(t) || t === 'nan') return t;
-  var v = Number(t), a = Math.abs(v);
-  if (!isFinite(v) || v === 0) return t;
-  if (a < 1e-4 || a >= 1e15) {
-    return v.toExponential(3).replace(/\.?0+e/, 'e').replace(/e([+-])(\d)$/, 'e$10$2');
-  }
-  var s = v.toFixed(Math.max(1, 3 - Math.floor(Math.log10(a))));
-  return s.replace(/(\.\d*?)0+$/, '$1').replace(/\.$/, '.0');
-}
+// The report writes the exponent of a rounded value with two digits at least.
+function rounded(t) { return H.rounded(t, true); }
 // The measure groups, each with its columns (the measures by number, then the slip count).
 var GROUPS = SCHEME.groups;
 var table = document.getElementById('measures');
@@ -66,7 +51,7 @@ var ROW_H = 20;
 if (table && table.tHead) {
   var wrap = table.parentNode, tbody = table.tBodies[0], heads = table.tHead.rows[0].cells;
   var order = tableRows.map(function (r, i) { return i; }), shown = order;
-  var sortCol = -1, sortDir = 1, filterText = '';
+  var filterText = '';
   var columns = heads.length;
   var groupOf = [];
   GROUPS.forEach(function (g, gi) { g.cols.forEach(function (c) { groupOf[c] = gi; }); });
@@ -159,44 +144,13 @@ if (table && table.tHead) {
       refresh();
     });
   }
-  var collator = new Intl.Collator(undefined, {numeric: true});
-  table.tHead.addEventListener('click', function (ev) {
-    var th = ev.target.closest('th');
-    if (!th) return;
-    var col = th.cellIndex;
-    sortDir = col === sortCol ? -sortDir : 1;
-    sortCol = col;
-    var keys = tableRows.map(function (row) { return col === 0 ? row[0] : numKey(row[col]); });
-    order.sort(function (x, y) {
-      if (col === 0) return sortDir * collator.compare(keys[x], keys[y]) || x - y;
-      var xn = keys[x] !== keys[x], yn = keys[y] !== keys[y];
-      if (xn || yn) return xn === yn ? x - y : (xn ? 1 : -1);
-      if (keys[x] === keys[y]) return x - y;
-      return keys[x] < keys[y] ? -sortDir : sortDir;
-    });
-    Array.prototype.forEach.call(th.parentNode.cells, function (cell) { cell.removeAttribute('aria-sort'); });
-    th.setAttribute('aria-sort', sortDir > 0 ? 'ascending' : 'descending');
-    refresh();
-  });
+  H.sortOnClick(table.tHead, order, tableRows, refresh);
   // A copy of cells of the table gives their exact values, tab-separated, a row per line.
   document.addEventListener('copy', function (ev) {
-    var sel = window.getSelection();
-    if (!sel || !sel.rangeCount || sel.isCollapsed || !sel.containsNode(table, true)) return;
-    var lines = [];
-    var titles = visible.filter(function (c) { return sel.containsNode(heads[c], true); });
-    if (titles.length) lines.push(titles.map(function (c) { return heads[c].textContent; }).join('\t'));
-    Array.prototype.forEach.call(tbody.rows, function (tr) {
+    H.copyCells(ev, table, visible.map(function (c) { return heads[c]; }), function (tr, j) {
       var n = +tr.getAttribute('data-n');
-      if (!n || !sel.containsNode(tr, true)) return;
-      var cells = [];
-      for (var j = 0; j < tr.cells.length; ++j) {
-        if (sel.containsNode(tr.cells[j], true)) cells.push(tableRows[n - 1][visible[j]]);
-      }
-      lines.push(cells.join('\t'));
+      return n ? tableRows[n - 1][visible[j]] : null;
     });
-    if (!lines.length || !ev.clipboardData) return;
-    ev.clipboardData.setData('text/plain', lines.join('\n') + '\n');
-    ev.preventDefault();
   });
   // The CSV download: the rows and columns shown, in the order shown, with exact values.
   var csvField = function (t) { return /[",\r\n]/.test(t) ? '"' + t.replace(/"/g, '""') + '"' : t; };
@@ -236,8 +190,8 @@ var HEIGHT = 154, NAMES = 46, MAX_DETAIL = 1500;
 var SYL = SCHEME.syllable, PAU = SCHEME.pause, UNI = SCHEME.unit, DIS = SCHEME.disfluency,
   SEN = SCHEME.sentence;
 // A pause's code: a field per category, 0 where the label lacks its word, else its
-// placement's value; above the fields, the mark of a pause that sticks out of an AS-unit.
-var FIELD_MASK = (1 << PAU.fieldBits) - 1, WORDS_MASK = PAU.straddles - 1;
+// placement's value.
+var FIELD_MASK = (1 << PAU.fieldBits) - 1;
 function pauseField(code, c) { return (code >> (PAU.fieldBits * c)) & FIELD_MASK; }
 var PLACEMENT_OF = {};
 PAU.placements.forEach(function (p) { PLACEMENT_OF[p.value] = p; });
@@ -298,11 +252,17 @@ function syllableClass(f) {
   if (f & SYL.inPause) return f & SYL.disfluent ? 3 : 2;
   return 4;
 }
-function isSlip(key, code) {
-  if (key === PAU.key) return (code & PAU.straddles) !== 0 || (code & WORDS_MASK) === 0;
-  if (key === UNI.key) return code === UNI.notUnit;
-  if (key === DIS.key) return code === 0;
-  return false;
+// The likely slips the report marks, three numbers each (the tier's place in the scheme, the
+// item's index in the tier's data, the kind's place among the slip kinds): each row's items
+// get the kinds of their marks, by the items' places in the row.
+function markSlips(rows, flat) {
+  for (var i = 0; i + 2 < flat.length; i += 3) {
+    var t = rows[SCHEME.tiers[flat[i]].key], k = t.pos[flat[i + 1]];
+    (t.slip[k] = t.slip[k] || []).push(flat[i + 2]);
+  }
+}
+function slipLines(lines, kinds) {
+  (kinds || []).forEach(function (kind) { lines.push('likely slip: ' + SCHEME.slipKinds[kind].mark); });
 }
 
 // Items of one row sorted by start, with the running maximum of their ends.
@@ -313,9 +273,11 @@ function prepareIntervals(flat, key) {
   for (i = 1; i < n; ++i) if (flat[4 * i] < flat[4 * (i - 1)]) { sorted = false; break; }
   if (!sorted) order.sort(function (x, y) { return flat[4 * x] - flat[4 * y] || x - y; });
   var t = {n: n, min: new Float64Array(n), max: new Float64Array(n), lab: new Int32Array(n),
-    code: new Int32Array(n), reach: new Float64Array(n), cls: new Array(n)};
+    code: new Int32Array(n), reach: new Float64Array(n), cls: new Array(n), pos: new Int32Array(n),
+    slip: new Array(n)};
   var reach = -Infinity;
   for (i = 0; i < n; ++i) {
+    t.pos[order[i]] = i;
     var k = 4 * order[i];
     t.min[i] = flat[k]; t.max[i] = flat[k + 1]; t.lab[i] = flat[k + 2]; t.code[i] = flat[k + 3];
     reach = Math.max(reach, flat[k + 1]);
@@ -331,8 +293,10 @@ function prepareSyllables(flat, labels) {
   order.sort(function (x, y) { return flat[2 * x] - flat[2 * y] || x - y; });
   var lab = {};
   for (i = 0; i + 1 < labels.length; i += 2) lab[labels[i]] = labels[i + 1];
-  var t = {n: n, time: new Float64Array(n), flag: new Int32Array(n), lab: new Int32Array(n)};
+  var t = {n: n, time: new Float64Array(n), flag: new Int32Array(n), lab: new Int32Array(n),
+    pos: new Int32Array(n), slip: new Array(n)};
   for (i = 0; i < n; ++i) {
+    t.pos[order[i]] = i;
     t.time[i] = flat[2 * order[i]];
     t.flag[i] = flat[2 * order[i] + 1];
     t.lab[i] = order[i] in lab ? lab[order[i]] : -1;
@@ -358,6 +322,7 @@ function Timeline(host, data) {
     this.rows[row.key] = row.point ? prepareSyllables(data[row.key] || [], data[SYL.marks] || [])
       : prepareIntervals(data[row.key] || [], row.key);
   }, this);
+  markSlips(this.rows, data[SCHEME.slipMarks] || []);
   var span = data.t || [0, 1];
   this.t0 = Math.min(0, span[0]);
   this.t1 = Math.max(span[1], this.t0 + 0.001);
@@ -447,6 +412,13 @@ Timeline.prototype.focus = function (a, b) {
 Timeline.prototype.safeDraw = function () {
   try { this.draw(); } catch (e) { noteError(e); }
 };
+// What another page draws over every timeline (the agreement page: its disagreements), added
+// through talvexReport.addOverlay(overlay): at each drawing, after the rows and the marked
+// item, overlay(timeline, out, view) pushes SVG text onto out, the drawing's pieces. view: a
+// and b (the times at the window's edges, s), width (px), pps (pixels per second) and height
+// (px) of the drawing; timeline.host is the element the timeline is drawn in. Timelines drawn
+// before an overlay is added are drawn with it at their next drawing (safeDraw()).
+var overlays = [];
 // One visible window [a, b]: the axis, then each row. left: how far the timeline is scrolled
 // sideways, when known (asking the browser lays out the page).
 Timeline.prototype.draw = function (left) {
@@ -466,6 +438,9 @@ Timeline.prototype.draw = function (left) {
         (Math.min(x1, W + 4) - Math.max(x0, -4) + 6).toFixed(1), '" height="', HEIGHT - 20,
         '" pointer-events="none"/>');
     }
+  }
+  for (var o = 0; o < overlays.length; ++o) {
+    overlays[o](this, out, {a: a, b: b, width: W, pps: pps, height: HEIGHT});
   }
   this.g.innerHTML = out.join('');
   this.info.textContent = 'showing ' + sec(Math.max(a, this.t0)) + '\u2013' + sec(Math.min(b, this.t1)) +
@@ -523,7 +498,7 @@ Timeline.prototype.drawIntervals = function (out, r, a, b, W, pps) {
     x0 = Math.max(-2, (t.min[k] - a) * pps);
     x1 = Math.min(W + 2, (t.max[k] - a) * pps);
     var w = Math.max(x1 - x0, 1), cls = t.cls[k], bh = row.h / cls.length;
-    var slip = isSlip(row.key, t.code[k]) ? ' slip' : '';
+    var slip = t.slip[k] ? ' slip' : '';
     for (var c = 0; c < cls.length; ++c) {
       out.push('<rect class="', classes[cls[c]], slip, '" x="', x0.toFixed(1), '" y="', (row.y + c * bh).toFixed(1),
         '" width="', w.toFixed(1), '" height="', bh.toFixed(1), '" data-r="', r, '" data-i="', k, '"/>');
@@ -558,7 +533,7 @@ Timeline.prototype.drawPoints = function (out, r, a, b, W, pps) {
     var cx = ((t.time[k] - a) * pps).toFixed(1), c = syllableClass(t.flag[k]);
     out.push('<line class="tick" x1="', cx, '" x2="', cx, '" y1="', row.y, '" y2="', row.y + row.h, '"/>');
     // A likely slip is a diamond, not a dot: told apart by shape as well as colour.
-    if (c === 4) {
+    if (t.slip[k]) {
       out.push('<path class="y-out" d="M', cx, ' ', mid - 6, 'l6 6-6 6-6-6z" data-r="', r, '" data-i="', k, '"/>');
     } else {
       out.push('<circle class="', Y_CLASSES[c], '" cx="', cx, '" cy="', mid, '" r="4.5" data-r="', r, '" data-i="', k, '"/>');
@@ -575,7 +550,8 @@ Timeline.prototype.describe = function (r, k) {
     if (t.lab[k] >= 0) lines.push('mark: "' + this.labels[t.lab[k]] + '"');
     lines.push(f & SYL.spoken ? SYL.spokenText : SYL.unspokenText);
     if (f & SYL.disfluent) lines.push(SYL.disfluentText);
-    if (!(f & SYL.spoken)) lines.push(f & SYL.inPause ? SYL.inPauseText : 'likely slip: ' + SYL.outsideMark);
+    if (!(f & SYL.spoken) && (f & SYL.inPause)) lines.push(SYL.inPauseText);
+    slipLines(lines, t.slip[k]);
     return lines.join('\n');
   }
   var name = ROWS[r].name, code = t.code[k];
@@ -583,26 +559,25 @@ Timeline.prototype.describe = function (r, k) {
   var text = t.lab[k] >= 0 ? this.labels[t.lab[k]] : '';
   lines.push('label: "' + (text.length > 200 ? text.slice(0, 200) + '\u2026' : text) + '"');
   if (key === PAU.key) {
-    var any = false;
     for (var c = 0; c < PAU.categories.length; ++c) {
       var v = pauseField(code, c), cat = PAU.categories[c];
       if (!v) continue;
-      any = true;
       var place = PLACEMENT_OF[v];
       lines.push('counted as ' + cat.shown + (cat.placed ? ', ' + place.text + ' (' + place.key + ')' : ''));
     }
-    if (!any) lines.push('likely slip: ' + PAU.noWordMark);
-    if (code & PAU.straddles) lines.push('likely slip: ' + PAU.straddleMark);
   } else if (key === UNI.key) {
-    lines.push(code === UNI.clauseUnit ? 'AS-unit, clause flag Y (label longer than one character)'
-      : code === UNI.unit ? 'AS-unit, clause flag N' : 'likely slip: ' + UNI.notUnitMark);
+    if (code !== UNI.notUnit) {
+      lines.push(code === UNI.clauseUnit ? 'AS-unit, clause flag Y (label longer than one character)'
+        : 'AS-unit, clause flag N');
+    }
   } else if (key === DIS.key) {
     var found = [];
     DIS.codes.forEach(function (d) { if (code & d.bit) found.push(d.code + ' (' + d.shown + ')'); });
-    lines.push(found.length ? 'counted as ' + found.join(', ') : 'likely slip: ' + DIS.noCodeMark);
+    if (found.length) lines.push('counted as ' + found.join(', '));
   } else if (key === SEN.key) {
-    lines.push(code === SEN.counted ? 'counted as a sentence' : 'not counted (the label is not S or s)');
+    lines.push(code === SEN.counted ? 'counted as a sentence' : 'not counted (the label is not ' + SEN.labels + ')');
   }
+  slipLines(lines, t.slip[k]);
   return lines.join('\n');
 };
 var tip = document.getElementById('tip');
@@ -722,8 +697,11 @@ switches.forEach(function (part) {
   th.click();
   if (m[2]) th.click();
 });
-// The agreement page shades its disagreements on the same timelines.
-window.talvexReport = {Timeline: Timeline, ensure: ensure};
+// The agreement page shades its disagreements on the same timelines: ensure(host) draws the
+// timeline of a .tl element at once and returns it, addOverlay (above) adds to every drawing.
+window.talvexReport = {
+  Timeline: Timeline, ensure: ensure, addOverlay: function (overlay) { overlays.push(overlay); }
+};
 showStatus();
 statusEl.setAttribute('data-state', 'ready');
 })();
