@@ -3,10 +3,10 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <functional>
 #include <utility>
 
+#include "agreement/resampling.h"
 #include "batch/batch_run.h"
 #include "batch/in_order.h"
 
@@ -87,42 +87,6 @@ const std::array<TierFigure, kTierFigures>& tierFigures() {
       {"SENT boundary F1", [](const TierAgreement& t) { return t.sentenceBoundaries.f1(); }},
   }};
   return figures;
-}
-
-/// SplitMix64: a small generator whose output is the same on every platform.
-struct SplitMix {
-  std::uint64_t state;
-  std::uint64_t next() {
-    std::uint64_t z = (state += 0x9E3779B97F4A7C15ULL);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-    return z ^ (z >> 31);
-  }
-  /// A whole number below n (at most 2^32), every one alike likely: Lemire's multiply and
-  /// shift, with the few draws that would favour some numbers drawn again.
-  std::size_t below(std::uint64_t n) {
-    std::uint64_t product = (next() >> 32) * n;
-    if ((product & 0xFFFFFFFFULL) < n) {
-      const std::uint64_t threshold = (0x100000000ULL - n) % n;
-      while ((product & 0xFFFFFFFFULL) < threshold) product = (next() >> 32) * n;
-    }
-    return static_cast<std::size_t>(product >> 32);
-  }
-};
-
-/// The value at share p of sorted values, interpolated between neighbours (R's type 7).
-double quantileOf(const std::vector<double>& sorted, double p) {
-  const double at = p * static_cast<double>(sorted.size() - 1);
-  const auto below = static_cast<std::size_t>(std::floor(at));
-  const std::size_t above = std::min(below + 1, sorted.size() - 1);
-  return sorted[below] + (at - static_cast<double>(below)) * (sorted[above] - sorted[below]);
-}
-
-/// The generator of one round: the seed, then the round's number, mixed, so that a round draws
-/// the same files on any thread.
-SplitMix roundStream(std::uint64_t seed, std::size_t round) {
-  SplitMix seeding{seed};
-  return SplitMix{seeding.next() ^ (0xD1B54A32D192ED03ULL * (round + 1))};
 }
 
 /// The counts of every file by place, packed: only the places of Counts that some file holds
@@ -293,12 +257,10 @@ std::vector<std::vector<BootstrapInterval>> bootstrapOfPairs(
   for (std::size_t p = 0; p < resampled.size(); ++p) {
     if (resampled[p].files == 0) continue;
     for (std::size_t f = 0; f < figures.size(); ++f) {
-      std::vector<double>& sorted = resampled[p].values[f];
-      std::sort(sorted.begin(), sorted.end());
-      results[p][f].defined = sorted.size();
-      if (sorted.empty()) continue;
-      results[p][f].lower = quantileOf(sorted, 0.025);
-      results[p][f].upper = quantileOf(sorted, 0.975);
+      const RoundsInterval interval = percentileInterval(resampled[p].values[f]);
+      results[p][f].lower = interval.lower;
+      results[p][f].upper = interval.upper;
+      results[p][f].defined = interval.defined;
     }
   }
   return results;
