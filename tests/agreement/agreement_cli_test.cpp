@@ -370,6 +370,15 @@ TEST(AgreementCli, ThePageShowsEachTablesCellsUnderItsHeadings) {
     ASSERT_GT(count(body, "<tr>"), 0U);
     EXPECT_EQ(count(body, "<td class=\"v\">"), count(body, "<tr>") * columns);
   }
+  // The tier table's rows of the pairs are the script's data: each the file's name, then a
+  // cell under each heading.
+  constexpr std::string_view rowsStart = "<script type=\"application/json\" id=\"tier-rows\">";
+  const std::size_t rowsAt = written.find(rowsStart);
+  ASSERT_NE(rowsAt, std::string::npos);
+  const std::string_view rows = std::string_view(written).substr(
+      rowsAt + rowsStart.size(), written.find("</script>", rowsAt) - rowsAt - rowsStart.size());
+  EXPECT_TRUE(rows.starts_with("[[\"w.TextGrid\",")) << rows.substr(0, 40);
+  EXPECT_EQ(count(rows, "\",\""), count(tables[1].heading, "<th>"));
 }
 
 TEST(AgreementCli, ThePageNamesEveryFolderCompared) {
