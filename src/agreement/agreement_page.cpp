@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "agreement/agreement_page.h"
 
+#include "agreement/agreement_columns.h"
 #include "common/number_format.h"
 #include "report/file_report.h"
 #include "report/page_assets.h"
@@ -40,7 +41,7 @@ std::string measureRows(const FolderAgreement& agreement) {
   std::string out;
   for (std::size_t m = 0; m < kMeasureCount; ++m) {
     appendRow(out, "<th scope=\"row\">" + report::html(kMeasureTable[m].title) + "</th>",
-              measureFigureTexts(agreement.measures[m]));
+              pageCells(pairMeasureColumns(), agreement.measures[m]));
   }
   return out;
 }
@@ -81,7 +82,7 @@ std::string tierRows(const FolderAgreement& agreement) {
     if (p > 0) out += ",\n";
     out += '[';
     appendJsonString(out, shownText(agreement.pairs[p].name));
-    for (const std::string& text : tierFigureTexts(agreement.pairs[p].tiers)) {
+    for (const std::string& text : pageCells(pairTierColumns(), agreement.pairs[p].tiers)) {
       out += ',';
       appendJsonString(out, text);
     }
@@ -241,6 +242,10 @@ std::string agreementPage(const FolderAgreement& agreement,
           page += extraSections;
         } else if (slot == "leftout") {
           page += leftOutList(agreement);
+        } else if (slot == "measureHeadings") {
+          page += pageHeadings(pairMeasureColumns());
+        } else if (slot == "tierHeadings") {
+          page += pageHeadings(pairTierColumns());
         } else if (slot == "measures") {
           page += measureRows(agreement);
         } else if (slot == "tiers") {
@@ -248,7 +253,8 @@ std::string agreementPage(const FolderAgreement& agreement,
         } else if (slot == "links") {
           page += tierLinks(agreement);
         } else if (slot == "pooled") {
-          appendRow(page, "<th scope=\"row\">all pairs</th>", tierFigureTexts(agreement.pooled));
+          appendRow(page, "<th scope=\"row\">all pairs</th>",
+                    pageCells(pairTierColumns(), agreement.pooled));
         } else if (slot == "plot") {
           page += plotData(agreement);
         } else if (slot == "pairs") {
@@ -267,18 +273,6 @@ std::string agreementPage(const FolderAgreement& agreement,
 // The section on all annotators together, the table for a paper and the reading aid.
 namespace {
 
-void annotatorValueCell(std::string& out, const std::string& text) {
-  out += "<td class=\"v\">" + text + "</td>";
-}
-
-std::string formCells(const IntraclassCorrelation& icc) {
-  std::string out;
-  annotatorValueCell(out, figureText(icc.value));
-  annotatorValueCell(out, figureText(icc.lower));
-  annotatorValueCell(out, figureText(icc.upper));
-  return out;
-}
-
 std::string allAnnotatorsTables(const AnnotatorAgreement& agreement) {
   std::string out =
       "<section id=\"annotators\"><h2>All " + std::to_string(agreement.folders.size()) +
@@ -286,32 +280,25 @@ std::string allAnnotatorsTables(const AnnotatorAgreement& agreement) {
       " responses that every folder has and every file of which could be analysed. The pairs of "
       "folders are in the tables beside the agreement table; the timelines below are A's and "
       "B's.</p>\n<div class=\"tablewrap\"><table id=\"annotator-measures\"><thead><tr><th "
-      "scope=\"col\">Measure</th><th>N</th>";
-  for (const char* form : {"ICC(A,1)", "ICC(C,1)", "ICC(A,k)", "ICC(C,k)"}) {
-    out += std::string("<th>") + form + "</th><th>95% CI lower</th><th>95% CI upper</th>";
-  }
-  out += "<th>SEM</th><th>Krippendorff &alpha; (interval)</th></tr></thead><tbody>\n";
+      "scope=\"col\">Measure</th>" +
+      pageHeadings(raterCountColumns()) + pageHeadings(raterAbsoluteColumns()) +
+      pageHeadings(raterFormColumns()) + "</tr></thead><tbody>\n";
   for (std::size_t m = 0; m < kMeasureCount; ++m) {
     const RaterMeasureAgreement& measure = agreement.measures[m];
-    out += "<tr><th scope=\"row\">" + report::html(kMeasureTable[m].title) + "</th>";
-    annotatorValueCell(out, std::to_string(measure.count));
-    out += formCells(measure.icc.absoluteSingle) + formCells(measure.icc.consistencySingle) +
-           formCells(measure.icc.absoluteAverage) + formCells(measure.icc.consistencyAverage);
-    annotatorValueCell(out, figureText(standardErrorOfMeasurement(measure.icc)));
-    annotatorValueCell(out, figureText(measure.alpha));
-    out += "</tr>\n";
+    std::vector<std::string> cells = pageCells(raterCountColumns(), measure);
+    for (const auto columns : {raterAbsoluteColumns(), raterFormColumns()}) {
+      for (std::string& cell : pageCells(columns, measure)) cells.push_back(std::move(cell));
+    }
+    appendRow(out, "<th scope=\"row\">" + report::html(kMeasureTable[m].title) + "</th>", cells);
   }
-  out += "</tbody></table></div>\n<div class=\"tablewrap\"><table id=\"annotator-tiers\"><thead>"
-         "<tr><th scope=\"col\">Tier (pooled)</th><th>samples</th><th>pairwise % agreement</th>"
-         "<th>Fleiss &kappa;</th><th>Krippendorff &alpha; (nominal)</th></tr></thead><tbody>\n";
+  out +=
+      "</tbody></table></div>\n<div class=\"tablewrap\"><table id=\"annotator-tiers\"><thead>"
+      "<tr><th scope=\"col\">Tier (pooled)</th>" +
+      pageHeadings(raterTallyColumns()) + "</tr></thead><tbody>\n";
   for (const auto& [name, tally] : {std::pair{"PAUS", &agreement.pooled.pauses},
                                     std::pair{"DYSF", &agreement.pooled.disfluencies}}) {
-    out += std::string("<tr><th scope=\"row\">") + name + "</th>";
-    annotatorValueCell(out, std::to_string(tally->units()));
-    annotatorValueCell(out, figureText(pairwisePercentAgreement(*tally)));
-    annotatorValueCell(out, figureText(fleissKappa(*tally)));
-    annotatorValueCell(out, figureText(krippendorffAlphaNominal(*tally)));
-    out += "</tr>\n";
+    appendRow(out, std::string("<th scope=\"row\">") + name + "</th>",
+              pageCells(raterTallyColumns(), *tally));
   }
   out += "</tbody></table></div></section>\n";
   return out;

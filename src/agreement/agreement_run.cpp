@@ -10,7 +10,9 @@
 #include <set>
 #include <optional>
 #include <utility>
+#include <variant>
 
+#include "agreement/agreement_columns.h"
 #include "analysis/speech_measures.h"
 #include "analysis/tier_reader.h"
 #include "batch/batch_run.h"
@@ -22,18 +24,6 @@
 namespace fluency {
 
 namespace {
-
-constexpr std::string_view kMeasureHeading =
-    "measure,N,pairs left out (N/A),mean A,mean B,mean difference (B - A),"
-    "lower limit of agreement,upper limit of agreement,mean absolute difference,Pearson r,"
-    "\"ICC(A,1)\",\"ICC(A,1) 95% CI lower\",\"ICC(A,1) 95% CI upper\"";
-
-constexpr std::string_view kTierHeading =
-    "file,SYLL matched,SYLL A only,SYLL B only,SYLL F1,SYLL mean absolute offset,"
-    "PAUS samples,PAUS percent agreement,PAUS kappa,PAUS boundary F1,"
-    "ASUN boundary F1,ASUN units matched,ASUN error flag percent agreement,"
-    "ASUN error flag kappa,ASUN clause count percent exact,"
-    "DYSF samples,DYSF percent agreement,DYSF kappa,SENT boundary F1";
 
 /// The data file names of a folder, in byte order, or why it cannot be listed.
 Result<std::vector<std::string>> sortedDataFiles(const std::string& folder) {
@@ -84,17 +74,37 @@ struct ResponseOutcome {
   std::string view;
 };
 
-/// The run's reader and measures over one data file (one side of a pair), as the run's per-file
-/// step takes them, without the table row and the placement details that only the run and its
-/// report use; or why the file could not be analysed. The items go into items, which is
-/// emptied first but keeps its room.
-Result<Measures> analyseSide(const std::string& path, const std::string& name, TierItems& items) {
-  for (const TierInfo& tier : kTierTable) items.of(tier.tier).clear();
-  items.names.clear();
+/// One folder's file of a response as the comparison takes it: its measures as numbers, and,
+/// when a page is made, what the page shows of the file (the run's report's analysis).
+struct AnalysedSide {
+  MeasureNumbers numbers;
+  std::optional<FileAnalysis> analysis;
+};
+
+/// The comparison's one step per data file, with or without a page: the run's reader and
+/// measures, as the run's per-file step takes them, the file's items going into items (emptied
+/// first, keeping their room). For a page the file is kept as the run's report keeps it, with
+/// its own items (items is left alone) and the measures' details. A file that fails gives the
+/// run's diagnostic. The name is not judged by the run table's encoding: the agreement's tables
+/// hold names as UTF-8 text on every system.
+Result<AnalysedSide> analyseSide(const std::string& path, const std::string& name, bool forPage,
+                                 TierItems& items) {
+  TierItems own;
+  TierItems& read = forPage ? own : items;
+  for (const TierInfo& tier : kTierTable) read.of(tier.tier).clear();
+  read.names.clear();
   try {
-    Result<TierContents> tiers = readTiers(path, &items);
+    Result<TierContents> tiers = readTiers(path, &read);
     if (!tiers) return tiers.failure();
-    return computeMeasures(*tiers);
+    MeasureDetails details;
+    const Result<Measures> measures = computeMeasures(*tiers, forPage ? &details : nullptr);
+    if (!measures) return measures.failure();
+    AnalysedSide side{numbersOf(*measures), std::nullopt};
+    if (forPage) {
+      side.analysis =
+          FileAnalysis{name, std::move(own), std::move(*tiers), std::move(details), *measures};
+    }
+    return side;
   } catch (const std::exception& e) {
     return notAnalysed(name, e);
   }
@@ -110,8 +120,8 @@ std::vector<std::pair<std::size_t, std::size_t>> placePairs(std::size_t count) {
 }
 
 /// Analyses each folder's file of a response once, then compares the tiers of every pair of
-/// folders and of all together. With view given, the files are analysed as the run's report
-/// analyses them, and view is made of the first two folders.
+/// folders and of all together. With view given, the first two folders' files are kept as the
+/// run's report keeps them, and view is made of them.
 ResponseOutcome analyseResponse(const AgreementInput& input, const Response& response,
                                 std::size_t index, const AgreementSettings& settings,
                                 const PairView& view) {
@@ -120,7 +130,7 @@ ResponseOutcome analyseResponse(const AgreementInput& input, const Response& res
   // so that they grow once per thread rather than for every file.
   TALVEX_THREAD_MEMORY std::vector<TierItems> kept;
   if (kept.size() < k) kept.resize(k);
-  std::vector<std::optional<RowResult>> analysed(k);
+  std::vector<std::optional<AnalysedSide>> sides(k);
   std::vector<const TierItems*> items(k, nullptr);
   ResponseOutcome outcome;
   outcome.numbers.resize(k);
@@ -133,24 +143,16 @@ ResponseOutcome analyseResponse(const AgreementInput& input, const Response& res
   for (std::size_t f = 0; f < k; ++f) {
     const std::string& file = response.files[f];
     if (file.empty()) continue;
-    const std::string path = entryPath(input.folders[f], file);
-    if (view) {
-      analysed[f] = analyseDataFile(path, file, true);
-      if (!*analysed[f]) {
-        outcome.why[f] = diagnosticLine(analysed[f]->failure());
-        continue;
-      }
-      items[f] = &(*analysed[f])->analysis->items;
-      outcome.numbers[f] = numbersOf((*analysed[f])->analysis->measures);
-    } else {
-      const Result<Measures> measures = analyseSide(path, file, kept[f]);
-      if (!measures) {
-        outcome.why[f] = diagnosticLine(measures.failure());
-        continue;
-      }
-      items[f] = &kept[f];
-      outcome.numbers[f] = numbersOf(*measures);
+    // The page shows the first two folders' files.
+    Result<AnalysedSide> side =
+        analyseSide(entryPath(input.folders[f], file), file, view && f < 2, kept[f]);
+    if (!side) {
+      outcome.why[f] = diagnosticLine(side.failure());
+      continue;
     }
+    sides[f] = std::move(*side);
+    items[f] = sides[f]->analysis ? &sides[f]->analysis->items : &kept[f];
+    outcome.numbers[f] = sides[f]->numbers;
   }
   std::size_t p = 0;
   for (const auto& [i, j] : placePairs(k)) {
@@ -159,8 +161,7 @@ ResponseOutcome analyseResponse(const AgreementInput& input, const Response& res
     if (view && i == 0 && j == 1) {
       std::vector<Disagreement> disagreements;
       tiers = compareTiers(*items[0], *items[1], settings, &disagreements);
-      outcome.view =
-          view(index, *(*analysed[0])->analysis, *(*analysed[1])->analysis, disagreements);
+      outcome.view = view(index, *sides[0]->analysis, *sides[1]->analysis, disagreements);
     } else {
       tiers = compareTiers(*items[i], *items[j], settings);
     }
@@ -189,15 +190,25 @@ std::string responseName(const std::string& file, const std::string& suffix) {
 }
 
 /// The responses of the folders, by name, and the files that no response takes.
-Result<std::vector<Response>> responsesOf(const AgreementInput& input,
+Result<std::vector<Response>> responsesOf(const AgreementInput& input, unsigned workers,
                                           std::vector<LeftOutFile>& unpaired) {
   const std::size_t k = input.folders.size();
+  // The folders are listed side by side; the first (in their order) that cannot be is the
+  // failure.
   std::vector<std::vector<std::string>> listed;
-  for (const std::string& folder : input.folders) {
-    auto names = sortedDataFiles(folder);
-    if (!names) return names.failure();
-    listed.push_back(std::move(*names));
-  }
+  std::optional<Diagnostic> unlisted;
+  runInOrder<Result<std::vector<std::string>>>(
+      k, threadsFor(k, workers), k, [] { return true; },
+      [&](std::size_t f) { return sortedDataFiles(input.folders[f]); },
+      [&](std::size_t, Result<std::vector<std::string>> names) {
+        if (!names) {
+          unlisted = names.failure();
+          return false;
+        }
+        listed.push_back(std::move(*names));
+        return true;
+      });
+  if (unlisted) return *unlisted;
   std::map<std::string, Response> byName;
   if (!input.pairing.table.empty()) {
     std::vector<std::set<std::string>> named(k);
@@ -271,73 +282,91 @@ std::optional<std::string> whyLeftOut(const Response& response, const ResponseOu
   return why;
 }
 
-/// Each measure's agreement over the pairs of values, in the pairs' order.
-void measureAgreements(const std::vector<std::pair<MeasureNumbers, MeasureNumbers>>& values,
-                       std::array<MeasureAgreement, kMeasureCount>& measures) {
-  for (std::size_t m = 0; m < kMeasureCount; ++m) {
-    MeasureAgreement& result = measures[m];
-    for (std::size_t p = 0; p < values.size(); ++p) {
-      const auto& [numbersA, numbersB] = values[p];
-      if (!numbersA.available[m] || !numbersB.available[m]) {
-        ++result.notAvailable;
-        continue;
-      }
-      result.a.push_back(numbersA.value[m]);
-      result.b.push_back(numbersB.value[m]);
-      result.pair.push_back(p);
+/// One measure's agreement over the pairs of values, in the pairs' order.
+MeasureAgreement measureAgreement(
+    const std::vector<std::pair<MeasureNumbers, MeasureNumbers>>& values, std::size_t m) {
+  MeasureAgreement result;
+  result.a.reserve(values.size());
+  result.b.reserve(values.size());
+  result.pair.reserve(values.size());
+  for (std::size_t p = 0; p < values.size(); ++p) {
+    const auto& [numbersA, numbersB] = values[p];
+    if (!numbersA.available[m] || !numbersB.available[m]) {
+      ++result.notAvailable;
+      continue;
     }
-    result.figures = pairedAgreement(result.a, result.b);
+    result.a.push_back(numbersA.value[m]);
+    result.b.push_back(numbersB.value[m]);
+    result.pair.push_back(p);
   }
+  result.figures = pairedAgreement(result.a, result.b);
+  result.spearman = spearmanCorrelation(result.a, result.b);
+  result.limits = limitsOfAgreementIntervals(result.a, result.b);
+  return result;
 }
 
-/// Each measure's agreement among all the folders, over the responses compared in all.
-void raterMeasureAgreements(const std::vector<std::vector<MeasureNumbers>>& values,
-                            std::size_t k, std::array<RaterMeasureAgreement, kMeasureCount>& out) {
+/// One measure's agreement among all the folders, over the responses compared in all.
+RaterMeasureAgreement raterMeasureAgreement(const std::vector<std::vector<MeasureNumbers>>& values,
+                                            std::size_t k, std::size_t m) {
+  RaterMeasureAgreement result;
   std::vector<double> table;
   std::vector<std::optional<double>> cells;
-  for (std::size_t m = 0; m < kMeasureCount; ++m) {
-    RaterMeasureAgreement& result = out[m];
-    table.clear();
-    cells.clear();
-    for (const std::vector<MeasureNumbers>& response : values) {
-      bool everywhere = true;
-      for (const MeasureNumbers& numbers : response) {
-        everywhere = everywhere && numbers.available[m];
-        cells.push_back(numbers.available[m] ? std::optional(numbers.value[m]) : std::nullopt);
-      }
-      if (!everywhere) {
-        ++result.notAvailable;
-        continue;
-      }
-      for (const MeasureNumbers& numbers : response) table.push_back(numbers.value[m]);
+  table.reserve(values.size() * k);
+  cells.reserve(values.size() * k);
+  for (const std::vector<MeasureNumbers>& response : values) {
+    bool everywhere = true;
+    for (const MeasureNumbers& numbers : response) {
+      everywhere = everywhere && numbers.available[m];
+      cells.push_back(numbers.available[m] ? std::optional(numbers.value[m]) : std::nullopt);
     }
-    result.count = table.size() / k;
-    result.means.assign(k, std::nullopt);
-    if (result.count > 0) {
-      for (std::size_t f = 0; f < k; ++f) {
-        double sum = 0.0;
-        for (std::size_t i = 0; i < result.count; ++i) sum += table[i * k + f];
-        result.means[f] = sum / static_cast<double>(result.count);
-      }
+    if (!everywhere) {
+      ++result.notAvailable;
+      continue;
     }
-    result.icc = intraclassForms(table, k);
-    result.alpha = krippendorffAlphaInterval(cells, k);
+    for (const MeasureNumbers& numbers : response) table.push_back(numbers.value[m]);
   }
+  result.count = table.size() / k;
+  result.means.assign(k, std::nullopt);
+  if (result.count > 0) {
+    for (std::size_t f = 0; f < k; ++f) {
+      double sum = 0.0;
+      for (std::size_t i = 0; i < result.count; ++i) sum += table[i * k + f];
+      result.means[f] = sum / static_cast<double>(result.count);
+    }
+  }
+  result.icc = intraclassForms(table, k);
+  result.alpha = krippendorffAlphaInterval(cells, k);
+  return result;
 }
 
-/// A share of count in total, in percent; nullopt when total is 0.
-Figure percent(std::size_t count, std::size_t total) {
-  if (total == 0) return std::nullopt;
-  return static_cast<double>(count) / static_cast<double>(total) * 100.0;
-}
-
-void appendRow(std::string& table, std::string_view first, const std::vector<std::string>& cells) {
-  table += first;
-  for (const std::string& text : cells) {
-    table += ',';
-    table += text;
-  }
-  table += kTableLineEnd;
+/// Every measure's figures, of each pair of folders and of all together: each measure's on
+/// any of the threads, as they depend on nothing but its values.
+void measureAgreements(
+    const std::vector<std::vector<std::pair<MeasureNumbers, MeasureNumbers>>>& pairValues,
+    const std::vector<std::vector<MeasureNumbers>>& allValues, std::size_t k, unsigned workers,
+    AnnotatorAgreement& agreement) {
+  // A task per pair of folders and measure, then one per measure for all folders.
+  const std::size_t pairTasks = pairValues.size() * kMeasureCount;
+  using Figures = std::variant<MeasureAgreement, RaterMeasureAgreement>;
+  const unsigned threads = threadsFor(pairTasks + kMeasureCount, workers);
+  runInOrder<Figures>(
+      pairTasks + kMeasureCount, threads, kAheadPerThread * threads, [] { return true; },
+      [&](std::size_t task) -> Figures {
+        if (task < pairTasks) {
+          return measureAgreement(pairValues[task / kMeasureCount], task % kMeasureCount);
+        }
+        return raterMeasureAgreement(allValues, k, task - pairTasks);
+      },
+      [&](std::size_t task, Figures figures) {
+        if (task < pairTasks) {
+          agreement.pairs[task / kMeasureCount].agreement.measures[task % kMeasureCount] =
+              std::get<MeasureAgreement>(std::move(figures));
+        } else {
+          agreement.measures[task - pairTasks] =
+              std::get<RaterMeasureAgreement>(std::move(figures));
+        }
+        return true;
+      });
 }
 
 }  // namespace
@@ -359,7 +388,7 @@ Result<AnnotatorAgreement> compareAnnotators(const AgreementInput& input,
     agreement.folders = input.folders;
     agreement.pooled = RaterTiers(k);
     std::vector<LeftOutFile> unpaired;
-    const auto responses = responsesOf(input, unpaired);
+    const auto responses = responsesOf(input, workers, unpaired);
     if (!responses) return responses.failure();
     const auto pairPlaces = placePairs(k);
     for (const auto& [i, j] : pairPlaces) agreement.pairs.push_back({i, j, {}});
@@ -381,37 +410,51 @@ Result<AnnotatorAgreement> compareAnnotators(const AgreementInput& input,
         ++inBoth;
       }
     }
+    // Each response's outcome, kept in the order of the responses.
+    const auto keep = [&](std::size_t r, ResponseOutcome& outcome) {
+      if (progress) progress(r + 1, responses->size());
+      const Response& response = (*responses)[r];
+      for (std::size_t p = 0; p < pairPlaces.size(); ++p) {
+        const auto [i, j] = pairPlaces[p];
+        FolderAgreement& pair = agreement.pairs[p].agreement;
+        if (std::optional<std::string> why = whyLeftOut(response, outcome, {i, j})) {
+          pair.leftOut.push_back({response.name, std::move(*why)});
+          continue;
+        }
+        if (response.files[i].empty()) continue;  // in neither
+        pair.pooled.add(outcome.pairTiers[p]);
+        pair.pairs.push_back({response.name, std::move(outcome.pairTiers[p]),
+                              p == 0 ? std::move(outcome.view) : std::string()});
+        pairValues[p].emplace_back(outcome.numbers[i], outcome.numbers[j]);
+      }
+      if (std::optional<std::string> why = whyLeftOut(response, outcome, everyFolder)) {
+        agreement.leftOut.push_back({response.name, std::move(*why)});
+        return;
+      }
+      agreement.names.push_back(response.name);
+      agreement.pooled.add(*outcome.raterTiers);
+      agreement.tiers.push_back(std::move(*outcome.raterTiers));
+      allValues.push_back(std::move(outcome.numbers));
+    };
+    // The responses go to the threads a few at a time, so that handing them over costs little
+    // beside analysing them, yet every thread has many to take.
     const unsigned threads = threadsFor(responses->size(), workers);
+    const std::size_t chunk = std::clamp<std::size_t>(responses->size() / (8 * threads), 1, 4);
+    const std::size_t chunks = (responses->size() + chunk - 1) / chunk;
     if (progress) progress(0, responses->size());
-    runInOrder<ResponseOutcome>(
-        responses->size(), threads, kAheadPerThread * threads, [] { return true; },
-        [&](std::size_t r) {
-          return analyseResponse(input, (*responses)[r], viewIndex[r], settings, view);
+    runInOrder<std::vector<ResponseOutcome>>(
+        chunks, threadsFor(chunks, threads),
+        std::max<std::size_t>(kAheadPerThread * threads / chunk, threads), [] { return true; },
+        [&](std::size_t c) {
+          std::vector<ResponseOutcome> outcomes;
+          for (std::size_t r = c * chunk; r < std::min(responses->size(), (c + 1) * chunk); ++r) {
+            outcomes.push_back(
+                analyseResponse(input, (*responses)[r], viewIndex[r], settings, view));
+          }
+          return outcomes;
         },
-        [&](std::size_t r, ResponseOutcome outcome) {
-          if (progress) progress(r + 1, responses->size());
-          const Response& response = (*responses)[r];
-          for (std::size_t p = 0; p < pairPlaces.size(); ++p) {
-            const auto [i, j] = pairPlaces[p];
-            FolderAgreement& pair = agreement.pairs[p].agreement;
-            if (std::optional<std::string> why = whyLeftOut(response, outcome, {i, j})) {
-              pair.leftOut.push_back({response.name, std::move(*why)});
-              continue;
-            }
-            if (response.files[i].empty()) continue;  // in neither
-            pair.pooled.add(outcome.pairTiers[p]);
-            pair.pairs.push_back({response.name, std::move(outcome.pairTiers[p]),
-                                  p == 0 ? std::move(outcome.view) : std::string()});
-            pairValues[p].emplace_back(outcome.numbers[i], outcome.numbers[j]);
-          }
-          if (std::optional<std::string> why = whyLeftOut(response, outcome, everyFolder)) {
-            agreement.leftOut.push_back({response.name, std::move(*why)});
-            return true;
-          }
-          agreement.names.push_back(response.name);
-          agreement.pooled.add(*outcome.raterTiers);
-          agreement.tiers.push_back(std::move(*outcome.raterTiers));
-          allValues.push_back(std::move(outcome.numbers));
+        [&](std::size_t c, std::vector<ResponseOutcome> outcomes) {
+          for (std::size_t i = 0; i < outcomes.size(); ++i) keep(c * chunk + i, outcomes[i]);
           return true;
         });
     const auto byName = [](const LeftOutFile& x, const LeftOutFile& y) { return x.name < y.name; };
@@ -426,10 +469,7 @@ Result<AnnotatorAgreement> compareAnnotators(const AgreementInput& input,
     }
     agreement.leftOut.insert(agreement.leftOut.end(), unpaired.begin(), unpaired.end());
     std::stable_sort(agreement.leftOut.begin(), agreement.leftOut.end(), byName);
-    for (std::size_t p = 0; p < pairPlaces.size(); ++p) {
-      measureAgreements(pairValues[p], agreement.pairs[p].agreement.measures);
-    }
-    raterMeasureAgreements(allValues, k, agreement.measures);
+    measureAgreements(pairValues, allValues, k, workers, agreement);
     return agreement;
   } catch (const std::exception& e) {
     return Diagnostic{{}, 0, std::string("The comparison stopped: ") + e.what()};
@@ -449,58 +489,39 @@ std::string figureText(const Figure& figure) {
   return figure ? formatReal(*figure) : std::string("N/A");
 }
 
-std::vector<std::string> measureFigureTexts(const MeasureAgreement& measure) {
-  const PairedAgreement& f = measure.figures;
-  return {std::to_string(f.count),      std::to_string(measure.notAvailable),
-          figureText(f.meanA),          figureText(f.meanB),
-          figureText(f.meanDifference), figureText(f.lowerLimit),
-          figureText(f.upperLimit),     figureText(f.meanAbsoluteDifference),
-          figureText(f.pearson),        figureText(f.icc.value),
-          figureText(f.icc.lower),      figureText(f.icc.upper)};
+std::string_view measureAgreementHeading() {
+  static const std::string heading = "measure" + headingsOf(pairMeasureColumns());
+  return heading;
 }
 
-std::vector<std::string> tierFigureTexts(const TierAgreement& tiers) {
-  return {std::to_string(tiers.syllables.matched),
-          std::to_string(tiers.syllables.onlyA),
-          std::to_string(tiers.syllables.onlyB),
-          figureText(tiers.syllables.f1()),
-          figureText(tiers.syllables.meanOffset()),
-          std::to_string(tiers.pauses.total()),
-          figureText(percentAgreement(tiers.pauses)),
-          figureText(cohenKappa(tiers.pauses)),
-          figureText(tiers.pauseBoundaries.f1()),
-          figureText(tiers.unitBoundaries.f1()),
-          std::to_string(tiers.unitsMatched),
-          figureText(percentAgreement(tiers.unitErrors)),
-          figureText(cohenKappa(tiers.unitErrors)),
-          figureText(percent(tiers.clausesSame, tiers.unitsMatched)),
-          std::to_string(tiers.disfluencies.total()),
-          figureText(percentAgreement(tiers.disfluencies)),
-          figureText(cohenKappa(tiers.disfluencies)),
-          figureText(tiers.sentenceBoundaries.f1())};
+std::string_view tierAgreementHeading() {
+  static const std::string heading = "file" + headingsOf(pairTierColumns());
+  return heading;
 }
-
-std::string_view measureAgreementHeading() { return kMeasureHeading; }
-
-std::string_view tierAgreementHeading() { return kTierHeading; }
 
 std::string measureAgreementTable(const FolderAgreement& agreement) {
-  std::string table(kMeasureHeading);
+  std::string table(measureAgreementHeading());
   table += kTableLineEnd;
   for (std::size_t m = 0; m < kMeasureCount; ++m) {
-    appendRow(table, kMeasureTable[m].title, measureFigureTexts(agreement.measures[m]));
+    table += kMeasureTable[m].title;
+    appendCells(table, pairMeasureColumns(), agreement.measures[m]);
+    table += kTableLineEnd;
   }
   return table;
 }
 
 std::string tierAgreementTable(const FolderAgreement& agreement) {
-  std::string table(kTierHeading);
+  std::string table(tierAgreementHeading());
   table += kTableLineEnd;
   for (const ComparedPair& pair : agreement.pairs) {
     // Names that are not plain text go escaped, as in measures.csv.
-    appendRow(table, identifierCell(displayName(pair.name)), tierFigureTexts(pair.tiers));
+    table += identifierCell(displayName(pair.name));
+    appendCells(table, pairTierColumns(), pair.tiers);
+    table += kTableLineEnd;
   }
-  appendRow(table, "all pairs", tierFigureTexts(agreement.pooled));
+  table += "all pairs";
+  appendCells(table, pairTierColumns(), agreement.pooled);
+  table += kTableLineEnd;
   return table;
 }
 

@@ -42,10 +42,12 @@ using PairView =
 /// How one measure agrees over the compared pairs.
 struct MeasureAgreement {
   PairedAgreement figures;
-  std::size_t notAvailable = 0;   ///< pairs left out because a side is N/A
-  std::vector<double> a;          ///< A's values of the pairs compared
-  std::vector<double> b;          ///< B's values of the same pairs
-  std::vector<std::size_t> pair;  ///< for each, its place in FolderAgreement::pairs
+  Figure spearman;                    ///< Spearman's rho of the same values
+  LimitsOfAgreementIntervals limits;  ///< the limits' 95 % intervals
+  std::size_t notAvailable = 0;       ///< pairs left out because a side is N/A
+  std::vector<double> a;              ///< A's values of the pairs compared
+  std::vector<double> b;              ///< B's values of the same pairs
+  std::vector<std::size_t> pair;      ///< for each, its place in FolderAgreement::pairs
 };
 
 /// What the comparison of two folders found.
@@ -70,8 +72,9 @@ struct AgreementFolders {
 /// each pair with the run's reader and measures on `workers` threads (0: one per hardware
 /// thread). A file in one folder only, or one that fails in either, is left out. Fails only
 /// when a folder cannot be listed.
-/// With view given, each pair is analysed as the run's report analyses a file, and what view
-/// makes of it is kept with the pair.
+/// With view given, both files of each pair are also kept as the run's report keeps a file
+/// (each file takes the same one step, so the same files are left out), and what view makes
+/// of them is kept with the pair.
 /// progress, when given, hears on the caller's thread how many names are done, out of how
 /// many.
 Result<FolderAgreement> compareFolders(const AgreementFolders& folders,
@@ -140,12 +143,6 @@ Result<AnnotatorAgreement> compareAnnotators(const AgreementInput& input,
 
 /// The text of a figure: formatReal's, or "N/A" where it is undefined.
 std::string figureText(const Figure& figure);
-
-/// The cells of a measure's row after its title, as the measure agreement table writes them.
-std::vector<std::string> measureFigureTexts(const MeasureAgreement& measure);
-
-/// The cells of a pair's (or the pooled) row after its first, as the tier table writes them.
-std::vector<std::string> tierFigureTexts(const TierAgreement& tiers);
 
 /// The heading line of the measure agreement table, without a line end; fixed text, so that a
 /// table this program wrote is known by its first line.

@@ -3,12 +3,13 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <functional>
 #include <utility>
 
+#include "agreement/resampling.h"
 #include "batch/batch_run.h"
 #include "batch/in_order.h"
+#include "common/thread_memory.h"
 
 namespace fluency {
 
@@ -71,8 +72,10 @@ TierAgreement tiersOf(const Sums& counts) {
 
 using TierFigure = std::pair<const char*, std::function<Figure(const TierAgreement&)>>;
 
-const std::vector<TierFigure>& tierFigures() {
-  static const std::vector<TierFigure> figures = {
+constexpr std::size_t kTierFigures = 9;
+
+const std::array<TierFigure, kTierFigures>& tierFigures() {
+  static const std::array<TierFigure, kTierFigures> figures = {{
       {"SYLL F1", [](const TierAgreement& t) { return t.syllables.f1(); }},
       {"PAUS percent agreement", [](const TierAgreement& t) { return percentAgreement(t.pauses); }},
       {"PAUS kappa", [](const TierAgreement& t) { return cohenKappa(t.pauses); }},
@@ -83,37 +86,185 @@ const std::vector<TierFigure>& tierFigures() {
        [](const TierAgreement& t) { return percentAgreement(t.disfluencies); }},
       {"DYSF kappa", [](const TierAgreement& t) { return cohenKappa(t.disfluencies); }},
       {"SENT boundary F1", [](const TierAgreement& t) { return t.sentenceBoundaries.f1(); }},
-  };
+  }};
   return figures;
 }
 
-/// SplitMix64: a small generator whose output is the same on every platform.
-struct SplitMix {
-  std::uint64_t state;
-  std::uint64_t next() {
-    std::uint64_t z = (state += 0x9E3779B97F4A7C15ULL);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-    return z ^ (z >> 31);
+/// The counts of every file by place, packed: only the places of Counts that some file holds
+/// above 0, each as a column of the files' counts (16-bit where they fit, else 64-bit).
+template <typename Count>
+struct Columns {
+  std::size_t files = 0;
+  std::vector<std::size_t> places;  ///< the places in Counts kept, in order
+  std::vector<Count> packed;        ///< place after place, each the files' counts in order
+};
+
+/// The places that some file holds above 0, and the largest count of each.
+std::vector<std::pair<std::size_t, std::uint32_t>> placesHeld(const std::vector<Counts>& counts) {
+  Counts largest{};
+  for (const Counts& file : counts) {
+    for (std::size_t i = 0; i < kCountsPerPair; ++i) largest[i] = std::max(largest[i], file[i]);
   }
-  /// A whole number below n (at most 2^32), every one alike likely: Lemire's multiply and
-  /// shift, with the few draws that would favour some numbers drawn again.
-  std::size_t below(std::uint64_t n) {
-    std::uint64_t product = (next() >> 32) * n;
-    if ((product & 0xFFFFFFFFULL) < n) {
-      const std::uint64_t threshold = (0x100000000ULL - n) % n;
-      while ((product & 0xFFFFFFFFULL) < threshold) product = (next() >> 32) * n;
-    }
-    return static_cast<std::size_t>(product >> 32);
+  std::vector<std::pair<std::size_t, std::uint32_t>> held;
+  for (std::size_t i = 0; i < kCountsPerPair; ++i) {
+    if (largest[i] > 0) held.emplace_back(i, largest[i]);
+  }
+  return held;
+}
+
+/// Whether 16-bit counts and draws and 32-bit sums hold every round: each count and the number
+/// of files below 2^15, and no sum of as many counts as there are files at 2^31.
+bool smallCounts(const std::vector<std::pair<std::size_t, std::uint32_t>>& held,
+                 std::size_t files) {
+  constexpr std::uint64_t kBelow16 = 1U << 15;
+  constexpr std::uint64_t kBelow32 = 1U << 31;
+  if (files >= kBelow16) return false;
+  return std::all_of(held.begin(), held.end(), [&](const auto& place) {
+    return place.second < kBelow16 && std::uint64_t{place.second} * files < kBelow32;
+  });
+}
+
+template <typename Count>
+Columns<Count> columnsOf(const std::vector<Counts>& counts,
+                         const std::vector<std::pair<std::size_t, std::uint32_t>>& held) {
+  Columns<Count> columns;
+  columns.files = counts.size();
+  columns.packed.reserve(counts.size() * held.size());
+  for (const auto& [place, largest] : held) {
+    columns.places.push_back(place);
+    for (const Counts& file : counts) columns.packed.push_back(static_cast<Count>(file[place]));
+  }
+  return columns;
+}
+
+/// How often a round draws each file: as many draws as there are files, with replacement.
+std::vector<std::uint32_t> drawsOf(std::size_t files, SplitMix random) {
+  std::vector<std::uint32_t> draws(files, 0);
+  for (std::size_t n = 0; n < files; ++n) ++draws[random.below(files)];
+  return draws;
+}
+
+/// The counts of a round: each file's counts as often as the round draws it, added up along
+/// each count's column (in whole numbers: the same sums as adding file by file).
+template <typename Count, typename Sum>
+Sums sumsOfRound(const Columns<Count>& columns, const std::vector<std::uint32_t>& drawn) {
+  const std::size_t files = columns.files;
+  TALVEX_THREAD_MEMORY std::vector<Count> draws;
+  draws.assign(drawn.begin(), drawn.end());
+  Sums sums{};
+  const Count* column = columns.packed.data();
+  for (const std::size_t place : columns.places) {
+    Sum sum = 0;
+    for (std::size_t n = 0; n < files; ++n) sum += Sum{draws[n]} * Sum{column[n]};
+    sums[place] = static_cast<std::uint64_t>(sum);
+    column += files;
+  }
+  return sums;
+}
+
+/// One pair of folders' compared files, ready for the rounds: their counts in columns, and
+/// each figure's values over the rounds where it is defined.
+struct Resampled {
+  std::size_t files = 0;
+  bool small = false;
+  Columns<std::int16_t> smallColumns;
+  Columns<std::uint64_t> wideColumns;
+  std::vector<std::vector<double>> values;
+
+  Sums sums(const std::vector<std::uint32_t>& draws) const {
+    return small ? sumsOfRound<std::int16_t, std::int32_t>(smallColumns, draws)
+                 : sumsOfRound<std::uint64_t, std::uint64_t>(wideColumns, draws);
   }
 };
 
-/// The value at share p of sorted values, interpolated between neighbours (R's type 7).
-double quantileOf(const std::vector<double>& sorted, double p) {
-  const double at = p * static_cast<double>(sorted.size() - 1);
-  const auto below = static_cast<std::size_t>(std::floor(at));
-  const std::size_t above = std::min(below + 1, sorted.size() - 1);
-  return sorted[below] + (at - static_cast<double>(below)) * (sorted[above] - sorted[below]);
+/// The bootstrap of each pair of folders' compared files, over the same rounds: a round draws
+/// as many files as a pair has, so pairs of as many files draw the same ones, once.
+std::vector<std::vector<BootstrapInterval>> bootstrapOfPairs(
+    const std::vector<const std::vector<ComparedPair>*>& pairs, const BootstrapSettings& settings,
+    unsigned threads) {
+  const auto& figures = tierFigures();
+  std::vector<std::vector<BootstrapInterval>> results;
+  std::vector<Resampled> resampled;
+  for (const std::vector<ComparedPair>* compared : pairs) {
+    std::vector<Counts> counts;
+    counts.reserve(compared->size());
+    TierAgreement pooled;
+    for (const ComparedPair& pair : *compared) {
+      counts.push_back(countsOf(pair.tiers));
+      pooled.add(pair.tiers);
+    }
+    std::vector<BootstrapInterval>& result = results.emplace_back();
+    for (const auto& [name, figure] : figures) {
+      BootstrapInterval interval;
+      interval.figure = name;
+      interval.value = figure(pooled);
+      result.push_back(std::move(interval));
+    }
+    // A round adds up only the counts that some file has (a pair of categories nobody chose
+    // adds nothing), in 16 bits where they fit (as they do for files of minutes), else in 64.
+    Resampled& pair = resampled.emplace_back();
+    pair.files = counts.size();
+    const auto held = placesHeld(counts);
+    pair.small = smallCounts(held, counts.size());
+    if (pair.small) {
+      pair.smallColumns = columnsOf<std::int16_t>(counts, held);
+    } else {
+      pair.wideColumns = columnsOf<std::uint64_t>(counts, held);
+    }
+    pair.values.resize(figures.size());
+  }
+  if (settings.rounds == 0 || resampled.empty()) return results;
+
+  // The rounds go to the threads a few at a time: handing one over costs about what it takes.
+  constexpr std::size_t kRoundsAtOnce = 16;
+  const std::size_t batches = (settings.rounds + kRoundsAtOnce - 1) / kRoundsAtOnce;
+  const unsigned workers = threadsFor(batches, threads);
+  using RoundFigures = std::array<Figure, kTierFigures>;
+  // A batch's figures: round after round, each pair's after another's.
+  runInOrder<std::vector<RoundFigures>>(
+      batches, workers, 4 * workers, [] { return true; },
+      [&](std::size_t batch) {
+        std::vector<RoundFigures> made;
+        const std::size_t end = std::min(settings.rounds, (batch + 1) * kRoundsAtOnce);
+        for (std::size_t round = batch * kRoundsAtOnce; round < end; ++round) {
+          std::vector<std::pair<std::size_t, std::vector<std::uint32_t>>> drawn;
+          for (const Resampled& pair : resampled) {
+            RoundFigures& roundFigures = made.emplace_back();
+            if (pair.files == 0) continue;
+            auto draws = std::find_if(drawn.begin(), drawn.end(),
+                                      [&](const auto& d) { return d.first == pair.files; });
+            if (draws == drawn.end()) {
+              draws = drawn.insert(
+                  drawn.end(),
+                  {pair.files, drawsOf(pair.files, roundStream(settings.seed, round))});
+            }
+            const TierAgreement tiers = tiersOf(pair.sums(draws->second));
+            for (std::size_t f = 0; f < figures.size(); ++f) {
+              roundFigures[f] = figures[f].second(tiers);
+            }
+          }
+        }
+        return made;
+      },
+      [&](std::size_t, const std::vector<RoundFigures>& made) {
+        for (std::size_t i = 0; i < made.size(); ++i) {
+          Resampled& pair = resampled[i % resampled.size()];
+          for (std::size_t f = 0; f < figures.size(); ++f) {
+            if (made[i][f]) pair.values[f].push_back(*made[i][f]);
+          }
+        }
+        return true;
+      });
+  for (std::size_t p = 0; p < resampled.size(); ++p) {
+    if (resampled[p].files == 0) continue;
+    for (std::size_t f = 0; f < figures.size(); ++f) {
+      const RoundsInterval interval = percentileInterval(resampled[p].values[f]);
+      results[p][f].lower = interval.lower;
+      results[p][f].upper = interval.upper;
+      results[p][f].defined = interval.defined;
+    }
+  }
+  return results;
 }
 
 }  // namespace
@@ -123,66 +274,20 @@ std::string_view bootstrapHeading() { return kBootstrapHeading; }
 std::vector<BootstrapInterval> bootstrapTierFigures(const std::vector<ComparedPair>& pairs,
                                                     const BootstrapSettings& settings,
                                                     unsigned threads) {
-  const std::vector<TierFigure>& figures = tierFigures();
-  std::vector<BootstrapInterval> result;
-  std::vector<Counts> counts;
-  counts.reserve(pairs.size());
-  TierAgreement pooled;
-  for (const ComparedPair& pair : pairs) {
-    counts.push_back(countsOf(pair.tiers));
-    pooled.add(pair.tiers);
-  }
-  for (const auto& [name, figure] : figures) {
-    BootstrapInterval interval;
-    interval.figure = name;
-    interval.value = figure(pooled);
-    result.push_back(std::move(interval));
-  }
-  if (settings.rounds == 0 || pairs.empty()) return result;
-
-  std::vector<std::vector<double>> values(figures.size());
-  const unsigned workers = threadsFor(settings.rounds, threads);
-  runInOrder<std::vector<Figure>>(
-      settings.rounds, workers, 4 * workers, [] { return true; },
-      [&](std::size_t round) {
-        // The round's own stream: the seed, then the round's number, mixed.
-        SplitMix seeding{settings.seed};
-        SplitMix random{seeding.next() ^ (0xD1B54A32D192ED03ULL * (round + 1))};
-        Sums sum{};
-        for (std::size_t n = 0; n < counts.size(); ++n) {
-          const Counts& drawn = counts[random.below(counts.size())];
-          for (std::size_t i = 0; i < kCountsPerPair; ++i) sum[i] += drawn[i];
-        }
-        const TierAgreement tiers = tiersOf(sum);
-        std::vector<Figure> roundFigures;
-        for (const auto& entry : figures) roundFigures.push_back(entry.second(tiers));
-        return roundFigures;
-      },
-      [&](std::size_t, std::vector<Figure> roundFigures) {
-        for (std::size_t f = 0; f < figures.size(); ++f) {
-          if (roundFigures[f]) values[f].push_back(*roundFigures[f]);
-        }
-        return true;
-      });
-  for (std::size_t f = 0; f < figures.size(); ++f) {
-    std::vector<double>& sorted = values[f];
-    std::sort(sorted.begin(), sorted.end());
-    result[f].defined = sorted.size();
-    if (sorted.empty()) continue;
-    result[f].lower = quantileOf(sorted, 0.025);
-    result[f].upper = quantileOf(sorted, 0.975);
-  }
-  return result;
+  return bootstrapOfPairs({&pairs}, settings, threads).front();
 }
 
 std::string bootstrapTable(const AnnotatorAgreement& agreement,
                            const BootstrapSettings& settings, unsigned threads) {
+  std::vector<const std::vector<ComparedPair>*> compared;
+  for (const FolderPairAgreement& pair : agreement.pairs) compared.push_back(&pair.agreement.pairs);
+  const auto intervals = bootstrapOfPairs(compared, settings, threads);
   std::string table(kBootstrapHeading);
   table += kTableLineEnd;
-  for (const FolderPairAgreement& pair : agreement.pairs) {
+  for (std::size_t p = 0; p < agreement.pairs.size(); ++p) {
+    const FolderPairAgreement& pair = agreement.pairs[p];
     const std::string name = folderLetter(pair.first) + "-" + folderLetter(pair.second);
-    for (const BootstrapInterval& interval :
-         bootstrapTierFigures(pair.agreement.pairs, settings, threads)) {
+    for (const BootstrapInterval& interval : intervals[p]) {
       table += name + "," + interval.figure + "," + figureText(interval.value) + "," +
                figureText(interval.lower) + "," + figureText(interval.upper) + "," +
                std::to_string(interval.defined);

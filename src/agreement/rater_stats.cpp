@@ -2,10 +2,14 @@
 #include "agreement/rater_stats.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <boost/math/distributions/fisher_f.hpp>
 #include <boost/math/distributions/students_t.hpp>
 #include <cmath>
+#include <cstdint>
 #include <numeric>
+#include <utility>
 
 namespace fluency {
 
@@ -257,11 +261,32 @@ Figure krippendorffAlphaNominal(const CategoryTally& tally) {
 namespace {
 
 /// The ranks of values (1 for the smallest), ties sharing their mean rank.
-std::vector<double> ranksOf(std::span<const double> values) {
+/// The places of values in the order of their values: a radix sort of keys that order as the
+/// values do (-0 and 0 side by side), a byte at a time from the lowest, skipping the bytes
+/// that every key shares.
+std::vector<std::size_t> orderOf(std::span<const double> values) {
+  std::vector<std::uint64_t> keys(values.size());
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    const auto bits = std::bit_cast<std::uint64_t>(values[i]);
+    keys[i] = (bits >> 63) != 0 ? ~bits : bits | (std::uint64_t{1} << 63);
+  }
   std::vector<std::size_t> order(values.size());
   std::iota(order.begin(), order.end(), std::size_t{0});
-  std::stable_sort(order.begin(), order.end(),
-                   [&](std::size_t x, std::size_t y) { return values[x] < values[y]; });
+  std::vector<std::size_t> sorted(values.size());
+  for (int shift = 0; shift < 64; shift += 8) {
+    std::array<std::size_t, 256> at{};
+    for (const std::uint64_t key : keys) ++at[(key >> shift) & 0xFF];
+    if (std::find(at.begin(), at.end(), values.size()) != at.end()) continue;
+    std::size_t start = 0;
+    for (std::size_t& count : at) start += std::exchange(count, start);
+    for (const std::size_t i : order) sorted[at[(keys[i] >> shift) & 0xFF]++] = i;
+    order.swap(sorted);
+  }
+  return order;
+}
+
+std::vector<double> ranksOf(std::span<const double> values) {
+  const std::vector<std::size_t> order = orderOf(values);
   std::vector<double> ranks(values.size());
   for (std::size_t i = 0; i < order.size();) {
     std::size_t j = i;

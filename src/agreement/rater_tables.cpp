@@ -5,11 +5,12 @@
 #include <cmath>
 #include <charconv>
 #include <cstdio>
-#include <initializer_list>
 
+#include "agreement/agreement_columns.h"
 #include "agreement/bootstrap.h"
 #include "analysis/annotation_scheme.h"
 #include "batch/batch_run.h"
+#include "batch/in_order.h"
 #include "common/file_access.h"
 #include "common/number_format.h"
 
@@ -17,81 +18,12 @@ namespace fluency {
 
 namespace {
 
-/// The columns that follow a pair's figures: Spearman's rho and the limits' intervals.
-constexpr std::string_view kPairExtraHeading =
-    "Spearman rho,lower limit 95% CI lower,lower limit 95% CI upper,"
-    "upper limit 95% CI lower,upper limit 95% CI upper";
-
-/// The figures of all folders together, after ICC(A,1).
-constexpr std::string_view kFormsHeading =
-    "\"ICC(C,1)\",\"ICC(C,1) 95% CI lower\",\"ICC(C,1) 95% CI upper\","
-    "\"ICC(A,k)\",\"ICC(A,k) 95% CI lower\",\"ICC(A,k) 95% CI upper\","
-    "\"ICC(C,k)\",\"ICC(C,k) 95% CI lower\",\"ICC(C,k) 95% CI upper\","
-    "MS responses,MS annotators,MS error,SEM,Krippendorff alpha (interval)";
-
-constexpr std::string_view kRaterTierHeading =
-    "PAUS samples (all annotators),PAUS pairwise percent agreement,PAUS Fleiss kappa,"
-    "PAUS Krippendorff alpha (nominal),DYSF samples (all annotators),"
-    "DYSF pairwise percent agreement,DYSF Fleiss kappa,DYSF Krippendorff alpha (nominal)";
-
-/// The error flags of the AS-units that every annotator's units match, after the columns above.
-constexpr std::string_view kRaterUnitHeading =
-    "ASUN units matched by all annotators,ASUN error flag pairwise percent agreement,"
-    "ASUN error flag Fleiss kappa,ASUN error flag Krippendorff alpha (nominal)";
-
 constexpr std::string_view kSettingsHeading = "item,name,value";
-
-/// Event-level counts of the points and boundaries, A taken as the reference.
-constexpr std::string_view kEventHeading =
-    "SYLL precision,SYLL recall,"
-    "PAUS boundaries matched,PAUS boundaries A only,PAUS boundaries B only,"
-    "PAUS boundary precision,PAUS boundary recall,"
-    "ASUN boundaries matched,ASUN boundaries A only,ASUN boundaries B only,"
-    "ASUN boundary precision,ASUN boundary recall,"
-    "SENT boundaries matched,SENT boundaries A only,SENT boundaries B only,"
-    "SENT boundary precision,SENT boundary recall";
-
-/// Event-level counts of the pauses and AS-units, matched one to one by overlap, A taken as the
-/// reference; after the event counts above.
-constexpr std::string_view kSpanHeading =
-    "PAUS pauses matched,PAUS pauses A only,PAUS pauses B only,"
-    "PAUS pause precision,PAUS pause recall,PAUS pause F1,"
-    "ASUN units overlapping,ASUN units A only,ASUN units B only,"
-    "ASUN unit precision,ASUN unit recall,ASUN unit F1";
 
 constexpr std::string_view kConfusionHeading = "folders,tier,category A,category B,samples";
 
 constexpr std::string_view kCategoryHeading =
     "folders,tier,category,samples A,samples B,samples both,percent agreement,kappa";
-
-/// matched / (matched + missing); nullopt when both are 0.
-Figure shareMatched(std::size_t matched, std::size_t missing) {
-  if (matched + missing == 0) return std::nullopt;
-  return static_cast<double>(matched) / static_cast<double>(matched + missing);
-}
-
-std::vector<std::string> eventTexts(const TierAgreement& tiers) {
-  std::vector<std::string> texts = {
-      figureText(shareMatched(tiers.syllables.matched, tiers.syllables.onlyB)),
-      figureText(shareMatched(tiers.syllables.matched, tiers.syllables.onlyA))};
-  for (const PointMatch* match :
-       {&tiers.pauseBoundaries, &tiers.unitBoundaries, &tiers.sentenceBoundaries}) {
-    texts.push_back(std::to_string(match->matched));
-    texts.push_back(std::to_string(match->onlyA));
-    texts.push_back(std::to_string(match->onlyB));
-    texts.push_back(figureText(shareMatched(match->matched, match->onlyB)));
-    texts.push_back(figureText(shareMatched(match->matched, match->onlyA)));
-  }
-  for (const PointMatch* match : {&tiers.pauseEvents, &tiers.unitEvents}) {
-    texts.push_back(std::to_string(match->matched));
-    texts.push_back(std::to_string(match->onlyA));
-    texts.push_back(std::to_string(match->onlyB));
-    texts.push_back(figureText(shareMatched(match->matched, match->onlyB)));
-    texts.push_back(figureText(shareMatched(match->matched, match->onlyA)));
-    texts.push_back(figureText(match->f1()));
-  }
-  return texts;
-}
 
 /// The names of the categories of PAUS and DYSF, as the tier table's disagreements name them.
 std::vector<std::string> categoryNames(bool pauses) {
@@ -116,115 +48,53 @@ std::string csvCell(std::string_view text) {
   return cell + "\"";
 }
 
-void appendCells(std::string& line, const std::vector<std::string>& cells) {
-  for (const std::string& cell : cells) {
-    line += ',';
-    line += cell;
-  }
-}
-
 void endLine(std::string& table) { table += kTableLineEnd; }
 
-/// Each file's confusion matrices of PAUS and DYSF, a column per pair of categories: "PAUS
-/// samples A silent B fp", A's categories the outer order; after every other pair column.
-std::string confusionColumnsHeading() {
-  std::string heading;
-  for (const bool pauses : {true, false}) {
-    const std::vector<std::string> names = categoryNames(pauses);
-    for (const std::string& a : names) {
-      for (const std::string& b : names) {
-        if (!heading.empty()) heading += ',';
-        heading += std::string(pauses ? "PAUS" : "DYSF") + " samples A " + a + " B " + b;
-      }
+/// The headings of all folders' PAUS and DYSF figures, each after a comma.
+std::string raterTierHeadings() {
+  std::string text;
+  for (const char* tier : {"PAUS", "DYSF"}) {
+    for (const AgreementColumn<CategoryTally>& column : raterTallyColumns()) {
+      text += std::string(",") + tier + " " + std::string(column.heading);
     }
   }
-  return heading;
+  return text;
 }
 
-std::vector<std::string> confusionTexts(const TierAgreement& tiers) {
-  std::vector<std::string> texts;
-  for (const Confusion* counts : {&tiers.pauses, &tiers.disfluencies}) {
-    for (std::size_t a = 0; a < counts->categories(); ++a) {
-      for (std::size_t b = 0; b < counts->categories(); ++b) {
-        texts.push_back(std::to_string(counts->at(a, b)));
-      }
-    }
-  }
-  return texts;
+void appendRaterTierCells(std::string& line, const RaterTiers& tiers) {
+  appendCells(line, raterTallyColumns(), tiers.pauses);
+  appendCells(line, raterTallyColumns(), tiers.disfluencies);
 }
 
 std::string measureHeadingFor(std::size_t raters) {
   std::string heading;
   if (raters == 2) {
-    heading = std::string(measureAgreementHeading()) + "," + std::string(kPairExtraHeading);
+    heading = std::string(measureAgreementHeading()) + headingsOf(pairMeasureExtraColumns());
   } else {
-    heading = "measure,N,responses left out (N/A)";
+    heading = "measure" + headingsOf(raterCountColumns());
     for (std::size_t f = 0; f < raters; ++f) heading += ",mean " + folderLetter(f);
-    heading += ",\"ICC(A,1)\",\"ICC(A,1) 95% CI lower\",\"ICC(A,1) 95% CI upper\"";
+    heading += headingsOf(raterAbsoluteColumns());
   }
-  return heading + "," + std::string(kFormsHeading);
+  return heading + headingsOf(raterFormColumns());
 }
 
 std::string tierHeadingFor(std::size_t raters) {
   if (raters == 2) {
-    return std::string(tierAgreementHeading()) + "," + std::string(kRaterTierHeading) + "," +
-           std::string(kEventHeading) + "," + std::string(kSpanHeading) + "," +
-           std::string(kRaterUnitHeading) + "," + confusionColumnsHeading();
+    return std::string(tierAgreementHeading()) + raterTierHeadings() + headingsOf(eventColumns()) +
+           headingsOf(spanColumns()) + headingsOf(raterUnitColumns()) +
+           headingsOf(confusionColumns());
   }
-  return "file," + std::string(kRaterTierHeading) + "," + std::string(kRaterUnitHeading);
+  return "file" + raterTierHeadings() + headingsOf(raterUnitColumns());
 }
 
 std::string pairMeasureHeading() {
-  return "folders," + std::string(measureAgreementHeading()) + "," + std::string(kPairExtraHeading);
+  return "folders," + std::string(measureAgreementHeading()) +
+         headingsOf(pairMeasureExtraColumns());
 }
 
 std::string pairTierHeading() {
-  return "folders," + std::string(tierAgreementHeading()) + "," + std::string(kEventHeading) + "," +
-         std::string(kSpanHeading) + "," + confusionColumnsHeading();
-}
-
-std::vector<std::string> pairExtraTexts(const MeasureAgreement& measure) {
-  const LimitsOfAgreementIntervals limits = limitsOfAgreementIntervals(measure.a, measure.b);
-  return {figureText(spearmanCorrelation(measure.a, measure.b)),
-          figureText(limits.lowerLimit.lower), figureText(limits.lowerLimit.upper),
-          figureText(limits.upperLimit.lower), figureText(limits.upperLimit.upper)};
-}
-
-std::vector<std::string> formTexts(const RaterMeasureAgreement& measure) {
-  std::vector<std::string> texts;
-  for (const IntraclassCorrelation& icc :
-       {measure.icc.consistencySingle, measure.icc.absoluteAverage,
-        measure.icc.consistencyAverage}) {
-    texts.push_back(figureText(icc.value));
-    texts.push_back(figureText(icc.lower));
-    texts.push_back(figureText(icc.upper));
-  }
-  texts.push_back(figureText(measure.icc.meanSquareRows));
-  texts.push_back(figureText(measure.icc.meanSquareRaters));
-  texts.push_back(figureText(measure.icc.meanSquareError));
-  texts.push_back(figureText(standardErrorOfMeasurement(measure.icc)));
-  texts.push_back(figureText(measure.alpha));
-  return texts;
-}
-
-/// The units, pairwise percent agreement, Fleiss' kappa and nominal alpha of each tally.
-std::vector<std::string> tallyTexts(std::initializer_list<const CategoryTally*> tallies) {
-  std::vector<std::string> texts;
-  for (const CategoryTally* tally : tallies) {
-    texts.push_back(std::to_string(tally->units()));
-    texts.push_back(figureText(pairwisePercentAgreement(*tally)));
-    texts.push_back(figureText(fleissKappa(*tally)));
-    texts.push_back(figureText(krippendorffAlphaNominal(*tally)));
-  }
-  return texts;
-}
-
-std::vector<std::string> raterTierTexts(const RaterTiers& tiers) {
-  return tallyTexts({&tiers.pauses, &tiers.disfluencies});
-}
-
-std::vector<std::string> raterUnitTexts(const RaterTiers& tiers) {
-  return tallyTexts({&tiers.unitFlags});
+  return "folders," + std::string(tierAgreementHeading()) + headingsOf(eventColumns()) +
+         headingsOf(spanColumns()) + headingsOf(confusionColumns());
 }
 
 std::string pairName(const AnnotatorAgreement& agreement, const FolderPairAgreement& pair) {
@@ -375,19 +245,17 @@ std::string annotatorMeasureTable(const AnnotatorAgreement& agreement) {
     std::string line(kMeasureTable[m].title);
     if (k == 2) {
       const MeasureAgreement& pair = agreement.pairs.front().agreement.measures[m];
-      appendCells(line, measureFigureTexts(pair));
-      appendCells(line, pairExtraTexts(pair));
+      appendCells(line, pairMeasureColumns(), pair);
+      appendCells(line, pairMeasureExtraColumns(), pair);
     } else {
-      std::vector<std::string> cells = {std::to_string(all.count),
-                                        std::to_string(all.notAvailable)};
-      for (const Figure& mean : all.means) cells.push_back(figureText(mean));
-      const IntraclassCorrelation& icc = all.icc.absoluteSingle;
-      cells.push_back(figureText(icc.value));
-      cells.push_back(figureText(icc.lower));
-      cells.push_back(figureText(icc.upper));
-      appendCells(line, cells);
+      appendCells(line, raterCountColumns(), all);
+      for (const Figure& mean : all.means) {
+        line += ',';
+        line += figureText(mean);
+      }
+      appendCells(line, raterAbsoluteColumns(), all);
     }
-    appendCells(line, formTexts(all));
+    appendCells(line, raterFormColumns(), all);
     table += line;
     endLine(table);
   }
@@ -403,20 +271,23 @@ std::string annotatorTierTable(const AnnotatorAgreement& agreement) {
     std::string line = identifierCell(displayName(agreement.names[r]));
     // With two folders the pair's rows are the responses compared in both, in the same order.
     const TierAgreement* pair = k == 2 ? &agreement.pairs.front().agreement.pairs[r].tiers : nullptr;
-    if (pair != nullptr) appendCells(line, tierFigureTexts(*pair));
-    appendCells(line, raterTierTexts(agreement.tiers[r]));
-    if (pair != nullptr) appendCells(line, eventTexts(*pair));
-    appendCells(line, raterUnitTexts(agreement.tiers[r]));
-    if (pair != nullptr) appendCells(line, confusionTexts(*pair));
+    if (pair != nullptr) appendCells(line, pairTierColumns(), *pair);
+    appendRaterTierCells(line, agreement.tiers[r]);
+    if (pair != nullptr) appendCells(line, eventColumns(), *pair);
+    if (pair != nullptr) appendCells(line, spanColumns(), *pair);
+    appendCells(line, raterUnitColumns(), agreement.tiers[r].unitFlags);
+    if (pair != nullptr) appendCells(line, confusionColumns(), *pair);
     table += line;
     endLine(table);
   }
   std::string pooled = k == 2 ? "all pairs" : "all responses";
-  if (k == 2) appendCells(pooled, tierFigureTexts(agreement.pairs.front().agreement.pooled));
-  appendCells(pooled, raterTierTexts(agreement.pooled));
-  if (k == 2) appendCells(pooled, eventTexts(agreement.pairs.front().agreement.pooled));
-  appendCells(pooled, raterUnitTexts(agreement.pooled));
-  if (k == 2) appendCells(pooled, confusionTexts(agreement.pairs.front().agreement.pooled));
+  const TierAgreement& pairPool = agreement.pairs.front().agreement.pooled;
+  if (k == 2) appendCells(pooled, pairTierColumns(), pairPool);
+  appendRaterTierCells(pooled, agreement.pooled);
+  if (k == 2) appendCells(pooled, eventColumns(), pairPool);
+  if (k == 2) appendCells(pooled, spanColumns(), pairPool);
+  appendCells(pooled, raterUnitColumns(), agreement.pooled.unitFlags);
+  if (k == 2) appendCells(pooled, confusionColumns(), pairPool);
   table += pooled;
   endLine(table);
   return table;
@@ -429,8 +300,8 @@ std::string folderPairMeasureTable(const AnnotatorAgreement& agreement) {
     const std::string name = pairName(agreement, pair);
     for (std::size_t m = 0; m < kMeasureCount; ++m) {
       std::string line = name + "," + std::string(kMeasureTable[m].title);
-      appendCells(line, measureFigureTexts(pair.agreement.measures[m]));
-      appendCells(line, pairExtraTexts(pair.agreement.measures[m]));
+      appendCells(line, pairMeasureColumns(), pair.agreement.measures[m]);
+      appendCells(line, pairMeasureExtraColumns(), pair.agreement.measures[m]);
       table += line;
       endLine(table);
     }
@@ -438,26 +309,35 @@ std::string folderPairMeasureTable(const AnnotatorAgreement& agreement) {
   return table;
 }
 
-std::string folderPairTierTable(const AnnotatorAgreement& agreement) {
+std::string folderPairTierTable(const AnnotatorAgreement& agreement, unsigned threads) {
   std::string table = pairTierHeading();
   endLine(table);
-  for (const FolderPairAgreement& pair : agreement.pairs) {
+  // Each pair of folders' rows are written on any of the threads, then put in their order.
+  const auto rowsOf = [&](const FolderPairAgreement& pair) {
+    std::string rows;
+    const auto appendRow = [&](const std::string& first, const TierAgreement& tiers) {
+      rows += first;
+      appendCells(rows, pairTierColumns(), tiers);
+      appendCells(rows, eventColumns(), tiers);
+      appendCells(rows, spanColumns(), tiers);
+      appendCells(rows, confusionColumns(), tiers);
+      endLine(rows);
+    };
     const std::string name = pairName(agreement, pair);
     for (const ComparedPair& compared : pair.agreement.pairs) {
-      std::string line = name + "," + identifierCell(displayName(compared.name));
-      appendCells(line, tierFigureTexts(compared.tiers));
-      appendCells(line, eventTexts(compared.tiers));
-      appendCells(line, confusionTexts(compared.tiers));
-      table += line;
-      endLine(table);
+      appendRow(name + "," + identifierCell(displayName(compared.name)), compared.tiers);
     }
-    std::string line = name + ",all pairs";
-    appendCells(line, tierFigureTexts(pair.agreement.pooled));
-    appendCells(line, eventTexts(pair.agreement.pooled));
-    appendCells(line, confusionTexts(pair.agreement.pooled));
-    table += line;
-    endLine(table);
-  }
+    appendRow(name + ",all pairs", pair.agreement.pooled);
+    return rows;
+  };
+  const std::size_t pairs = agreement.pairs.size();
+  runInOrder<std::string>(
+      pairs, threadsFor(pairs, threads), pairs, [] { return true; },
+      [&](std::size_t p) { return rowsOf(agreement.pairs[p]); },
+      [&](std::size_t, const std::string& rows) {
+        table += rows;
+        return true;
+      });
   return table;
 }
 
@@ -549,10 +429,10 @@ bool isAgreementTableHeading(std::string_view firstLine) {
   }
   // The tier tables as versions before the event-level columns wrote them.
   const std::string pairColumns = std::string(tierAgreementHeading());
-  if (firstLine == "folders," + pairColumns + "," + std::string(kEventHeading) ||
-      firstLine == pairColumns + "," + std::string(kRaterTierHeading) + "," +
-                       std::string(kEventHeading) ||
-      firstLine == "file," + std::string(kRaterTierHeading)) {
+  const std::string events = headingsOf(eventColumns());
+  if (firstLine == "folders," + pairColumns + events ||
+      firstLine == pairColumns + raterTierHeadings() + events ||
+      firstLine == "file" + raterTierHeadings()) {
     return true;
   }
   for (std::size_t k = 2; k <= 26; ++k) {

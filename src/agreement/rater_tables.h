@@ -58,9 +58,10 @@ std::string_view categoryHeading();
 std::string_view agreementSettingsHeading();
 
 /// With more than two folders: each pair's measure figures (a row per pair and measure) and
-/// tier figures (a row per pair and file, and each pair's pool).
+/// tier figures (a row per pair and file, and each pair's pool; the pairs' rows written on up to
+/// `threads` threads, 0: one per hardware thread).
 std::string folderPairMeasureTable(const AnnotatorAgreement& agreement);
-std::string folderPairTierTable(const AnnotatorAgreement& agreement);
+std::string folderPairTierTable(const AnnotatorAgreement& agreement, unsigned threads = 0);
 
 /// Each pair of folders' pooled samples of PAUS and DYSF by A's and B's category (a row per
 /// pair of categories), and each category against all others: its samples in A, in B and in

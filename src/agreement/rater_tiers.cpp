@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <iterator>
 
 namespace fluency {
 
@@ -27,8 +28,11 @@ std::vector<Stretch> stretchesOf(const std::vector<LabelledItem>& items, std::si
                         : static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(item.found)));
     stretches.push_back({item.start, item.end, category});
   }
-  std::stable_sort(stretches.begin(), stretches.end(),
-                   [](const Stretch& x, const Stretch& y) { return x.start < y.start; });
+  // A tier comes in time order unless it was made by hand.
+  const auto earlier = [](const Stretch& x, const Stretch& y) { return x.start < y.start; };
+  if (!std::is_sorted(stretches.begin(), stretches.end(), earlier)) {
+    std::stable_sort(stretches.begin(), stretches.end(), earlier);
+  }
   return stretches;
 }
 
@@ -88,16 +92,32 @@ void tallyAlong(const std::vector<std::vector<Stretch>>& tiers, double step, Cat
     while (k < samples && sampleTime(k) < time) ++k;
     return k;
   };
-  // Every category stays the same between consecutive starts and ends of stretches.
-  std::vector<double> changes{start, end};
+  // Every category stays the same between consecutive starts and ends of stretches. Each
+  // tier's times come in order when its stretches follow each other, as they usually do: then
+  // the tiers' lists are merged rather than sorted together.
+  std::vector<double> changes{start};
+  std::vector<double> tierChanges;
+  std::vector<double> merged;
+  bool inOrder = true;
   for (const std::vector<Stretch>& stretches : tiers) {
+    tierChanges.clear();
     for (const Stretch& stretch : stretches) {
       for (const double time : {stretch.start, stretch.end}) {
-        if (time > start && time < end) changes.push_back(time);
+        if (time > start && time < end) tierChanges.push_back(time);
       }
     }
+    inOrder = inOrder && std::is_sorted(tierChanges.begin(), tierChanges.end());
+    if (!inOrder) {
+      changes.insert(changes.end(), tierChanges.begin(), tierChanges.end());
+      continue;
+    }
+    merged.clear();
+    std::merge(changes.begin(), changes.end(), tierChanges.begin(), tierChanges.end(),
+               std::back_inserter(merged));
+    changes.swap(merged);
   }
-  std::sort(changes.begin(), changes.end());
+  changes.push_back(end);
+  if (!inOrder) std::sort(changes.begin(), changes.end());
   changes.erase(std::unique(changes.begin(), changes.end()), changes.end());
   std::vector<CategoryWalk> walks;
   walks.reserve(tiers.size());

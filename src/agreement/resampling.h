@@ -55,6 +55,18 @@ struct RoundsInterval {
   std::size_t defined = 0;  ///< the rounds where it is defined
 };
 
+/// The 95 % percentile interval of a figure's values over the rounds where it is defined,
+/// sorted here in place.
+inline RoundsInterval percentileInterval(std::vector<double>& values) {
+  std::sort(values.begin(), values.end());
+  RoundsInterval interval;
+  interval.defined = values.size();
+  if (values.empty()) return interval;
+  interval.lower = quantileOf(values, 0.025);
+  interval.upper = quantileOf(values, 0.975);
+  return interval;
+}
+
 /// Runs the rounds of a bootstrap on `threads` threads (0: one per hardware thread): round r's
 /// figures (`figures` of them) are draw(the stream of seed and r). The intervals are the same
 /// on any number of threads.
@@ -76,14 +88,7 @@ std::vector<RoundsInterval> bootstrapIntervals(std::size_t rounds, std::uint64_t
         return true;
       });
   std::vector<RoundsInterval> intervals(figures);
-  for (std::size_t f = 0; f < figures; ++f) {
-    std::vector<double>& sorted = values[f];
-    std::sort(sorted.begin(), sorted.end());
-    intervals[f].defined = sorted.size();
-    if (sorted.empty()) continue;
-    intervals[f].lower = quantileOf(sorted, 0.025);
-    intervals[f].upper = quantileOf(sorted, 0.975);
-  }
+  for (std::size_t f = 0; f < figures; ++f) intervals[f] = percentileInterval(values[f]);
   return intervals;
 }
 

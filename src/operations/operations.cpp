@@ -3,15 +3,23 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <exception>
+#include <functional>
 #include <iterator>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
 #include <utility>
 
 #include "agreement/agreement_page.h"
 #include "agreement/rater_bootstrap.h"
 #include "analysis/measure_table.h"
+#include "batch/in_order.h"
 #include "batch/output_guard.h"
 #include "common/file_access.h"
 #include "common/number_format.h"
@@ -139,6 +147,84 @@ bool isSummaryMarkdown(std::string_view start) { return start.starts_with("| Mea
 struct AgreementOutput {
   std::string path;
   OwnOutputTest writtenByThisProgram;
+};
+
+/// Writes the agreement's tables one after another in the order given, on a thread of its own,
+/// so that waiting for the disk to take one table overlaps the making of the next. The first
+/// write that fails ends the writing: no later table is written, as if each were written in
+/// its turn.
+class TableWriter {
+ public:
+  explicit TableWriter(const std::vector<std::string>& folders) : folders_(folders) {
+    thread_ = std::thread([this] { writeInTurn(); });
+  }
+  TableWriter(const TableWriter&) = delete;
+  TableWriter& operator=(const TableWriter&) = delete;
+  ~TableWriter() { finish(); }
+
+  void add(const AgreementOutput& output, std::string text) {
+    {
+      std::lock_guard lock(mutex_);
+      queue_.push_back({&output, std::move(text)});
+    }
+    added_.notify_one();
+  }
+
+  /// Waits until every table given is written or one fails.
+  void finish() {
+    {
+      std::lock_guard lock(mutex_);
+      closed_ = true;
+    }
+    added_.notify_one();
+    if (thread_.joinable()) thread_.join();
+  }
+
+  /// After finish: the paths written, in order, and why the one after them was not.
+  const std::vector<std::string>& written() const { return written_; }
+  const std::optional<std::string>& failure() const { return failure_; }
+
+ private:
+  struct Table {
+    const AgreementOutput* output;
+    std::string text;
+  };
+
+  void writeInTurn() {
+    for (;;) {
+      Table table;
+      {
+        std::unique_lock lock(mutex_);
+        added_.wait(lock, [&] { return !queue_.empty() || closed_; });
+        if (queue_.empty()) return;
+        table = std::move(queue_.front());
+        queue_.pop_front();
+      }
+      const AgreementOutput& output = *table.output;
+      std::optional<std::string> why;
+      try {
+        const Result<void> done =
+            writeOutputText(output.path, folders_, output.writtenByThisProgram, table.text);
+        if (!done) why = done.failure().text;
+      } catch (const std::exception& e) {
+        why = e.what();
+      }
+      if (why) {
+        failure_ = "cannot write the agreement table " + output.path + ": " + *why;
+        return;
+      }
+      written_.push_back(output.path);
+    }
+  }
+
+  const std::vector<std::string>& folders_;
+  std::mutex mutex_;
+  std::condition_variable added_;
+  std::deque<Table> queue_;
+  bool closed_ = false;
+  std::vector<std::string> written_;
+  std::optional<std::string> failure_;
+  std::thread thread_;
 };
 
 /// The diagnostic's sentence without the blank that begins its log line.
@@ -455,35 +541,47 @@ AgreementSummary agreementOperation(const AgreementOptions& options,
   const AgreementRecord record{
       TALVEX_VERSION, options.settings,         options.pairingTable.value_or(""),
       options.suffix, options.bootstrap.rounds, options.bootstrap.seed};
-  std::vector<std::string> texts = {annotatorMeasureTable(*agreement),
-                                    annotatorTierTable(*agreement),
-                                    agreementSettingsTable(*agreement, record),
-                                    confusionTable(*agreement), categoryTable(*agreement)};
+  // The tables are made on as many threads as there are tables (each depends on the comparison
+  // alone), and each goes to the writer in its turn, in the order of the outputs.
+  std::vector<std::function<std::string()>> tables = {
+      [&] { return annotatorMeasureTable(*agreement); },
+      [&] { return annotatorTierTable(*agreement); },
+      [&] { return agreementSettingsTable(*agreement, record); },
+      [&] { return confusionTable(*agreement); }, [&] { return categoryTable(*agreement); }};
   if (options.bootstrap.rounds > 0) {
-    texts.push_back(bootstrapTable(*agreement, options.bootstrap, options.jobs) +
-                    raterBootstrapRows(*agreement, options.bootstrap, options.jobs));
+    tables.emplace_back([&] {
+      return bootstrapTable(*agreement, options.bootstrap, options.jobs) +
+             raterBootstrapRows(*agreement, options.bootstrap, options.jobs);
+    });
   }
   if (folders.size() > 2) {
-    texts.push_back(folderPairMeasureTable(*agreement));
-    texts.push_back(folderPairTierTable(*agreement));
+    tables.emplace_back([&] { return folderPairMeasureTable(*agreement); });
+    tables.emplace_back([&] { return folderPairTierTable(*agreement, options.jobs); });
   }
   const std::vector<std::size_t> noMeasures;
   const std::vector<std::size_t>& summaryMeasures =
       options.summaryMeasures ? *options.summaryMeasures : noMeasures;
   if (options.summaryMeasures) {
-    texts.push_back(summaryTableCsv(*agreement, summaryMeasures, options.summaryIcc, record));
-    texts.push_back(summaryTableMarkdown(*agreement, summaryMeasures, options.summaryIcc, record));
+    tables.emplace_back(
+        [&] { return summaryTableCsv(*agreement, summaryMeasures, options.summaryIcc, record); });
+    tables.emplace_back([&] {
+      return summaryTableMarkdown(*agreement, summaryMeasures, options.summaryIcc, record);
+    });
   }
-  for (std::size_t t = 0; t < texts.size(); ++t) {
-    const AgreementOutput& output = outputs[t];
-    const Result<void> written =
-        writeOutputText(output.path, folders, output.writtenByThisProgram, texts[t]);
-    if (!written) {
-      summary.failure =
-          "cannot write the agreement table " + output.path + ": " + written.failure().text;
-      return summary;
-    }
-    summary.written.push_back(output.path);
+  TableWriter writer(folders);
+  const unsigned threads = threadsFor(tables.size(), options.jobs);
+  runInOrder<std::string>(
+      tables.size(), threads, tables.size(), [] { return true; },
+      [&](std::size_t t) { return tables[t](); },
+      [&](std::size_t t, std::string text) {
+        writer.add(outputs[t], std::move(text));
+        return true;
+      });
+  writer.finish();
+  summary.written = writer.written();
+  if (writer.failure()) {
+    summary.failure = writer.failure();
+    return summary;
   }
   if (reportPath) {
     const std::string section =

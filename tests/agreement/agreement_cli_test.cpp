@@ -321,6 +321,66 @@ TEST(AgreementCli, WritesThePageUnlessItWouldReplaceWhatItDidNotWrite) {
   }
 }
 
+// The page's measure and tier tables take their headings and cells from the tables' one
+// definition of their columns: the headings as the page has always shown them, and each row
+// with a cell under each of them.
+TEST(AgreementCli, ThePageShowsEachTablesCellsUnderItsHeadings) {
+  TwoFolders two;
+  const std::filesystem::path page = two.root.path() / "page.html";
+  ASSERT_EQ(agreement("--agreement " + quoted(two.root.path() / "out.csv") + " --report " +
+                      quoted(page) + " " + two.folders())
+                .status,
+            0);
+  const std::string written = TempFolder::readFile(page);
+  const auto count = [](std::string_view text, std::string_view what) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string_view::npos;
+         at = text.find(what, at + 1)) {
+      ++n;
+    }
+    return n;
+  };
+  const struct {
+    const char* table;
+    const char* heading;
+  } tables[] = {
+      {"agreement",
+       "<thead><tr><th scope=\"col\">Measure</th><th>N</th><th>left out (N/A)</th><th>mean A</th>"
+       "<th>mean B</th><th>mean difference (B &minus; A)</th><th>lower limit of agreement</th>"
+       "<th>upper limit of agreement</th><th>mean absolute difference</th><th>Pearson r</th>"
+       "<th>ICC(A,1)</th><th>ICC 95% CI lower</th><th>ICC 95% CI upper</th></tr></thead>"},
+      {"tier-table",
+       "<thead><tr><th scope=\"col\">File</th><th>SYLL matched</th><th>SYLL A only</th>"
+       "<th>SYLL B only</th><th>SYLL F1</th><th>SYLL mean absolute offset (s)</th>"
+       "<th>PAUS samples</th><th>PAUS % agreement</th><th>PAUS kappa</th>"
+       "<th>PAUS boundary F1</th><th>ASUN boundary F1</th><th>ASUN units matched</th>"
+       "<th>ASUN flag % agreement</th><th>ASUN flag kappa</th><th>ASUN clause count % exact</th>"
+       "<th>DYSF samples</th><th>DYSF % agreement</th><th>DYSF kappa</th>"
+       "<th>SENT boundary F1</th></tr></thead>"},
+  };
+  for (const auto& [table, heading] : tables) {
+    SCOPED_TRACE(table);
+    const std::size_t start = written.find(std::string("<table id=\"") + table + "\">");
+    ASSERT_NE(start, std::string::npos);
+    const std::string_view html =
+        std::string_view(written).substr(start, written.find("</table>", start) - start);
+    EXPECT_NE(html.find(heading), std::string_view::npos);
+    const std::size_t columns = count(heading, "<th>");
+    const std::string_view body = html.substr(html.find("<tbody>"));
+    ASSERT_GT(count(body, "<tr>"), 0U);
+    EXPECT_EQ(count(body, "<td class=\"v\">"), count(body, "<tr>") * columns);
+  }
+  // The tier table's rows of the pairs are the script's data: each the file's name, then a
+  // cell under each heading.
+  constexpr std::string_view rowsStart = "<script type=\"application/json\" id=\"tier-rows\">";
+  const std::size_t rowsAt = written.find(rowsStart);
+  ASSERT_NE(rowsAt, std::string::npos);
+  const std::string_view rows = std::string_view(written).substr(
+      rowsAt + rowsStart.size(), written.find("</script>", rowsAt) - rowsAt - rowsStart.size());
+  EXPECT_TRUE(rows.starts_with("[[\"w.TextGrid\",")) << rows.substr(0, 40);
+  EXPECT_EQ(count(rows, "\",\""), count(tables[1].heading, "<th>"));
+}
+
 TEST(AgreementCli, ThePageNamesEveryFolderCompared) {
   TempFolder scratch;
   const std::filesystem::path examples = std::filesystem::path(TALVEX_EXAMPLES) / "agreement";

@@ -53,13 +53,23 @@ TEST(AgreementRun, PairsByNameAndListsWhatItLeavesOut) {
   a.write("failsB.TextGrid", worked);
   b.write("failsB.TextGrid", worked.substr(0, worked.size() / 2));
 
-  for (const unsigned workers : {1U, 3U}) {
-    SCOPED_TRACE(workers);
-    const Result<FolderAgreement> agreement = compareFolders(foldersOf(a, b), {}, workers);
+  // A page's view changes nothing of what is compared and left out: each file takes one step.
+  // Its index is the pair's place among the names both folders have (failing files included).
+  const PairView view = [](std::size_t index, const FileAnalysis& fileA, const FileAnalysis& fileB,
+                           const std::vector<Disagreement>&) {
+    return std::to_string(index) + " " + fileA.name + " " + fileB.name;
+  };
+  for (const auto& [workers, pairView] : {std::pair{1U, PairView()}, std::pair{3U, PairView()},
+                                          std::pair{1U, view}, std::pair{3U, view}}) {
+    SCOPED_TRACE(std::to_string(workers) + (pairView ? " threads, with a view" : " threads"));
+    const Result<FolderAgreement> agreement =
+        compareFolders(foldersOf(a, b), {}, workers, pairView);
     ASSERT_TRUE(agreement);
     ASSERT_EQ(agreement->pairs.size(), 2u);
     EXPECT_EQ(agreement->pairs[0].name, "s01.TextGrid");
     EXPECT_EQ(agreement->pairs[1].name, "w.TextGrid");
+    EXPECT_EQ(agreement->pairs[0].view, pairView ? "3 s01.TextGrid s01.TextGrid" : "");
+    EXPECT_EQ(agreement->pairs[1].view, pairView ? "4 w.TextGrid w.TextGrid" : "");
     const std::vector<std::pair<std::string, std::string>> expected = {
         {"both.TextGrid",
          "A:" + diagnosticOf(a, "both.TextGrid") + "; B:" + diagnosticOf(b, "both.TextGrid")},

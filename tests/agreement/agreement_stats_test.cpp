@@ -330,6 +330,11 @@ TEST(RaterStats, UndefinedAndLimitingCases) {
             1.0);
   EXPECT_EQ(spearmanCorrelation(std::vector{1.0, 1.0, 1.0}, std::vector{1.0, 2.0, 3.0}),
             std::nullopt);
+  // Ranks order values of either sign and any size, -0 and 0 tied: these values have the ranks
+  // of the second list, which ranks as itself.
+  const std::vector<double> spread = {-2.5, 0.0, -0.0, 1e300, -1e-300, 3.0, 3.0000000000000004};
+  const std::vector<double> ranks = {1.0, 3.5, 3.5, 7.0, 2.0, 5.0, 6.0};
+  EXPECT_EQ(spearmanCorrelation(spread, ranks), pearsonCorrelation(ranks, ranks));
   // The limits' interval: +- t(0.975, n - 1) sqrt(3 s^2 / n) about each limit.
   const std::vector<double> a = {1.0, 2.0, 3.0, 4.0};
   const std::vector<double> b = {1.5, 2.0, 3.5, 4.0};

@@ -288,6 +288,17 @@ TEST(TierAgreement, AllAnnotatorsTallyTheSamplesOfEachPair) {
   const double disagreeing = static_cast<double>(pair.pauses.total() - pair.pauses.agreed());
   EXPECT_EQ(*pairwisePercentAgreement(three.pauses),
             (1.0 - disagreeing * 2.0 / 3.0 / static_cast<double>(pair.pauses.total())) * 100.0);
+  // A tier out of time order (made by hand) is tallied as the same tier in order.
+  TierItems reversed = a;
+  std::reverse(reversed.PAUS.begin(), reversed.PAUS.end());
+  std::reverse(reversed.DYSF.begin(), reversed.DYSF.end());
+  const RaterTiers shuffled = compareRaterTiers({&a, &b, &reversed}, {});
+  for (const auto& [got, expected] : {std::pair{&shuffled.pauses, &three.pauses},
+                                      std::pair{&shuffled.disfluencies, &three.disfluencies}}) {
+    EXPECT_EQ(got->units(), expected->units());
+    EXPECT_EQ(got->squares(), expected->squares());
+    for (std::size_t c = 0; c < got->categories(); ++c) EXPECT_EQ(got->total(c), expected->total(c));
+  }
 }
 
 TEST(TierAgreement, TheStepSetsTheSamples) {
