@@ -19,6 +19,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <charconv>
+#include <utility>
 
 namespace fluency {
 
@@ -341,7 +342,8 @@ QLineEdit* AgreementDialog::addPathRow(const QString& name, const QString& label
   auto* button = new QPushButton(QStringLiteral("Browse…"), this);
   button->setObjectName(name + QStringLiteral("Browse"));
   button->setAccessibleName(QStringLiteral("Browse for ") + accessible.toLower());
-  connect(button, &QPushButton::clicked, this, [field, browse] { browse(field); });
+  connect(button, &QPushButton::clicked, this,
+          [field, browse = std::move(browse)] { browse(field); });
   row->addWidget(field);
   row->addWidget(button);
   form_->insertRow(at, label, row);
