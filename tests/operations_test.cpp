@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -105,6 +106,24 @@ TEST(Operations, ACheckAndAComparisonCountTheirFiles) {
   EXPECT_FALSE(allCompared(agreement)) << "r3.TextGrid is in A only";
   // Every name counts, r3.TextGrid too: it is read to be left out.
   expectCounted(compared, 3, 3);
+
+  // A stop request ends the comparison after the response in hand, and nothing is written.
+  testing::TempFolder stoppedOut;
+  options.table = stoppedOut.dir() + "agreement.csv";
+  options.jobs = 1;
+  StopRequest stop;
+  Calls stopped;
+  const AgreementSummary early = agreementOperation(
+      options,
+      [&](std::size_t d, std::size_t t) {
+        stopped.emplace_back(d, t);
+        if (d == 1) stop.request();
+      },
+      &stop);
+  EXPECT_EQ(early.failure, "The comparison was stopped before its end");
+  expectCounted(stopped, 1, 3);
+  EXPECT_TRUE(early.written.empty());
+  EXPECT_FALSE(std::filesystem::exists(options.table));
 }
 
 }  // namespace

@@ -381,7 +381,8 @@ std::string folderLetter(std::size_t i) {
 Result<AnnotatorAgreement> compareAnnotators(const AgreementInput& input,
                                              const AgreementSettings& settings,
                                              unsigned workers, const PairView& view,
-                                             const AgreementProgress& progress) {
+                                             const AgreementProgress& progress,
+                                             const StopRequest* stop) {
   try {
     const std::size_t k = input.folders.size();
     AnnotatorAgreement agreement;
@@ -455,8 +456,11 @@ Result<AnnotatorAgreement> compareAnnotators(const AgreementInput& input,
         },
         [&](std::size_t c, std::vector<ResponseOutcome> outcomes) {
           for (std::size_t i = 0; i < outcomes.size(); ++i) keep(c * chunk + i, outcomes[i]);
-          return true;
+          return stop == nullptr || !stop->requested();
         });
+    if (stop != nullptr && stop->requested()) {
+      return Diagnostic{{}, 0, "The comparison was stopped before its end"};
+    }
     const auto byName = [](const LeftOutFile& x, const LeftOutFile& y) { return x.name < y.name; };
     for (FolderPairAgreement& pair : agreement.pairs) {
       for (const LeftOutFile& file : unpaired) {

@@ -135,11 +135,13 @@ std::string folderLetter(std::size_t i);
 /// Compares every folder with every other, as compareFolders compares two, analysing each file
 /// once. With two folders, pairs[0] is what compareFolders gives. The PairView, if given, is
 /// made for the pairs of the first two folders. progress, when given, hears on the caller's
-/// thread how many responses are done.
+/// thread how many responses are done. A stop request, seen after each response handed over,
+/// ends the comparison with a failure.
 Result<AnnotatorAgreement> compareAnnotators(const AgreementInput& input,
                                              const AgreementSettings& settings,
                                              unsigned workers = 0, const PairView& view = {},
-                                             const AgreementProgress& progress = {});
+                                             const AgreementProgress& progress = {},
+                                             const StopRequest* stop = nullptr);
 
 /// The text of a figure: formatReal's, or "N/A" where it is undefined.
 std::string figureText(const Figure& figure);

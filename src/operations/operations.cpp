@@ -460,7 +460,7 @@ Result<std::vector<std::vector<std::string>>> readPairingTable(const std::string
 }
 
 AgreementSummary agreementOperation(const AgreementOptions& options,
-                                    const ProgressObserver& progress) {
+                                    const ProgressObserver& progress, const StopRequest* stop) {
   AgreementSummary summary;
   const std::vector<std::string>& folders = options.folders;
   const std::string& file = options.table;
@@ -533,7 +533,7 @@ AgreementSummary agreementOperation(const AgreementOptions& options,
 
   Result<AnnotatorAgreement> agreement =
       compareAnnotators(input, options.settings, options.jobs,
-                        reportPath ? PairView(agreementPairView) : PairView(), progress);
+                        reportPath ? PairView(agreementPairView) : PairView(), progress, stop);
   if (!agreement) {
     summary.failure = sentenceOf(agreement.failure());
     return summary;

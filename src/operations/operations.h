@@ -167,9 +167,11 @@ Result<std::vector<std::vector<std::string>>> readPairingTable(const std::string
                                                                std::size_t folders);
 
 /// Compares the folders and writes every table, and the page when asked. progress hears how
-/// many responses are done.
+/// many responses are done. A stop request ends the comparison after the response in hand,
+/// with a failure and nothing written.
 AgreementSummary agreementOperation(const AgreementOptions& options,
-                                    const ProgressObserver& progress = {});
+                                    const ProgressObserver& progress = {},
+                                    const StopRequest* stop = nullptr);
 
 /// True when every data file of every folder was compared.
 bool allCompared(const AgreementSummary& summary);

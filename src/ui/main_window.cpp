@@ -881,9 +881,11 @@ void MainWindow::startComparison() {
   if (isRunning() || agreementDialog_ == nullptr) return;
   const AgreementOptions options = agreementDialog_->options();
   lastComparison_.reset();
-  startWork(Work::Comparison, [this, options] {
+  stop_.clear();
+  startWork(Work::Comparison, [this, options, &stop = stop_] {
     AgreementSummary summary = agreementOperation(
-        options, [this](std::size_t done, std::size_t total) { postProgress(done, total); });
+        options, [this](std::size_t done, std::size_t total) { postProgress(done, total); },
+        &stop);
     lastComparison_ = std::move(summary);
   });
   reportToOpen_ = options.reportPath;
